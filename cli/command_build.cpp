@@ -1,0 +1,54 @@
+// quorvane-cli build: check a barcode list and write its lookup image to a file.
+#include <atomic>
+#include <memory>
+
+#include "cli/atomic_file.h"
+#include "cli/command.h"
+#include "cli/console_operator.h"
+#include "cli/list_options.h"
+#include "convert/barcode_list.h"
+#include "convert/lookup_image.h"
+#include "convert/messages.h"
+
+namespace quorvane::cli {
+
+void PrintBuildHelp(std::FILE* to) {
+  std::fputs(
+      "Usage: quorvane-cli build [--any-length] LIST -o IMAGE\n"
+      "\n"
+      "Checks the barcode list LIST as 'check' does, then writes its lookup image (header and\n"
+      "data region) to IMAGE. IMAGE is replaced whole or not at all; after a rejection\n"
+      "nothing is written.\n"
+      "\n"
+      "  --any-length    accept barcodes of 1 to 13 bytes (default: exactly 13)\n"
+      "  -o, --output    the image file to write\n"
+      "\n"
+      "Exit status: 0 written, 1 rejected, 2 usage error or the image could not be written.\n",
+      to);
+}
+
+Outcome RunBuild(Args args, Console& console) {
+  ListOptions options;
+  if (!ParseListOptions(args, options, console.err, /*output_wanted=*/true)) {
+    PrintBuildHelp(console.err);
+    return Outcome::kUsage;
+  }
+  ConsoleOperator op(console.out);
+  const std::atomic<bool> require_13_digits = !options.any_length;
+  auto entries = ReadBarcodeList(options.list, require_13_digits, op);
+  if (!entries) return Outcome::kFailure;
+  op.AppendLog(messages::kInTransition);
+  const auto image = std::make_unique<LookupImage>();
+  BuildLookupImage(*entries, *image);
+  op.AppendLog(messages::kConversionSuccess);
+
+  const auto built = image->Built();
+  if (const Status written = WriteFileAtomically(options.output, built); !written) {
+    std::fprintf(console.err, "quorvane-cli: %s\n", written.error().message.c_str());
+    return Outcome::kUsage;
+  }
+  std::fprintf(console.out, "Wrote %zu bytes to %s\n", built.size(), options.output.c_str());
+  return Outcome::kSuccess;
+}
+
+}  // namespace quorvane::cli

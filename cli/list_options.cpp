@@ -1,0 +1,46 @@
+#include "cli/list_options.h"
+
+namespace quorvane::cli {
+
+bool WantsHelp(Args args) {
+  for (const std::string_view arg : args) {
+    if (arg == "--help" || arg == "-h") return true;
+  }
+  return false;
+}
+
+bool ParseListOptions(Args args, ListOptions& options, std::FILE* err, bool output_wanted) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--any-length") {
+      options.any_length = true;
+    } else if (output_wanted && (arg == "-o" || arg == "--output")) {
+      if (i + 1 == args.size()) {
+        std::fprintf(err, "quorvane-cli: %.*s needs a file name\n", static_cast<int>(arg.size()),
+                     arg.data());
+        return false;
+      }
+      options.output = args[++i];
+    } else if (arg.size() > 1 && arg.starts_with('-')) {
+      std::fprintf(err, "quorvane-cli: unknown option %.*s\n", static_cast<int>(arg.size()),
+                   arg.data());
+      return false;
+    } else if (options.list.empty()) {
+      options.list = arg;
+    } else {
+      std::fprintf(err, "quorvane-cli: only one list can be given\n");
+      return false;
+    }
+  }
+  if (options.list.empty()) {
+    std::fprintf(err, "quorvane-cli: no barcode list given\n");
+    return false;
+  }
+  if (output_wanted && options.output.empty()) {
+    std::fprintf(err, "quorvane-cli: no image file given (-o IMAGE)\n");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace quorvane::cli

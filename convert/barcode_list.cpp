@@ -1,0 +1,176 @@
+#include "convert/barcode_list.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "convert/messages.h"
+
+namespace quorvane {
+namespace {
+
+constexpr char kTab = '\t';
+constexpr char kLineFeed = '\n';
+constexpr char kEndOfText = '\x1A';
+
+// Hands out the lines of a text file: a line ends at LF, a CR right before that LF belongs to
+// the line end, 0x1A ends the input, and a final LF opens no further line.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text) : text_(text.substr(0, text.find(kEndOfText))) {}
+
+  bool Next(std::string_view& line) {
+    if (pos_ >= text_.size()) return false;
+    std::size_t end = text_.find(kLineFeed, pos_);
+    std::size_t next = end + 1;
+    if (end == std::string_view::npos) {
+      end = text_.size();
+      next = end;
+    } else if (end > pos_ && text_[end - 1] == '\r') {
+      --end;
+    }
+    line = text_.substr(pos_, end - pos_);
+    pos_ = next;
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// Calls `piece(text, followed_by_tab)` for every TAB-separated piece of `text`.
+template <class Fn>
+void ForEachPiece(std::string_view text, Fn&& piece) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t tab = text.find(kTab, start);
+    if (tab == std::string_view::npos) {
+      piece(text.substr(start), false);
+      return;
+    }
+    piece(text.substr(start, tab - start), true);
+    start = tab + 1;
+  }
+}
+
+using TitleTable = std::array<std::string, TitleTableSize>;
+
+// Fills the titles of the value columns from line 1. Returns false when the line names more
+// value columns than the table holds.
+bool ReadTitleLine(std::string_view line, TitleTable& titles) {
+  const std::size_t tab = line.find(kTab);
+  if (tab == std::string_view::npos) return true;  // only the barcode column is named
+  std::size_t count = 0;
+  bool too_many = false;
+  ForEachPiece(line.substr(tab + 1), [&](std::string_view piece, bool followed_by_tab) {
+    if (!followed_by_tab && piece.empty()) return;  // a trailing TAB adds no title
+    if (count == TitleTableSize) {
+      too_many = true;
+      return;
+    }
+    titles[count++] = std::string(piece) + ':';
+  });
+  return !too_many;
+}
+
+std::string MakeRecordText(std::string_view values, const TitleTable& titles) {
+  std::string text;
+  text.reserve(values.size() + 64);
+  std::size_t column = 0;
+  ForEachPiece(values, [&](std::string_view piece, bool followed_by_tab) {
+    if (followed_by_tab || !piece.empty()) {
+      if (column < titles.size()) text += titles[column];
+      text += piece;
+      text += kLineFeed;
+    }
+    ++column;
+  });
+  return text;
+}
+
+}  // namespace
+
+BarcodeKey MakeBarcodeKey(std::string_view barcode) {
+  BarcodeKey key;
+  key.fill(0xFF);
+  std::memcpy(key.data(), barcode.data(), std::min(barcode.size(), key.size()));
+  return key;
+}
+
+std::string BarcodeOfKey(const BarcodeKey& key) {
+  const auto end = std::find(key.begin(), key.end(), std::uint8_t{0xFF});
+  return std::string(key.begin(), end);
+}
+
+std::optional<BarcodeList> ParseBarcodeList(std::string_view text,
+                                            const std::atomic<bool>& require_13_digits,
+                                            Operator& op, DuplicateFinder find_duplicates) {
+  LineReader reader(text);
+  std::string_view line;
+  TitleTable titles;
+  if (!reader.Next(line)) {
+    op.AppendLog(messages::kEmptyFile);
+    return std::nullopt;
+  }
+  if (!ReadTitleLine(line, titles)) {
+    op.AppendLog(messages::kTooManyColumns);
+    return std::nullopt;
+  }
+
+  BarcodeList entries;
+  int counted = 1;  // lines counted so far, the title line included
+  while (reader.Next(line)) {
+    if (line.empty() || line == "\r") continue;  // an empty line is passed over
+    const std::size_t tab = line.find(kTab);
+    const std::size_t length = tab == std::string_view::npos ? line.size() : tab;
+    if (length > BarcodeKeySize) {
+      op.AppendLog(messages::BarcodeTooLong(counted + 1));
+      return std::nullopt;
+    }
+    if (require_13_digits.load(std::memory_order_relaxed) && length < BarcodeKeySize) {
+      op.AppendLog(messages::BarcodeTooShort(counted + 1));
+      return std::nullopt;
+    }
+    if (length == 0) continue;
+    ++counted;
+    // Beyond the limit the lines are still checked and counted, but no longer kept.
+    if (entries.size() < MaxBarcodeCount) {
+      BarcodeEntry& entry = entries.emplace_back();
+      entry.key = MakeBarcodeKey(line.substr(0, length));
+      if (tab != std::string_view::npos) entry.record_text = MakeRecordText(line.substr(tab + 1), titles);
+      entry.line = counted;
+    }
+  }
+
+  const int count = counted - 1;
+  op.AppendLog(messages::ThereAre(count));
+  if (static_cast<std::size_t>(count) > MaxBarcodeCount) {
+    op.AppendLog(messages::kTooManyBarcodes);
+    return std::nullopt;
+  }
+  if (const auto pair = find_duplicates(entries)) {
+    op.AppendLog(messages::SameBarcode(entries[pair->first].line, entries[pair->second].line));
+    return std::nullopt;
+  }
+  return entries;
+}
+
+std::optional<DuplicatePair> FindDuplicateBarcodes(const BarcodeList& entries) {
+  // Order positions by key, keeping file order among equal keys. In each run of equal keys the
+  // first two positions are that key's earliest pair; the answer is the run that starts first.
+  std::vector<std::uint32_t> order(entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return entries[a].key < entries[b].key;
+  });
+  std::optional<DuplicatePair> best;
+  for (std::size_t k = 0; k + 1 < order.size(); ++k) {
+    if (entries[order[k]].key != entries[order[k + 1]].key) continue;
+    if (k > 0 && entries[order[k - 1]].key == entries[order[k]].key) continue;  // not a run start
+    if (!best || order[k] < best->first) best = DuplicatePair(order[k], order[k + 1]);
+  }
+  return best;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/operator.h"
+
+namespace quorvane {
+
+inline constexpr std::size_t MaxListFileSize = 768000;
+inline constexpr std::size_t MaxBarcodeCount = 2000;
+inline constexpr std::size_t BarcodeKeySize = 13;
+inline constexpr std::size_t TitleTableSize = 16;
+
+// A barcode's bytes filled up to 13 with 0xFF.
+using BarcodeKey = std::array<std::uint8_t, BarcodeKeySize>;
+
+// One data line that was taken: its key, the text stored for it and its counted line number
+// (line 1 is the title line; skipped lines are not counted).
+struct BarcodeEntry {
+  BarcodeKey key{};
+  std::string record_text;
+  int line = 0;
+};
+
+using BarcodeList = std::vector<BarcodeEntry>;
+
+// The key of a barcode of at most 13 bytes.
+BarcodeKey MakeBarcodeKey(std::string_view barcode);
+
+// The barcode a key stands for: its bytes up to the first 0xFF filler.
+std::string BarcodeOfKey(const BarcodeKey& key);
+
+// Opens and reads the list at `path` and checks it, telling every finding to `op`. The size
+// test and "Size is:" come first; the rest is ParseBarcodeList. Returns the entries in file
+// order, or nothing after a rejection that has already been logged.
+std::optional<BarcodeList> ReadBarcodeList(const std::string& path,
+                                           const std::atomic<bool>& require_13_digits,
+                                           Operator& op);
+
+// The first pair of entries with equal keys: the smallest first index, then the smallest
+// second index, as positions in `entries`.
+using DuplicatePair = std::pair<std::size_t, std::size_t>;
+std::optional<DuplicatePair> FindDuplicateBarcodes(const BarcodeList& entries);
+
+// Reads the lines of a list that is already in memory and checks them: barcode lengths (with
+// `require_13_digits` read anew for every data line), the count and the duplicates, the last
+// with `find_duplicates`.
+using DuplicateFinder = std::optional<DuplicatePair> (*)(const BarcodeList&);
+std::optional<BarcodeList> ParseBarcodeList(std::string_view text,
+                                            const std::atomic<bool>& require_13_digits,
+                                            Operator& op,
+                                            DuplicateFinder find_duplicates = FindDuplicateBarcodes);
+
+}  // namespace quorvane

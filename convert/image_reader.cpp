@@ -1,0 +1,187 @@
+#include "convert/image_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/crc16.h"
+#include "convert/lookup_image.h"
+
+namespace quorvane {
+namespace {
+
+constexpr std::uint32_t kUnusedOffset = 0xFFFFFFFF;
+
+std::uint32_t GetBigEndian(const std::uint8_t* at) {
+  return static_cast<std::uint32_t>(at[0]) << 24 | static_cast<std::uint32_t>(at[1]) << 16 |
+         static_cast<std::uint32_t>(at[2]) << 8 | static_cast<std::uint32_t>(at[3]);
+}
+
+std::uint32_t GetLittleEndian(const std::uint8_t* at) {
+  return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+         static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+}
+
+IndexEntry ReadIndexEntry(std::span<const std::uint8_t> region, std::size_t offset) {
+  IndexEntry entry;
+  std::memcpy(entry.key.data(), region.data() + offset, entry.key.size());
+  entry.offset = GetBigEndian(region.data() + offset + entry.key.size());
+  return entry;
+}
+
+Error Damaged(const std::string& what) { return Error{"Damaged lookup data: " + what + "."}; }
+
+// The parts every reader of a region needs: the group slots in use and the entry count.
+struct RegionIndex {
+  std::uint8_t group_size = 0;
+  std::vector<IndexEntry> slots;
+  std::size_t count = 0;
+};
+
+Result<RegionIndex> ReadRegionIndex(std::span<const std::uint8_t> region) {
+  if (region.size() < EntryTableOffset) {
+    return Damaged("the data region holds " + std::to_string(region.size()) +
+                   " bytes, fewer than its index needs (1280)");
+  }
+  RegionIndex index;
+  index.group_size = region[GroupSizeOffset];
+  for (std::size_t g = 0; g < GroupSlotCount; ++g) {
+    const IndexEntry slot = ReadIndexEntry(region, GroupIndexOffset + IndexEntrySize * g);
+    if (slot.offset == kUnusedOffset) continue;
+    if (index.slots.size() != g) {
+      return Damaged("group slot " + std::to_string(g) + " is used after an unused slot");
+    }
+    index.slots.push_back(slot);
+  }
+  if (index.slots.empty()) {
+    if (index.group_size == 0xFF) return Error{"No lookup data: the region is erased."};
+    return index;
+  }
+  if (region.size() < EntryTableOffset + IndexEntrySize) {
+    return Damaged("the entry table is cut off");
+  }
+  const std::uint32_t first_record = ReadIndexEntry(region, EntryTableOffset).offset;
+  if (first_record < EntryTableOffset + IndexEntrySize ||
+      (first_record - EntryTableOffset) % IndexEntrySize != 0 || first_record > region.size()) {
+    return Damaged("the first entry points at " + std::to_string(first_record) +
+                   ", which is not the end of an entry table inside the region");
+  }
+  index.count = (first_record - EntryTableOffset) / IndexEntrySize;
+  return index;
+}
+
+}  // namespace
+
+Result<DecodedRegion> DecodeDataRegion(std::span<const std::uint8_t> region) {
+  auto read = ReadRegionIndex(region);
+  if (!read) return read.error();
+  const RegionIndex& index = read.value();
+  const std::size_t n = index.count;
+  const std::size_t q = n / GroupSlotCount;
+  const std::size_t r = n % GroupSlotCount;
+
+  DecodedRegion out;
+  out.group_size = index.group_size;
+  out.group_index = index.slots;
+  if (index.group_size != q + (r != 0 ? 1 : 0)) {
+    return Damaged("the group size " + std::to_string(index.group_size) + " does not fit " +
+                   std::to_string(n) + " entries");
+  }
+  if (index.slots.size() != std::min(n, GroupSlotCount)) {
+    return Damaged(std::to_string(index.slots.size()) + " groups are used for " +
+                   std::to_string(n) + " entries");
+  }
+
+  std::size_t cursor = EntryTableOffset + IndexEntrySize * n;
+  for (std::size_t i = 0; i < n; ++i) {
+    const IndexEntry entry = ReadIndexEntry(region, EntryTableOffset + IndexEntrySize * i);
+    if (i > 0 && !(out.entry_table.back().key < entry.key)) {
+      return Damaged("entry " + std::to_string(i) + " is not in sorted order");
+    }
+    if (entry.offset != cursor) {
+      return Damaged("entry " + std::to_string(i) + " points at " + std::to_string(entry.offset) +
+                     " instead of " + std::to_string(cursor));
+    }
+    if (cursor >= region.size() || region[cursor] > MaxRecordLength ||
+        cursor + 1 + region[cursor] > region.size()) {
+      return Damaged("the record of entry " + std::to_string(i) + " is cut off or too long");
+    }
+    const std::size_t length = region[cursor];
+    out.records.emplace_back(reinterpret_cast<const char*>(region.data() + cursor + 1), length);
+    out.entry_table.push_back(entry);
+    cursor += 1 + length;
+  }
+  for (std::size_t g = 0; g < index.slots.size(); ++g) {
+    const std::size_t first = g * q + std::min(g, r);
+    if (index.slots[g].offset != EntryTableOffset + IndexEntrySize * first ||
+        index.slots[g].key != out.entry_table[first].key) {
+      return Damaged("group slot " + std::to_string(g) + " does not name the group's first entry");
+    }
+  }
+  out.end = static_cast<std::uint32_t>(cursor);
+  return out;
+}
+
+Result<DecodedImage> DecodeLookupImage(std::span<const std::uint8_t> image) {
+  if (image.size() < ImageHeaderSize) {
+    return Damaged("the image holds " + std::to_string(image.size()) +
+                   " bytes, fewer than its header (36)");
+  }
+  auto region = DecodeDataRegion(image.subspan(ImageHeaderSize));
+  if (!region) return region.error();
+
+  DecodedImage out;
+  out.region = std::move(region).value();
+  ImageHeaderInfo& header = out.header.emplace();
+  const std::size_t end = ImageHeaderSize + out.region.end;
+  header.total_length = GetLittleEndian(image.data());
+  header.header_crc = GetLittleEndian(image.data() + 4);
+  header.flash_base = GetLittleEndian(image.data() + 12);
+  header.computed_crc = Crc16(image.subspan(8, end - 8));
+  header.length_ok = header.total_length + std::size_t{8} == end;
+  header.crc_ok = header.header_crc == header.computed_crc;
+  static constexpr std::uint8_t kConstants[28] = {0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x12,
+                                                  0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                                  0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,
+                                                  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  header.constants_ok = std::memcmp(image.data() + 8, kConstants, sizeof kConstants) == 0;
+  return out;
+}
+
+Result<std::optional<LookupHit>> LookupBarcode(std::span<const std::uint8_t> region,
+                                               std::string_view barcode) {
+  if (barcode.empty() || barcode.size() > BarcodeKeySize) return std::optional<LookupHit>();
+  auto read = ReadRegionIndex(region);
+  if (!read) return read.error();
+  const RegionIndex& index = read.value();
+  const BarcodeKey key = MakeBarcodeKey(barcode);
+
+  // The group is the last one whose first key is not above the barcode.
+  const auto after = std::upper_bound(
+      index.slots.begin(), index.slots.end(), key,
+      [](const BarcodeKey& k, const IndexEntry& slot) { return k < slot.key; });
+  if (after == index.slots.begin()) return std::optional<LookupHit>();
+  const IndexEntry& slot = *(after - 1);
+  const std::size_t group = static_cast<std::size_t>(after - index.slots.begin()) - 1;
+  if (slot.offset < EntryTableOffset || (slot.offset - EntryTableOffset) % IndexEntrySize != 0) {
+    return Damaged("group slot " + std::to_string(group) + " points between entries");
+  }
+  const std::size_t first = (slot.offset - EntryTableOffset) / IndexEntrySize;
+  const std::size_t last = std::min(index.count, first + index.group_size);
+  for (std::size_t i = first; i < last; ++i) {
+    const IndexEntry entry = ReadIndexEntry(region, EntryTableOffset + IndexEntrySize * i);
+    if (key < entry.key) break;
+    if (key != entry.key) continue;
+    if (entry.offset >= region.size() || entry.offset + 1 + region[entry.offset] > region.size()) {
+      return Damaged("the record of entry " + std::to_string(i) + " lies outside the region");
+    }
+    LookupHit hit;
+    hit.group = group;
+    hit.entry = i;
+    hit.record.assign(reinterpret_cast<const char*>(region.data() + entry.offset + 1),
+                      region[entry.offset]);
+    return std::optional<LookupHit>(std::move(hit));
+  }
+  return std::optional<LookupHit>();
+}
+
+}  // namespace quorvane

@@ -1,0 +1,96 @@
+#include "convert/lookup_image.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/crc16.h"
+
+namespace quorvane {
+namespace {
+
+// Bytes 8 to 35 of every header.
+constexpr std::uint8_t kHeaderConstants[28] = {
+    0x00, 0x01, 0x00, 0x00,  // format 0x0100
+    0x00, 0x00, 0x12, 0x00,  // FlashBase
+    0x01, 0x00, 0x00, 0x00,  //
+    0x00, 0x00, 0x00, 0x00,  //
+    0x01, 0x00, 0x00, 0x00,  //
+    0x00, 0x00, 0x00, 0x00,  //
+    0x00, 0x00, 0x00, 0x00,  //
+};
+
+void PutLittleEndian(std::uint8_t* at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+void PutBigEndian(std::uint8_t* at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * (3 - i)));
+}
+
+std::uint32_t GetLittleEndian(const std::uint8_t* at) {
+  return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+         static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+}
+
+// Writes one index entry: the key, then a big-endian flash offset.
+void PutIndexEntry(std::uint8_t* at, const BarcodeKey& key, std::size_t image_offset) {
+  std::memcpy(at, key.data(), key.size());
+  PutBigEndian(at + key.size(), static_cast<std::uint32_t>(image_offset - ImageHeaderSize));
+}
+
+}  // namespace
+
+void LookupImage::Clear() { std::fill(bytes_.begin(), bytes_.end(), 0xFF); }
+
+std::uint32_t LookupImage::TotalLength() const { return GetLittleEndian(bytes_.data()); }
+
+std::uint32_t LookupImage::FlashAddress() const { return GetLittleEndian(bytes_.data() + 12); }
+
+std::span<const std::uint8_t> LookupImage::Built() const {
+  return std::span<const std::uint8_t>(bytes_).first(
+      std::min<std::size_t>(TotalLength() + std::size_t{8}, bytes_.size()));
+}
+
+std::span<const std::uint8_t> LookupImage::DataRegion() const {
+  return Built().subspan(std::min(ImageHeaderSize, Built().size()));
+}
+
+void SortBarcodeEntries(BarcodeList& entries) {
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const BarcodeEntry& a, const BarcodeEntry& b) { return a.key < b.key; });
+}
+
+void BuildLookupImage(BarcodeList& entries, LookupImage& image) {
+  SortBarcodeEntries(entries);
+  std::uint8_t* const out = image.bytes().data();
+  const std::size_t n = entries.size();
+  const std::size_t q = n / GroupSlotCount;
+  const std::size_t r = n % GroupSlotCount;
+  out[ImageHeaderSize + GroupSizeOffset] = static_cast<std::uint8_t>(q + (r != 0 ? 1 : 0));
+
+  std::size_t entry_cursor = ImageHeaderSize + EntryTableOffset;
+  std::size_t record_cursor = entry_cursor + IndexEntrySize * n;
+  std::size_t next = 0;
+  for (std::size_t g = 0; g < n && g < GroupSlotCount; ++g) {
+    PutIndexEntry(out + ImageHeaderSize + GroupIndexOffset + IndexEntrySize * g, entries[next].key,
+                  entry_cursor);
+    const std::size_t members = q + (g < r ? 1 : 0);
+    for (std::size_t k = 0; k < members; ++k, ++next) {
+      const BarcodeEntry& entry = entries[next];
+      PutIndexEntry(out + entry_cursor, entry.key, record_cursor);
+      entry_cursor += IndexEntrySize;
+      const std::size_t length = std::min(entry.record_text.size(), MaxRecordLength);
+      out[record_cursor] = static_cast<std::uint8_t>(length);
+      std::memcpy(out + record_cursor + 1, entry.record_text.data(), length);
+      record_cursor += 1 + length;
+    }
+  }
+
+  const std::size_t end = record_cursor;
+  std::memcpy(out + 8, kHeaderConstants, sizeof kHeaderConstants);
+  const std::uint32_t crc = Crc16(std::span<const std::uint8_t>(out + 8, end - 8));
+  PutLittleEndian(out + 4, crc);
+  PutLittleEndian(out, static_cast<std::uint32_t>(end - 8));
+}
+
+}  // namespace quorvane

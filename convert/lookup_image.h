@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "convert/barcode_list.h"
+
+namespace quorvane {
+
+inline constexpr std::size_t LookupImageSize = 921600;
+inline constexpr std::size_t ImageHeaderSize = 36;
+inline constexpr std::uint32_t FlashBase = 0x120000;
+inline constexpr std::size_t MaxRecordLength = 200;
+inline constexpr std::size_t IndexEntrySize = 17;
+inline constexpr std::size_t GroupSlotCount = 64;
+
+// Flash offsets (image offset minus the header) of the parts of the data region.
+inline constexpr std::size_t GroupSizeOffset = 28;
+inline constexpr std::size_t GroupIndexOffset = 29;
+inline constexpr std::size_t EntryTableOffset = 1280;
+
+// The image built from a barcode list: a 36-byte header, then the data region that goes to
+// flash from FlashBase on. Bytes the builder does not write stay 0xFF.
+class LookupImage {
+ public:
+  LookupImage() : bytes_(LookupImageSize, 0xFF) {}
+
+  // Fills the whole buffer with 0xFF, as every load job does first.
+  void Clear();
+
+  std::span<std::uint8_t> bytes() { return bytes_; }
+  std::span<const std::uint8_t> bytes() const { return bytes_; }
+
+  // Fields of a built image, as the header tells them.
+  std::uint32_t TotalLength() const;
+  std::uint32_t FlashAddress() const;
+  std::uint32_t DataLength() const { return TotalLength() - 28u; }
+  // Header and data region: the bytes 0 to E-1.
+  std::span<const std::uint8_t> Built() const;
+  // The bytes that go to flash: 36 to E-1.
+  std::span<const std::uint8_t> DataRegion() const;
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// Sorts by key in unsigned byte order; records move with their keys, equal keys keep their order.
+void SortBarcodeEntries(BarcodeList& entries);
+
+// Sorts `entries` and writes the image into `image`, which must be all 0xFF. The list holds at
+// most MaxBarcodeCount entries with pairwise different keys, as ReadBarcodeList leaves it.
+void BuildLookupImage(BarcodeList& entries, LookupImage& image);
+
+}  // namespace quorvane

@@ -1,0 +1,24 @@
+#include "convert/messages.h"
+
+namespace quorvane::messages {
+
+std::string SizeIs(long long size) { return "Size is:" + std::to_string(size); }
+
+std::string ThereAre(long long count) { return "There are " + std::to_string(count); }
+
+std::string BarcodeTooLong(int line) {
+  return "The bar code in line " + std::to_string(line) +
+         " is larger than to 13 bits. Please adjust it and regenerate it.\r\n";
+}
+
+std::string BarcodeTooShort(int line) {
+  return "The bar code in line " + std::to_string(line) +
+         " is less than 13 digits, please adjust and regenerate\r\n";
+}
+
+std::string SameBarcode(int first_line, int second_line) {
+  return "Lines " + std::to_string(first_line) + " and " + std::to_string(second_line) +
+         " have the same barcode. Please change them and regenerate them.";
+}
+
+}  // namespace quorvane::messages

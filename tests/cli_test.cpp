@@ -1,0 +1,164 @@
+// quorvane-cli run as a process, the way a person or a script runs it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "tests/test_support.h"
+
+namespace quorvane {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+
+struct CliRun {
+  int code = -1;
+  std::string out;
+};
+
+std::string Quote(const std::string& word) {
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+CliRun Cli(const std::vector<std::string>& args) {
+  std::string command = Quote(QUORVANE_CLI);
+  for (const std::string& arg : args) command += " " + Quote(arg);
+  command += " 2>&1";
+  CliRun run;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
+  const int status = pclose(pipe);
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+const std::string kExample = QUORVANE_EXAMPLES "/barcodes.txt";
+const std::string kWorkedExample =
+    "Barcode\tName\r\n5012345678900\tPen\r\n42\tCup\r\n0123456789012\tBook\r\n";
+
+TEST(CliCheck, PrintsEachMessageOnItsLineAndExitsByOutcome) {
+  TempDir dir;
+  const CliRun accepted = Cli({"check", kExample});
+  EXPECT_EQ(accepted.code, 0) << accepted.out;
+  EXPECT_EQ(accepted.out, "Size is:" + std::to_string(std::filesystem::file_size(kExample)) +
+                              "\nThere are 36\n");
+
+  // Without --any-length, 42 is too short; the message brings its own CR LF.
+  const std::string list = dir.Write("worked.txt", kWorkedExample);
+  const CliRun rejected = Cli({"check", list});
+  EXPECT_EQ(rejected.code, 1);
+  EXPECT_EQ(rejected.out,
+            "Size is:61\nThe bar code in line 3 is less than 13 digits, please adjust and "
+            "regenerate\r\n");
+  EXPECT_EQ(Cli({"check", "--any-length", list}).code, 0);
+
+  const CliRun missing = Cli({"check", dir.File("absent.txt")});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.out,
+            "No files, please check that the file path is correct or occupied by other "
+            "software.\n");
+}
+
+TEST(CliUsage, WrongWordsExitWithTwoAndHelpWithZero) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {}, {"frobnicate"}, {"check"}, {"check", "--bogus", "x"}, {"check", "a", "b"},
+           {"build", "list.txt"}, {"build", "list.txt", "-o"}, {"inspect"}, {"inspect", "--lookup"}}) {
+    EXPECT_EQ(Cli(args).code, 2) << (args.empty() ? "(none)" : args[0]);
+  }
+  for (const char* command : {"check", "build", "inspect"}) {
+    const CliRun help = Cli({command, "--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("Usage: quorvane-cli"), std::string::npos);
+  }
+  EXPECT_EQ(Cli({"--help"}).code, 0);
+}
+
+TEST(CliBuild, WritesTheImageAndLooksBarcodesUp) {
+  TempDir dir;
+  const std::string list = dir.Write("worked.txt", kWorkedExample);
+  const std::string image = dir.File("worked.img");
+  const CliRun build = Cli({"build", "--any-length", list, "-o", image});
+  ASSERT_EQ(build.code, 0) << build.out;
+  EXPECT_EQ(build.out,
+            "Size is:61\nThere are 3\nIn transition...\nConversion Success!\nWrote 1398 bytes to " +
+                image + "\n");
+  const std::string bytes = ReadFile(image);
+  ASSERT_EQ(bytes.size(), 1398u);
+  EXPECT_EQ(bytes.substr(0, 8), std::string("\x6E\x05\x00\x00\x88\xC3\x82\x7C", 8));
+
+  const CliRun inspect = Cli({"inspect", image, "--lookup", "42", "--lookup", "5012345678900"});
+  EXPECT_EQ(inspect.code, 0) << inspect.out;
+  EXPECT_NE(inspect.out.find("TotalLength: 1390 (holds)"), std::string::npos) << inspect.out;
+  EXPECT_NE(inspect.out.find("HeaderCrc: 0x7C82C388 (holds)"), std::string::npos);
+  EXPECT_NE(inspect.out.find("Barcodes: 3\n"), std::string::npos);
+  EXPECT_NE(inspect.out.find("Groups: 3 (3 of 1 entry)"), std::string::npos);
+  EXPECT_NE(inspect.out.find("Lookup 42: found in group 1, entry 1, record of 9 bytes\n  Name:Cup\n"),
+            std::string::npos);
+  EXPECT_NE(inspect.out.find("  Name:Pen\n"), std::string::npos);
+
+  const CliRun absent = Cli({"inspect", image, "--lookup", "43"});
+  EXPECT_EQ(absent.code, 1);
+  EXPECT_NE(absent.out.find("Lookup 43: not found"), std::string::npos);
+}
+
+TEST(CliBuild, RejectionWritesNothingAndKeepsTheOldImage) {
+  TempDir dir;
+  const std::string list = dir.Write("worked.txt", kWorkedExample);
+  const std::string image = dir.Write("old.img", "old content");
+  EXPECT_EQ(Cli({"build", list, "-o", image}).code, 1);
+  EXPECT_EQ(ReadFile(image), "old content");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 2);
+
+  const CliRun unwritable = Cli({"build", "--any-length", list, "-o", dir.File("no/such/dir.img")});
+  EXPECT_EQ(unwritable.code, 2);
+  EXPECT_NE(unwritable.out.find("Cannot create"), std::string::npos);
+}
+
+TEST(CliInspect, DamagedImagesExitWithOne) {
+  TempDir dir;
+  const std::string list = dir.Write("worked.txt", kWorkedExample);
+  const std::string image = dir.File("worked.img");
+  ASSERT_EQ(Cli({"build", "--any-length", list, "-o", image}).code, 0);
+  std::string bytes = ReadFile(image);
+
+  std::string flipped = bytes;
+  flipped[1380] ^= 0x20;
+  const CliRun crc = Cli({"inspect", dir.Write("crc.img", flipped)});
+  EXPECT_EQ(crc.code, 1);
+  EXPECT_NE(crc.out.find("HeaderCrc: 0x7C82C388 (does not hold: computed 0x"), std::string::npos);
+
+  const CliRun cut = Cli({"inspect", dir.Write("cut.img", bytes.substr(0, 1000))});
+  EXPECT_EQ(cut.code, 1);
+  EXPECT_NE(cut.out.find("Damaged lookup data"), std::string::npos);
+
+  EXPECT_EQ(Cli({"inspect", dir.File("absent.img")}).code, 2);
+}
+
+TEST(CliInspect, FlashDumpIsReadAtTheDataRegion) {
+  TempDir dir;
+  const std::string image = dir.File("example.img");
+  ASSERT_EQ(Cli({"build", kExample, "-o", image}).code, 0);
+  const std::string bytes = ReadFile(image);
+  std::string flash(2u << 20, '\xFF');
+  flash.replace(0x120000, bytes.size() - 36, bytes.substr(36));
+  const std::string dump = dir.Write("flash.bin", flash);
+  const CliRun run = Cli({"inspect", "--flash", dump, "--lookup", "4010433218190"});
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_NE(run.out.find("Barcodes: 36"), std::string::npos);
+  EXPECT_NE(run.out.find("  Name:Ballpoint pen, blue\n"), std::string::npos) << run.out;
+
+  const CliRun erased = Cli({"inspect", "--flash", dir.Write("erased.bin", std::string(2u << 20, '\xFF'))});
+  EXPECT_EQ(erased.code, 1);
+  EXPECT_NE(erased.out.find("erased"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/operator.h"
+#include "convert/barcode_list.h"
+
+namespace quorvane::testing {
+
+// Keeps every text the code under test tells the operator.
+class RecordingOperator : public Operator {
+ public:
+  void AppendLog(std::string_view text) override { log.emplace_back(text); }
+  std::vector<std::string> log;
+};
+
+struct ParseOutcome {
+  std::optional<BarcodeList> entries;
+  std::vector<std::string> log;
+};
+
+inline ParseOutcome Parse(std::string_view text, bool require_13_digits) {
+  RecordingOperator op;
+  const std::atomic<bool> require = require_13_digits;
+  ParseOutcome outcome;
+  outcome.entries = ParseBarcodeList(text, require, op);
+  outcome.log = op.log;
+  return outcome;
+}
+
+// A folder of its own for one test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device seed;
+    path_ = std::filesystem::temp_directory_path() /
+            ("quorvane-test-" + std::to_string(seed()) + std::to_string(seed()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+  std::string Write(const std::string& name, std::string_view content) const {
+    const std::string file = File(name);
+    std::ofstream(file, std::ios::binary).write(content.data(), std::streamsize(content.size()));
+    return file;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A list of `count` (at most 10000) distinct barcodes with a few values each, 13 bytes long or
+// of mixed lengths from 4 to 13.
+inline std::string GenerateList(std::size_t count, std::uint32_t seed, bool mixed_lengths) {
+  std::mt19937 random(seed);
+  std::string text = "Barcode\tName\tPrice\tNote\r\n";
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string barcode = std::to_string(1000000000000ull + i * 7919 % 9000000000000ull);
+    if (mixed_lengths) {
+      barcode = std::to_string(10000 + i).substr(1) + barcode.substr(0, random() % 10);
+    }
+    text += barcode + "\tItem " + std::to_string(random() % 1000) + "\t" +
+            std::to_string(random() % 100) + ".99\t" + std::string(random() % 250, 'n') + "\r\n";
+  }
+  return text;
+}
+
+}  // namespace quorvane::testing
