@@ -1,9 +1,17 @@
 #include "base/crc16.h"
 
 #include <array>
+#include <cstring>
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define QUORVANE_CRC_CLMUL 1
+#include <immintrin.h>
+#endif
 
 namespace quorvane {
 namespace {
+
+constexpr std::uint32_t kPolynomial = 0x1021;
 
 // The register is linear in its input: eight bit steps turn r into (r << 8) XOR a term that
 // depends only on the byte that meets the register's top byte. This table holds that term,
@@ -17,7 +25,7 @@ constexpr std::array<std::uint32_t, 256> MakeTable() {
       const std::uint32_t t = d ^ r;
       r <<= 1;
       d <<= 1;
-      if (t & 0x8000u) r ^= 0x1021u;
+      if (t & 0x8000u) r ^= kPolynomial;
     }
     table[index] = r;
   }
@@ -26,14 +34,96 @@ constexpr std::array<std::uint32_t, 256> MakeTable() {
 
 constexpr std::array<std::uint32_t, 256> kTable = MakeTable();
 
+std::uint32_t TableSteps(std::uint32_t r, const std::uint8_t* data, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) r = (r << 8) ^ kTable[((r >> 8) ^ data[i]) & 0xFFu];
+  return r;
+}
+
+#ifdef QUORVANE_CRC_CLMUL
+
+// x^n mod P(x), P = x^16 + 0x1021.
+constexpr std::uint64_t PowerOfX(int n) {
+  std::uint32_t r = 1;
+  for (int i = 0; i < n; ++i) {
+    r <<= 1;
+    if (r & 0x10000u) r ^= 0x10000u | kPolynomial;
+  }
+  return r;
+}
+
+// Folding keeps a 128-bit block congruent to the message modulo P: a block moved forward by
+// k bits is its high half times x^(k+64) plus its low half times x^k, all modulo P.
+__attribute__((target("pclmul,ssse3"))) inline __m128i Fold(__m128i block, __m128i keys) {
+  const __m128i high = _mm_clmulepi64_si128(block, keys, 0x11);  // high half * x^(k+64)
+  const __m128i low = _mm_clmulepi64_si128(block, keys, 0x00);   // low half * x^k
+  return _mm_xor_si128(high, low);
+}
+
+__attribute__((target("pclmul,ssse3"))) inline __m128i ReverseBytes() {
+  return _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+}
+
+__attribute__((target("pclmul,ssse3"))) inline __m128i Load(const std::uint8_t* at) {
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), ReverseBytes());
+}
+
+// The 16-bit CRC state after `count` bytes (a multiple of 16, at least 64), started at 0xFFFF.
+// Bytes are read first bit highest, so each 16-byte block is byte-reversed into an integer.
+__attribute__((target("pclmul,ssse3"))) std::uint32_t FoldedCrc(const std::uint8_t* data,
+                                                                std::size_t count) {
+  const __m128i reverse = ReverseBytes();
+  const __m128i keys512 = _mm_set_epi64x(static_cast<long long>(PowerOfX(512 + 64)),
+                                         static_cast<long long>(PowerOfX(512)));
+  const __m128i keys128 = _mm_set_epi64x(static_cast<long long>(PowerOfX(128 + 64)),
+                                         static_cast<long long>(PowerOfX(128)));
+
+  // The start value 0xFFFF acts as the first 16 message bits inverted.
+  __m128i x0 =
+      _mm_xor_si128(Load(data), _mm_set_epi64x(static_cast<long long>(0xFFFF000000000000ull), 0));
+  __m128i x1 = Load(data + 16);
+  __m128i x2 = Load(data + 32);
+  __m128i x3 = Load(data + 48);
+  std::size_t at = 64;
+  for (; at + 64 <= count; at += 64) {
+    x0 = _mm_xor_si128(Fold(x0, keys512), Load(data + at));
+    x1 = _mm_xor_si128(Fold(x1, keys512), Load(data + at + 16));
+    x2 = _mm_xor_si128(Fold(x2, keys512), Load(data + at + 32));
+    x3 = _mm_xor_si128(Fold(x3, keys512), Load(data + at + 48));
+  }
+  __m128i x = _mm_xor_si128(Fold(x0, keys128), x1);
+  x = _mm_xor_si128(Fold(x, keys128), x2);
+  x = _mm_xor_si128(Fold(x, keys128), x3);
+  for (; at < count; at += 16) x = _mm_xor_si128(Fold(x, keys128), Load(data + at));
+
+  // The remaining block has the message's remainder; its CRC from zero is the state.
+  std::uint8_t last[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(last), _mm_shuffle_epi8(x, reverse));
+  return TableSteps(0, last, sizeof last) & 0xFFFFu;
+}
+
+bool HasClmul() {
+  static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+#endif
+
 }  // namespace
 
 std::uint32_t Crc16(std::span<const std::uint8_t> bytes) {
-  std::uint32_t r = 0xFFFF;
-  for (const std::uint8_t byte : bytes) {
-    r = (r << 8) ^ kTable[((r >> 8) ^ byte) & 0xFFu];
+  const std::uint8_t* data = bytes.data();
+  const std::size_t count = bytes.size();
+#ifdef QUORVANE_CRC_CLMUL
+  // The low half is an ordinary CRC and is folded; the high half only holds the bits shifted
+  // out by the last two bytes, which the table steps bring back.
+  if (count >= 64 + 2 && HasClmul()) {
+    const std::size_t folded = (count - 2) / 16 * 16;
+    std::uint32_t r = FoldedCrc(data, folded);
+    r = TableSteps(r, data + folded, count - folded - 2);
+    return TableSteps(r & 0xFFFFu, data + count - 2, 2);
   }
-  return r;
+#endif
+  return TableSteps(0xFFFF, data, count);
 }
 
 }  // namespace quorvane

@@ -21,7 +21,9 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-std::string SystemText(int error) { return std::generic_category().message(error); }
+std::string SystemText(int error) {
+  return std::generic_category().message(error);
+}
 
 bool SyncToDisk(std::FILE* file) {
   if (std::fflush(file) != 0) return false;

@@ -56,7 +56,9 @@ bool ParseInspectOptions(Args args, InspectOptions& options, std::FILE* err) {
   return true;
 }
 
-const char* Holds(bool ok) { return ok ? "holds" : "does not hold"; }
+const char* Holds(bool ok) {
+  return ok ? "holds" : "does not hold";
+}
 
 void PrintHeader(std::FILE* out, const ImageHeaderInfo& header, std::uint32_t region_end) {
   std::fprintf(out, "TotalLength: %" PRIu32 " (%s", header.total_length, Holds(header.length_ok));

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "convert/key_order.h"
 #include "convert/messages.h"
 
 namespace quorvane {
@@ -12,6 +13,7 @@ namespace {
 constexpr char kTab = '\t';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfText = '\x1A';
+constexpr std::size_t kRecordTextLimit = MaxRecordTextLength;
 
 // Hands out the lines of a text file: a line ends at LF, a CR right before that LF belongs to
 // the line end, 0x1A ends the input, and a final LF opens no further line.
@@ -74,15 +76,21 @@ bool ReadTitleLine(std::string_view line, TitleTable& titles) {
   return !too_many;
 }
 
+// The record text of a line's values. Only its first MaxRecordLength bytes are ever stored,
+// so the text stops growing there.
 std::string MakeRecordText(std::string_view values, const TitleTable& titles) {
   std::string text;
-  text.reserve(values.size() + 64);
+  text.reserve(std::min(values.size() + 64, kRecordTextLimit));
   std::size_t column = 0;
+  const auto append = [&](std::string_view part) {
+    text.append(part.substr(0, kRecordTextLimit - text.size()));
+  };
   ForEachPiece(values, [&](std::string_view piece, bool followed_by_tab) {
+    if (text.size() == kRecordTextLimit) return;
     if (followed_by_tab || !piece.empty()) {
-      if (column < titles.size()) text += titles[column];
-      text += piece;
-      text += kLineFeed;
+      if (column < titles.size()) append(titles[column]);
+      append(piece);
+      append("\n");
     }
     ++column;
   });
@@ -99,8 +107,9 @@ BarcodeKey MakeBarcodeKey(std::string_view barcode) {
 }
 
 std::string BarcodeOfKey(const BarcodeKey& key) {
-  const auto end = std::find(key.begin(), key.end(), std::uint8_t{0xFF});
-  return std::string(key.begin(), end);
+  std::size_t length = key.size();
+  while (length > 0 && key[length - 1] == 0xFF) --length;
+  return std::string(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(length));
 }
 
 std::optional<BarcodeList> ParseBarcodeList(std::string_view text,
@@ -138,7 +147,8 @@ std::optional<BarcodeList> ParseBarcodeList(std::string_view text,
     if (entries.size() < MaxBarcodeCount) {
       BarcodeEntry& entry = entries.emplace_back();
       entry.key = MakeBarcodeKey(line.substr(0, length));
-      if (tab != std::string_view::npos) entry.record_text = MakeRecordText(line.substr(tab + 1), titles);
+      if (tab != std::string_view::npos)
+        entry.record_text = MakeRecordText(line.substr(tab + 1), titles);
       entry.line = counted;
     }
   }
@@ -159,11 +169,7 @@ std::optional<BarcodeList> ParseBarcodeList(std::string_view text,
 std::optional<DuplicatePair> FindDuplicateBarcodes(const BarcodeList& entries) {
   // Order positions by key, keeping file order among equal keys. In each run of equal keys the
   // first two positions are that key's earliest pair; the answer is the run that starts first.
-  std::vector<std::uint32_t> order(entries.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return entries[a].key < entries[b].key;
-  });
+  const std::vector<std::uint32_t> order = OrderByKey(entries);
   std::optional<DuplicatePair> best;
   for (std::size_t k = 0; k + 1 < order.size(); ++k) {
     if (entries[order[k]].key != entries[order[k + 1]].key) continue;

@@ -17,12 +17,15 @@ inline constexpr std::size_t MaxListFileSize = 768000;
 inline constexpr std::size_t MaxBarcodeCount = 2000;
 inline constexpr std::size_t BarcodeKeySize = 13;
 inline constexpr std::size_t TitleTableSize = 16;
+// The lookup image keeps at most this many bytes of a record text.
+inline constexpr std::size_t MaxRecordTextLength = 200;
 
 // A barcode's bytes filled up to 13 with 0xFF.
 using BarcodeKey = std::array<std::uint8_t, BarcodeKeySize>;
 
 // One data line that was taken: its key, the text stored for it and its counted line number
-// (line 1 is the title line; skipped lines are not counted).
+// (line 1 is the title line; skipped lines are not counted). The record text is cut at
+// MaxRecordTextLength bytes, all that the lookup image keeps of it.
 struct BarcodeEntry {
   BarcodeKey key{};
   std::string record_text;
@@ -34,7 +37,7 @@ using BarcodeList = std::vector<BarcodeEntry>;
 // The key of a barcode of at most 13 bytes.
 BarcodeKey MakeBarcodeKey(std::string_view barcode);
 
-// The barcode a key stands for: its bytes up to the first 0xFF filler.
+// The barcode a key stands for: its bytes without the 0xFF filler at the end.
 std::string BarcodeOfKey(const BarcodeKey& key);
 
 // Opens and reads the list at `path` and checks it, telling every finding to `op`. The size
@@ -53,9 +56,8 @@ std::optional<DuplicatePair> FindDuplicateBarcodes(const BarcodeList& entries);
 // `require_13_digits` read anew for every data line), the count and the duplicates, the last
 // with `find_duplicates`.
 using DuplicateFinder = std::optional<DuplicatePair> (*)(const BarcodeList&);
-std::optional<BarcodeList> ParseBarcodeList(std::string_view text,
-                                            const std::atomic<bool>& require_13_digits,
-                                            Operator& op,
-                                            DuplicateFinder find_duplicates = FindDuplicateBarcodes);
+std::optional<BarcodeList> ParseBarcodeList(
+    std::string_view text, const std::atomic<bool>& require_13_digits, Operator& op,
+    DuplicateFinder find_duplicates = FindDuplicateBarcodes);
 
 }  // namespace quorvane

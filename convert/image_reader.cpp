@@ -28,7 +28,9 @@ IndexEntry ReadIndexEntry(std::span<const std::uint8_t> region, std::size_t offs
   return entry;
 }
 
-Error Damaged(const std::string& what) { return Error{"Damaged lookup data: " + what + "."}; }
+Error Damaged(const std::string& what) {
+  return Error{"Damaged lookup data: " + what + "."};
+}
 
 // The parts every reader of a region needs: the group slots in use and the entry count.
 struct RegionIndex {
@@ -139,10 +141,9 @@ Result<DecodedImage> DecodeLookupImage(std::span<const std::uint8_t> image) {
   header.computed_crc = Crc16(image.subspan(8, end - 8));
   header.length_ok = header.total_length + std::size_t{8} == end;
   header.crc_ok = header.header_crc == header.computed_crc;
-  static constexpr std::uint8_t kConstants[28] = {0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x12,
-                                                  0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                                  0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,
-                                                  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  static constexpr std::uint8_t kConstants[28] = {
+      0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x12, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
   header.constants_ok = std::memcmp(image.data() + 8, kConstants, sizeof kConstants) == 0;
   return out;
 }
@@ -156,9 +157,9 @@ Result<std::optional<LookupHit>> LookupBarcode(std::span<const std::uint8_t> reg
   const BarcodeKey key = MakeBarcodeKey(barcode);
 
   // The group is the last one whose first key is not above the barcode.
-  const auto after = std::upper_bound(
-      index.slots.begin(), index.slots.end(), key,
-      [](const BarcodeKey& k, const IndexEntry& slot) { return k < slot.key; });
+  const auto after =
+      std::upper_bound(index.slots.begin(), index.slots.end(), key,
+                       [](const BarcodeKey& k, const IndexEntry& slot) { return k < slot.key; });
   if (after == index.slots.begin()) return std::optional<LookupHit>();
   const IndexEntry& slot = *(after - 1);
   const std::size_t group = static_cast<std::size_t>(after - index.slots.begin()) - 1;

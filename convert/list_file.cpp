@@ -68,13 +68,14 @@ std::optional<BarcodeList> ReadBarcodeList(const std::string& path,
   op.AppendLog(messages::SizeIs(length));
 
   // The whole list fits in memory; what is read is bounded by the limit even if the file grows.
-  std::string text(static_cast<std::size_t>(length), '\0');
-  const std::size_t read = std::fread(text.data(), 1, text.size(), file.get());
-  if (std::ferror(file.get()) || read != text.size()) {
+  const auto size = static_cast<std::size_t>(length);
+  const std::unique_ptr<char[]> text(new char[size + 1]);
+  const std::size_t read = std::fread(text.get(), 1, size, file.get());
+  if (std::ferror(file.get()) || read != size) {
     op.AppendLog(messages::kReadError);
     return std::nullopt;
   }
-  return ParseBarcodeList(text, require_13_digits, op);
+  return ParseBarcodeList(std::string_view(text.get(), size), require_13_digits, op);
 }
 
 }  // namespace quorvane

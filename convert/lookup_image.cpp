@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/crc16.h"
+#include "convert/key_order.h"
 
 namespace quorvane {
 namespace {
@@ -40,11 +41,17 @@ void PutIndexEntry(std::uint8_t* at, const BarcodeKey& key, std::size_t image_of
 
 }  // namespace
 
-void LookupImage::Clear() { std::fill(bytes_.begin(), bytes_.end(), 0xFF); }
+void LookupImage::Clear() {
+  std::fill(bytes_.begin(), bytes_.end(), 0xFF);
+}
 
-std::uint32_t LookupImage::TotalLength() const { return GetLittleEndian(bytes_.data()); }
+std::uint32_t LookupImage::TotalLength() const {
+  return GetLittleEndian(bytes_.data());
+}
 
-std::uint32_t LookupImage::FlashAddress() const { return GetLittleEndian(bytes_.data() + 12); }
+std::uint32_t LookupImage::FlashAddress() const {
+  return GetLittleEndian(bytes_.data() + 12);
+}
 
 std::span<const std::uint8_t> LookupImage::Built() const {
   return std::span<const std::uint8_t>(bytes_).first(
@@ -56,8 +63,18 @@ std::span<const std::uint8_t> LookupImage::DataRegion() const {
 }
 
 void SortBarcodeEntries(BarcodeList& entries) {
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const BarcodeEntry& a, const BarcodeEntry& b) { return a.key < b.key; });
+  // Put each entry in its place by following the permutation's cycles, swapping in place.
+  std::vector<std::uint32_t> order = OrderByKey(entries);
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    std::size_t at = start;
+    while (order[at] != start) {
+      const std::size_t from = order[at];
+      std::swap(entries[at], entries[from]);
+      order[at] = static_cast<std::uint32_t>(at);
+      at = from;
+    }
+    order[at] = static_cast<std::uint32_t>(at);
+  }
 }
 
 void BuildLookupImage(BarcodeList& entries, LookupImage& image) {

@@ -12,7 +12,7 @@ namespace quorvane {
 inline constexpr std::size_t LookupImageSize = 921600;
 inline constexpr std::size_t ImageHeaderSize = 36;
 inline constexpr std::uint32_t FlashBase = 0x120000;
-inline constexpr std::size_t MaxRecordLength = 200;
+inline constexpr std::size_t MaxRecordLength = MaxRecordTextLength;
 inline constexpr std::size_t IndexEntrySize = 17;
 inline constexpr std::size_t GroupSlotCount = 64;
 

@@ -2,9 +2,13 @@
 
 namespace quorvane::messages {
 
-std::string SizeIs(long long size) { return "Size is:" + std::to_string(size); }
+std::string SizeIs(long long size) {
+  return "Size is:" + std::to_string(size);
+}
 
-std::string ThereAre(long long count) { return "There are " + std::to_string(count); }
+std::string ThereAre(long long count) {
+  return "There are " + std::to_string(count);
+}
 
 std::string BarcodeTooLong(int line) {
   return "The bar code in line " + std::to_string(line) +

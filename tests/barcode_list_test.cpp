@@ -119,7 +119,8 @@ std::vector<ListCase> Cases() {
        {"There are 2"},
        std::vector<Expected>{{"7", "N:a\rb\n", 2}, {"8", "N:c\n", 3}}},
       {"LoneCrAndCtrlZ",
-       "C\tN\n7\tx\r\r\n8\ty\x1A" "9\tz\n",
+       "C\tN\n7\tx\r\r\n8\ty\x1A"
+       "9\tz\n",
        false,
        {"There are 2"},
        std::vector<Expected>{{"7", "N:x\r\n", 2}, {"8", "N:y\n", 3}}},
@@ -192,7 +193,8 @@ TEST(BarcodeList, MoreLinesThanTheTablesAreCountedThenRejected) {
 }
 
 TEST(BarcodeList, EmptyInputIsRejectedWithItsOwnMessage) {
-  for (const std::string_view text : {std::string_view(""), std::string_view("\x1A" "C\tN\n")}) {
+  for (const std::string_view text : {std::string_view(""), std::string_view("\x1A"
+                                                                             "C\tN\n")}) {
     const auto outcome = Parse(text, false);
     EXPECT_FALSE(outcome.entries);
     ASSERT_EQ(outcome.log.size(), 1u);

@@ -48,8 +48,8 @@ TEST(CliCheck, PrintsEachMessageOnItsLineAndExitsByOutcome) {
   TempDir dir;
   const CliRun accepted = Cli({"check", kExample});
   EXPECT_EQ(accepted.code, 0) << accepted.out;
-  EXPECT_EQ(accepted.out, "Size is:" + std::to_string(std::filesystem::file_size(kExample)) +
-                              "\nThere are 36\n");
+  EXPECT_EQ(accepted.out,
+            "Size is:" + std::to_string(std::filesystem::file_size(kExample)) + "\nThere are 36\n");
 
   // Without --any-length, 42 is too short; the message brings its own CR LF.
   const std::string list = dir.Write("worked.txt", kWorkedExample);
@@ -68,9 +68,15 @@ TEST(CliCheck, PrintsEachMessageOnItsLineAndExitsByOutcome) {
 }
 
 TEST(CliUsage, WrongWordsExitWithTwoAndHelpWithZero) {
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {}, {"frobnicate"}, {"check"}, {"check", "--bogus", "x"}, {"check", "a", "b"},
-           {"build", "list.txt"}, {"build", "list.txt", "-o"}, {"inspect"}, {"inspect", "--lookup"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{},
+                                                                {"frobnicate"},
+                                                                {"check"},
+                                                                {"check", "--bogus", "x"},
+                                                                {"check", "a", "b"},
+                                                                {"build", "list.txt"},
+                                                                {"build", "list.txt", "-o"},
+                                                                {"inspect"},
+                                                                {"inspect", "--lookup"}}) {
     EXPECT_EQ(Cli(args).code, 2) << (args.empty() ? "(none)" : args[0]);
   }
   for (const char* command : {"check", "build", "inspect"}) {
@@ -100,8 +106,9 @@ TEST(CliBuild, WritesTheImageAndLooksBarcodesUp) {
   EXPECT_NE(inspect.out.find("HeaderCrc: 0x7C82C388 (holds)"), std::string::npos);
   EXPECT_NE(inspect.out.find("Barcodes: 3\n"), std::string::npos);
   EXPECT_NE(inspect.out.find("Groups: 3 (3 of 1 entry)"), std::string::npos);
-  EXPECT_NE(inspect.out.find("Lookup 42: found in group 1, entry 1, record of 9 bytes\n  Name:Cup\n"),
-            std::string::npos);
+  EXPECT_NE(
+      inspect.out.find("Lookup 42: found in group 1, entry 1, record of 9 bytes\n  Name:Cup\n"),
+      std::string::npos);
   EXPECT_NE(inspect.out.find("  Name:Pen\n"), std::string::npos);
 
   const CliRun absent = Cli({"inspect", image, "--lookup", "43"});
@@ -155,7 +162,8 @@ TEST(CliInspect, FlashDumpIsReadAtTheDataRegion) {
   EXPECT_NE(run.out.find("Barcodes: 36"), std::string::npos);
   EXPECT_NE(run.out.find("  Name:Ballpoint pen, blue\n"), std::string::npos) << run.out;
 
-  const CliRun erased = Cli({"inspect", "--flash", dir.Write("erased.bin", std::string(2u << 20, '\xFF'))});
+  const CliRun erased =
+      Cli({"inspect", "--flash", dir.Write("erased.bin", std::string(2u << 20, '\xFF'))});
   EXPECT_EQ(erased.code, 1);
   EXPECT_NE(erased.out.find("erased"), std::string::npos);
 }

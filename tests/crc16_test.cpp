@@ -34,7 +34,10 @@ TEST(Crc16, KnownValues) {
 
 TEST(Crc16, MatchesTheBitRuleWithTheShiftedOutBits) {
   std::mt19937 random(7);
-  for (std::size_t length : {1u, 2u, 3u, 17u, 64u, 1000u}) {
+  std::vector<std::size_t> lengths;
+  for (std::size_t length = 1; length <= 300; ++length) lengths.push_back(length);
+  for (std::size_t length : {1021u, 4096u, 4099u, 437280u}) lengths.push_back(length);
+  for (const std::size_t length : lengths) {
     std::vector<std::uint8_t> data(length);
     for (auto& byte : data) byte = static_cast<std::uint8_t>(random());
     EXPECT_EQ(Crc16(data), BitwiseCrc16(data)) << "length " << length;

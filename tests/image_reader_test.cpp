@@ -33,7 +33,8 @@ TEST(ImageRoundTrip, GeneratedListsDecodeToTheirEntries) {
   for (const std::size_t count : {0u, 1u, 63u, 64u, 65u, 127u, 128u, 129u, 1000u, 2000u}) {
     for (const bool mixed : {false, true}) {
       SCOPED_TRACE("count " + std::to_string(count) + (mixed ? " mixed" : ""));
-      const Built built = Build(testing::GenerateList(count, static_cast<std::uint32_t>(count), mixed));
+      const Built built =
+          Build(testing::GenerateList(count, static_cast<std::uint32_t>(count), mixed));
       const auto decoded = DecodeLookupImage(built.bytes);
       ASSERT_TRUE(decoded) << decoded.error().message;
       EXPECT_TRUE(decoded.value().Intact());
@@ -90,8 +91,8 @@ TEST(DecodeLookupImage, StructuralDamageIsAnError) {
   const Built built = Build("Code\tName\n5012345678900\tPen\n42\tCup\n0123456789012\tBook\n");
   struct Damage {
     const char* what;
-    std::size_t size;       // bytes kept
-    std::size_t at;         // a byte to change, or 0
+    std::size_t size;  // bytes kept
+    std::size_t at;    // a byte to change, or 0
     std::uint8_t value;
   };
   const Damage damages[] = {

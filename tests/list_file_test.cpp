@@ -62,7 +62,8 @@ TEST(ReadBarcodeList, ReadsTheFileBytesAsTheyAre) {
   const std::atomic<bool> require = true;
   const auto entries = ReadBarcodeList(dir.Write("list.txt", text), require, op);
   ASSERT_TRUE(entries);
-  EXPECT_EQ(op.log, (std::vector<std::string>{"Size is:" + std::to_string(text.size()), "There are 1"}));
+  EXPECT_EQ(op.log,
+            (std::vector<std::string>{"Size is:" + std::to_string(text.size()), "There are 1"}));
   EXPECT_EQ((*entries)[0].record_text, "Name:Pen\n");
 }
 

@@ -13,9 +13,15 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Hex(std::initializer_list<int> values) { return Bytes(values.begin(), values.end()); }
-Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
-Bytes Fill(std::size_t count) { return Bytes(count, 0xFF); }
+Bytes Hex(std::initializer_list<int> values) {
+  return Bytes(values.begin(), values.end());
+}
+Bytes Text(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
+Bytes Fill(std::size_t count) {
+  return Bytes(count, 0xFF);
+}
 
 Bytes Cat(std::initializer_list<Bytes> parts) {
   Bytes all;
@@ -39,20 +45,29 @@ TEST(BuildLookupImage, WorkedExampleByteForByte) {
       Hex({0x00, 0x01, 0x00, 0x00}),
       Hex({0x00, 0x00, 0x12, 0x00}),
       Hex({0x01, 0x00, 0x00, 0x00}),
-      Hex({0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-           0x00, 0x00}),
+      Hex({0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+           0x00}),
       Fill(28),
       Hex({0x01}),
-      Text("0123456789012"), Hex({0x00, 0x00, 0x05, 0x00}),
-      key42, Hex({0x00, 0x00, 0x05, 0x11}),
-      Text("5012345678900"), Hex({0x00, 0x00, 0x05, 0x22}),
+      Text("0123456789012"),
+      Hex({0x00, 0x00, 0x05, 0x00}),
+      key42,
+      Hex({0x00, 0x00, 0x05, 0x11}),
+      Text("5012345678900"),
+      Hex({0x00, 0x00, 0x05, 0x22}),
       Fill(1200),
-      Text("0123456789012"), Hex({0x00, 0x00, 0x05, 0x33}),
-      key42, Hex({0x00, 0x00, 0x05, 0x3E}),
-      Text("5012345678900"), Hex({0x00, 0x00, 0x05, 0x48}),
-      Hex({0x0A}), Text("Name:Book\n"),
-      Hex({0x09}), Text("Name:Cup\n"),
-      Hex({0x09}), Text("Name:Pen\n"),
+      Text("0123456789012"),
+      Hex({0x00, 0x00, 0x05, 0x33}),
+      key42,
+      Hex({0x00, 0x00, 0x05, 0x3E}),
+      Text("5012345678900"),
+      Hex({0x00, 0x00, 0x05, 0x48}),
+      Hex({0x0A}),
+      Text("Name:Book\n"),
+      Hex({0x09}),
+      Text("Name:Cup\n"),
+      Hex({0x09}),
+      Text("Name:Pen\n"),
   });
   ASSERT_EQ(expected.size(), 1398u);
 
@@ -112,13 +127,12 @@ TEST_P(GroupLayout, SlotsPointAtTheFirstEntryOfEachGroup) {
   EXPECT_EQ(image->DataLength(), end - 36);
 }
 
-INSTANTIATE_TEST_SUITE_P(BuildLookupImage, GroupLayout,
-                         ::testing::Values(GroupCase{0, 0, 0, 0, 0},
-                                           GroupCase{63, 1, 63, 62, 1280 + 17 * 62},
-                                           GroupCase{64, 1, 64, 63, 1280 + 17 * 63},
-                                           GroupCase{65, 2, 64, 1, 1280 + 17 * 2},
-                                           GroupCase{2000, 32, 64, 16, 9984}),
-                         [](const auto& param_info) { return "N" + std::to_string(param_info.param.count); });
+INSTANTIATE_TEST_SUITE_P(
+    BuildLookupImage, GroupLayout,
+    ::testing::Values(GroupCase{0, 0, 0, 0, 0}, GroupCase{63, 1, 63, 62, 1280 + 17 * 62},
+                      GroupCase{64, 1, 64, 63, 1280 + 17 * 63},
+                      GroupCase{65, 2, 64, 1, 1280 + 17 * 2}, GroupCase{2000, 32, 64, 16, 9984}),
+    [](const auto& param_info) { return "N" + std::to_string(param_info.param.count); });
 
 TEST(BuildLookupImage, EmptyListCoversTheHeaderConstantsInItsCrc) {
   auto image = std::make_unique<LookupImage>();
@@ -128,7 +142,8 @@ TEST(BuildLookupImage, EmptyListCoversTheHeaderConstantsInItsCrc) {
   EXPECT_EQ(image->Built().size(), 1316u);
   // The register covers bytes 8 to E-1: the header constants and the whole data region.
   const auto bytes = image->bytes();
-  const std::uint32_t crc = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | std::uint32_t{bytes[7]} << 24;
+  const std::uint32_t crc =
+      bytes[4] | bytes[5] << 8 | bytes[6] << 16 | std::uint32_t{bytes[7]} << 24;
   EXPECT_EQ(crc, Crc16(bytes.subspan(8, 1308)));
 }
 

@@ -1,0 +1,65 @@
+# Quorvane: every step of the set-up, the build and the checks.
+# `make run` and `make test` install what is missing on a Debian machine first.
+
+SHELL := /bin/bash
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+FUZZ_SECONDS ?= 60
+
+# Debian packages the build, the tests, the benchmarks and the fuzzer need.
+PACKAGES := cmake ninja-build g++ pkgconf clang libclang-rt-14-dev clang-format \
+            libgtest-dev libgmock-dev libbenchmark-dev
+
+EXAMPLE := examples/barcodes.txt
+CLI := build/bin/quorvane-cli
+
+.PHONY: all deps build test run sanitize fuzz bench format format-check clean
+
+all: build
+
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+build:
+	cmake --preset dev
+	cmake --build --preset dev
+
+test: deps build
+	ctest --preset dev
+
+run: deps build
+	$(CLI) check $(EXAMPLE)
+	$(CLI) build $(EXAMPLE) -o build/example.img
+	$(CLI) inspect build/example.img --lookup 4010433218190
+
+sanitize: deps
+	cmake --preset sanitize
+	cmake --build --preset sanitize
+	ctest --preset sanitize
+
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	mkdir -p build-fuzz/corpus
+	build-fuzz/bin/quorvane-fuzz-convert -runs=0 fuzz/corpus
+	build-fuzz/bin/quorvane-fuzz-convert -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	  build-fuzz/corpus fuzz/corpus
+
+bench: deps build
+	build/bin/quorvane-bench
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+format-check:
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+clean:
+	rm -rf build build-sanitize build-release build-fuzz

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "convert/barcode_list.h"
+
+namespace quorvane {
+
+// Positions of `entries` in unsigned byte order of their keys; equal keys keep file order.
+std::vector<std::uint32_t> OrderByKey(const BarcodeList& entries);
+
+}  // namespace quorvane
