@@ -13,6 +13,9 @@ class Operator {
 
   // Adds one entry to the event log.
   virtual void AppendLog(std::string_view text) = 0;
+
+  // Shows a message that the operator must acknowledge; returns once it has been.
+  virtual void ShowMessage(std::string_view text) = 0;
 };
 
 }  // namespace quorvane

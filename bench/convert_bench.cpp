@@ -20,6 +20,7 @@ namespace {
 class SilentOperator : public Operator {
  public:
   void AppendLog(std::string_view) override {}
+  void ShowMessage(std::string_view) override {}
 };
 
 // 2000 distinct 13-digit barcodes in random order, lines padded so the file comes close to

@@ -24,10 +24,12 @@ using Args = std::span<const std::string_view>;
 Outcome RunCheck(Args args, Console& console);
 Outcome RunBuild(Args args, Console& console);
 Outcome RunInspect(Args args, Console& console);
+Outcome RunDevices(Args args, Console& console);
 
 void PrintCheckHelp(std::FILE* to);
 void PrintBuildHelp(std::FILE* to);
 void PrintInspectHelp(std::FILE* to);
+void PrintDevicesHelp(std::FILE* to);
 
 // True when `args` asks for help.
 bool WantsHelp(Args args);

@@ -12,4 +12,10 @@ void ConsoleOperator::AppendLog(std::string_view text) {
   std::fflush(out_);
 }
 
+void ConsoleOperator::ShowMessage(std::string_view text) {
+  std::fputs("[message] ", out_);
+  WriteLine(out_, text);
+  std::fflush(out_);
+}
+
 }  // namespace quorvane::cli

@@ -13,6 +13,8 @@ class ConsoleOperator : public Operator {
  public:
   explicit ConsoleOperator(std::FILE* out) : out_(out) {}
   void AppendLog(std::string_view text) override;
+  // A terminal has no box to click: the message is printed, marked as one.
+  void ShowMessage(std::string_view text) override;
 
  private:
   std::FILE* out_;

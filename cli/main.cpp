@@ -23,6 +23,8 @@ constexpr Command kCommands[] = {
      "check a barcode list and write its lookup image"},
     {"inspect", quorvane::cli::RunInspect, quorvane::cli::PrintInspectHelp,
      "show what a lookup image or flash dump holds, look barcodes up"},
+    {"devices", quorvane::cli::RunDevices, quorvane::cli::PrintDevicesHelp,
+     "list the barcode devices present and their mode"},
 };
 
 void PrintUsage(std::FILE* to) {

@@ -18,6 +18,7 @@ class SilentOperator : public quorvane::Operator {
   void AppendLog(std::string_view text) override {
     if (text.empty()) std::abort();  // every message says something
   }
+  void ShowMessage(std::string_view) override { std::abort(); }  // conversion shows no box
 };
 
 void Check(bool condition) {

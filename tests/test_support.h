@@ -17,8 +17,17 @@ namespace quorvane::testing {
 // Keeps every text the code under test tells the operator.
 class RecordingOperator : public Operator {
  public:
-  void AppendLog(std::string_view text) override { log.emplace_back(text); }
+  void AppendLog(std::string_view text) override {
+    log.emplace_back(text);
+    events.push_back("log: " + std::string(text));
+  }
+  void ShowMessage(std::string_view text) override {
+    messages.emplace_back(text);
+    events.push_back("box: " + std::string(text));
+  }
   std::vector<std::string> log;
+  std::vector<std::string> messages;
+  std::vector<std::string> events;  // both kinds, in order
 };
 
 struct ParseOutcome {

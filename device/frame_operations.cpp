@@ -1,0 +1,113 @@
+#include "device/frame_operations.h"
+
+#include <cstring>
+
+#include "device/device_messages.h"
+
+namespace quorvane {
+namespace {
+
+enum class Channel { kLog, kMessageBox };
+
+struct FailureTexts {
+  const char* write_failed;
+  const char* read_failed;
+  Channel channel;
+};
+
+constexpr FailureTexts kErase{"Erase Load failure!", "SPIE Check failure!", Channel::kLog};
+constexpr FailureTexts kWrite{"WRITE Load failure!", "SPIW Check failure!", Channel::kLog};
+constexpr FailureTexts kRead{"SPI Load failure!", "SPIR Check failure!", Channel::kLog};
+constexpr FailureTexts kFinishLoading{" Load failure!", " Check failure!", Channel::kMessageBox};
+constexpr FailureTexts kFinishDirect{"Load failure!", "Check failure!", Channel::kMessageBox};
+
+// One write, then one read; no read follows a failed write.
+FrameStatus Exchange(LinkSession& session, DeviceHandle& device, const FailureTexts& texts) {
+  const char* failure = nullptr;
+  if (WriteReport(session, device) == FrameStatus::Failed) {
+    failure = texts.write_failed;
+  } else if (ReadReport(session, device) == FrameStatus::Failed) {
+    failure = texts.read_failed;
+  }
+  if (failure == nullptr) return FrameStatus::Ok;
+  if (texts.channel == Channel::kLog) {
+    session.op.AppendLog(failure);
+  } else {
+    session.op.ShowMessage(failure);
+  }
+  return FrameStatus::Failed;
+}
+
+}  // namespace
+
+DeviceHandle OpenDevice(LinkSession& session) {
+  HidBackend& backend = session.link.backend();
+  return DeviceHandle(backend, backend.Open(session.link.DevicePath));
+}
+
+FrameStatus EraseSector(LinkSession& session, DeviceHandle& device, std::uint64_t address) {
+  BuildEraseSector(session.buffers.OutputReport, address);
+  return Exchange(session, device, kErase);
+}
+
+FrameStatus WriteChunk(LinkSession& session, DeviceHandle& device, std::uint64_t count,
+                       std::uint64_t address, const std::uint8_t* data) {
+  BuildWriteChunk(session.buffers.OutputReport, count, address, data);
+  return Exchange(session, device, kWrite);
+}
+
+FrameStatus ReadChunk(LinkSession& session, DeviceHandle& device, std::uint64_t count,
+                      std::uint64_t address, std::uint8_t* dest) {
+  BuildReadChunk(session.buffers.OutputReport, count, address);
+  const FrameStatus status = Exchange(session, device, kRead);
+  // The answer carries at most 60 data bytes from byte 4 on.
+  const std::size_t n = std::min<std::size_t>(count & 0x3F, ReportSize - 4);
+  if (status == FrameStatus::Ok && n > 0) {
+    std::memcpy(dest, session.buffers.InputReport.data() + 4, n);
+  }
+  return status;
+}
+
+FrameStatus FinishLoading(LinkSession& session, DeviceHandle& device) {
+  BuildFinishLoading(session.buffers.OutputReport);
+  return Exchange(session, device, kFinishLoading);
+}
+
+FrameStatus FinishDirect(LinkSession& session, DeviceHandle& device, std::uint8_t value) {
+  BuildFinishDirect(session.buffers.OutputReport, value);
+  return Exchange(session, device, kFinishDirect);
+}
+
+std::uint8_t QueryDirect(LinkSession& session) {
+  BuildQueryDirect(session.buffers.OutputReport);
+  DeviceHandle device = OpenDevice(session);
+  if (!device.valid()) {
+    session.op.AppendLog(messages::kDeviceDoesNotExist);
+    return 1;
+  }
+  if (WriteReport(session, device) == FrameStatus::Failed) return 255;
+  if (ReadReport(session, device) == FrameStatus::Failed) return 255;
+  return session.buffers.InputReport[2];
+}
+
+int SendTextCommand(LinkSession& session, std::string_view text) {
+  session.link.TargetVendorId = DeviceVendorId;
+  if (session.link.FindDevice() != DiscoveryResult::FoundApplication) {
+    session.link.CloseDeviceHandles();
+    return 1;
+  }
+  DeviceHandle device = OpenDevice(session);
+  if (!device.valid()) {
+    session.op.AppendLog(messages::kEquipmentDoesNotExist);
+    session.link.CloseDeviceHandles();
+    return 1;
+  }
+  BuildTextCommand(session.buffers.OutputReport, text);
+  // A text command that did not go through, or got no reply, was not sent.
+  if (WriteReportBlocking(session, device) == FrameStatus::Failed) return 1;
+  if (ReadReplyBlocking(session, device) == FrameStatus::Failed) return 1;
+  session.link.CloseDeviceHandles();
+  return 0;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quorvane {
+
+// One top-level collection of a present HID interface, as the system lists it.
+struct HidDeviceInfo {
+  std::string path;
+  std::uint16_t vendor_id = 0;
+  std::uint16_t product_id = 0;
+  std::uint16_t usage_page = 0;
+  std::uint16_t usage = 0;
+};
+
+struct HidDevice;  // an open device, owned by the backend
+
+// The HID services the device link needs, kept narrow so that a simulated device can stand
+// in for the system's. The real one calls hidapi.
+class HidBackend {
+ public:
+  virtual ~HidBackend() = default;
+
+  // The collections of the present interfaces with this vendor id, in the system's order.
+  virtual std::vector<HidDeviceInfo> Enumerate(std::uint16_t vendor_id) = 0;
+  // Opens a path for reading and writing; nullptr when it cannot be opened.
+  virtual HidDevice* Open(const std::string& path) = 0;
+  // Sends one output report; its first byte is the report ID. The bytes written, or -1.
+  virtual int Write(HidDevice* device, const std::uint8_t* data, std::size_t length) = 0;
+  // Waits up to timeout_ms for one input report. The bytes read, 0 when none came, or -1.
+  virtual int Read(HidDevice* device, std::uint8_t* data, std::size_t length, int timeout_ms) = 0;
+  virtual void Close(HidDevice* device) = 0;
+  // What went wrong last, in the system's words.
+  virtual std::string LastError(HidDevice* device) = 0;
+  // True when a write can block past its time limit inside the system, so the link must bound
+  // it itself.
+  virtual bool WritesMayBlock() const = 0;
+};
+
+// An open device that closes itself.
+class DeviceHandle {
+ public:
+  DeviceHandle() = default;
+  DeviceHandle(HidBackend& backend, HidDevice* device) : backend_(&backend), device_(device) {}
+  ~DeviceHandle() { Close(); }
+  DeviceHandle(DeviceHandle&& other) noexcept
+      : backend_(other.backend_), device_(std::exchange(other.device_, nullptr)) {}
+  DeviceHandle& operator=(DeviceHandle&& other) noexcept {
+    if (this != &other) {
+      Close();
+      backend_ = other.backend_;
+      device_ = std::exchange(other.device_, nullptr);
+    }
+    return *this;
+  }
+
+  bool valid() const { return device_ != nullptr; }
+  HidDevice* get() const { return device_; }
+  HidBackend* backend() const { return backend_; }
+  // Gives the device up to someone else, who closes it.
+  HidDevice* Release() { return std::exchange(device_, nullptr); }
+  void Close() {
+    if (device_ != nullptr) backend_->Close(std::exchange(device_, nullptr));
+  }
+
+ private:
+  HidBackend* backend_ = nullptr;
+  HidDevice* device_ = nullptr;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "device/hid_backend.h"
+
+namespace quorvane {
+
+// The system's HID services through hidapi.
+class HidapiBackend : public HidBackend {
+ public:
+  HidapiBackend();
+  ~HidapiBackend() override;
+  HidapiBackend(const HidapiBackend&) = delete;
+  HidapiBackend& operator=(const HidapiBackend&) = delete;
+
+  std::vector<HidDeviceInfo> Enumerate(std::uint16_t vendor_id) override;
+  HidDevice* Open(const std::string& path) override;
+  int Write(HidDevice* device, const std::uint8_t* data, std::size_t length) override;
+  int Read(HidDevice* device, std::uint8_t* data, std::size_t length, int timeout_ms) override;
+  void Close(HidDevice* device) override;
+  std::string LastError(HidDevice* device) override;
+  bool WritesMayBlock() const override;
+};
+
+}  // namespace quorvane

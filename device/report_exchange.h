@@ -1,0 +1,39 @@
+#pragma once
+
+#include "base/operator.h"
+#include "device/device_link.h"
+#include "device/report_buffers.h"
+
+namespace quorvane {
+
+// Time limits of one transfer.
+inline constexpr int WriteLimitMs = 4000;
+inline constexpr int ReadLimitMs = 1000;
+inline constexpr int BlockingLimitMs = 4000;
+
+// A frame operation's outcome: 0 when the device answered in time, 1 when it did not.
+enum class FrameStatus : int { Ok = 0, Failed = 1 };
+
+// Everything a transfer works with: the link state, the report buffers and the operator.
+struct LinkSession {
+  DeviceLink& link;
+  ReportBuffers& buffers;
+  Operator& op;
+};
+
+// Sends OutputReport, report ID in byte 0. Failed when the system refuses the write or it does
+// not finish within 4000 ms; a time-out first shows "Out timeout!" and closes the discovery's
+// handles. After a failure the device handle is closed (a write still held by the system
+// closes it when the system lets go).
+FrameStatus WriteReport(LinkSession& session, DeviceHandle& device);
+
+// Reads one input report into InputReport, cleared first. Failed when the system refuses the
+// read or no report of the device's vendor collection comes within 1000 ms; nothing is shown.
+FrameStatus ReadReport(LinkSession& session, DeviceHandle& device);
+
+// The pair for text commands: 4000 ms each. A failure or time-out shows the system's text in
+// a message box; both always close the discovery's handles.
+FrameStatus WriteReportBlocking(LinkSession& session, DeviceHandle& device);
+FrameStatus ReadReplyBlocking(LinkSession& session, DeviceHandle& device);
+
+}  // namespace quorvane

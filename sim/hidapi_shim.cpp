@@ -1,0 +1,224 @@
+// The hidapi functions over the simulated device, so that the real programs run against it
+// with LD_PRELOAD. Settings come from the environment (see README.md beside this file).
+#include <hidapi.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "sim/sim_bus.h"
+
+using quorvane::sim::BusSettings;
+using quorvane::sim::Mode;
+using quorvane::sim::SimBus;
+
+struct hid_device_ {
+  int handle;
+  hid_device_info* info;
+};
+
+namespace {
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+BusSettings SettingsFromEnvironment() {
+  BusSettings settings;
+  const std::string mode = Env("HIDSIM_MODE");
+  if (mode == "loader") {
+    settings.mode = Mode::kLoader;
+  } else if (mode == "direct") {
+    settings.mode = Mode::kDirect;
+  } else if (mode == "absent") {
+    settings.mode.reset();
+  }
+  settings.flash_file = Env("HIDSIM_FLASH");
+  settings.trace_file = Env("HIDSIM_TRACE");
+  if (!quorvane::sim::ParseFaults(Env("HIDSIM_FAULT"), settings.faults, settings.stay,
+                                  settings.answer)) {
+    std::fprintf(stderr, "hidsim: HIDSIM_FAULT not understood: %s\n", Env("HIDSIM_FAULT").c_str());
+  }
+  return settings;
+}
+
+std::mutex g_mutex;
+SimBus* g_bus = nullptr;
+
+void ReportOpenHandles() {
+  if (g_bus == nullptr) return;
+  const std::string trace = Env("HIDSIM_TRACE");
+  if (!trace.empty()) std::ofstream(trace, std::ios::app) << "# open handles: " << g_bus->open_handles() << "\n";
+  g_bus->SaveFlash();
+}
+
+SimBus& Bus() {
+  std::lock_guard lock(g_mutex);
+  if (g_bus == nullptr) {
+    g_bus = new SimBus(SettingsFromEnvironment());  // lives as long as the process
+    std::atexit(ReportOpenHandles);
+  }
+  return *g_bus;
+}
+
+wchar_t* Wide(const char* text) {
+  const std::size_t n = std::strlen(text);
+  auto* out = static_cast<wchar_t*>(std::calloc(n + 1, sizeof(wchar_t)));
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(text[i]);
+  return out;
+}
+
+hid_device_info* MakeInfo(const SimBus::Collection& c) {
+  auto* info = static_cast<hid_device_info*>(std::calloc(1, sizeof(hid_device_info)));
+  info->path = strdup(c.path.c_str());
+  info->vendor_id = c.vendor_id;
+  info->product_id = c.product_id;
+  info->serial_number = Wide("SIM0001");
+  info->release_number = 0x0100;
+  info->manufacturer_string = Wide("Quorvane simulator");
+  info->product_string = Wide("Barcode device");
+  info->usage_page = c.usage_page;
+  info->usage = c.usage;
+  info->interface_number = 0;
+  info->bus_type = HID_API_BUS_USB;
+  return info;
+}
+
+const wchar_t* kNotConnected = L"The simulated device is not connected";
+
+}  // namespace
+
+extern "C" {
+
+int HID_API_EXPORT hid_init(void) {
+  Bus();
+  return 0;
+}
+
+int HID_API_EXPORT hid_exit(void) {
+  if (g_bus != nullptr) g_bus->SaveFlash();
+  return 0;
+}
+
+struct hid_device_info HID_API_EXPORT* hid_enumerate(unsigned short vendor_id,
+                                                     unsigned short product_id) {
+  hid_device_info* first = nullptr;
+  hid_device_info** tail = &first;
+  for (const auto& c : Bus().Enumerate()) {
+    if ((vendor_id != 0 && c.vendor_id != vendor_id) || (product_id != 0 && c.product_id != product_id)) {
+      continue;
+    }
+    *tail = MakeInfo(c);
+    tail = &(*tail)->next;
+  }
+  return first;
+}
+
+void HID_API_EXPORT hid_free_enumeration(struct hid_device_info* devs) {
+  while (devs != nullptr) {
+    hid_device_info* next = devs->next;
+    std::free(devs->path);
+    std::free(devs->serial_number);
+    std::free(devs->manufacturer_string);
+    std::free(devs->product_string);
+    std::free(devs);
+    devs = next;
+  }
+}
+
+HID_API_EXPORT hid_device* HID_API_CALL hid_open_path(const char* path) {
+  const int handle = Bus().Open(path == nullptr ? "" : path);
+  if (handle == 0) return nullptr;
+  hid_device_info* info = nullptr;
+  for (const auto& c : Bus().Enumerate()) {
+    if (c.usage_page >= 0xFF00) info = MakeInfo(c);
+  }
+  return new hid_device_{handle, info};
+}
+
+HID_API_EXPORT hid_device* HID_API_CALL hid_open(unsigned short vendor_id, unsigned short product_id,
+                                                 const wchar_t*) {
+  for (const auto& c : Bus().Enumerate()) {
+    if (c.vendor_id == vendor_id && (product_id == 0 || c.product_id == product_id)) {
+      return hid_open_path(c.path.c_str());
+    }
+  }
+  return nullptr;
+}
+
+int HID_API_EXPORT HID_API_CALL hid_write(hid_device* dev, const unsigned char* data, size_t length) {
+  return dev == nullptr ? -1 : Bus().Write(dev->handle, data, length);
+}
+
+int HID_API_EXPORT HID_API_CALL hid_read_timeout(hid_device* dev, unsigned char* data, size_t length,
+                                                 int milliseconds) {
+  if (dev == nullptr) return -1;
+  return Bus().Read(dev->handle, data, length, milliseconds < 0 ? 24 * 3600 * 1000 : milliseconds);
+}
+
+int HID_API_EXPORT HID_API_CALL hid_read(hid_device* dev, unsigned char* data, size_t length) {
+  return hid_read_timeout(dev, data, length, -1);
+}
+
+int HID_API_EXPORT HID_API_CALL hid_set_nonblocking(hid_device*, int) { return 0; }
+
+int HID_API_EXPORT HID_API_CALL hid_send_feature_report(hid_device*, const unsigned char*, size_t) {
+  return -1;
+}
+
+int HID_API_EXPORT HID_API_CALL hid_get_feature_report(hid_device*, unsigned char*, size_t) {
+  return -1;
+}
+
+int HID_API_EXPORT HID_API_CALL hid_get_input_report(hid_device*, unsigned char*, size_t) {
+  return -1;
+}
+
+void HID_API_EXPORT HID_API_CALL hid_close(hid_device* dev) {
+  if (dev == nullptr) return;
+  Bus().Close(dev->handle);
+  hid_free_enumeration(dev->info);
+  delete dev;
+}
+
+static int CopyString(const wchar_t* from, wchar_t* string, size_t maxlen) {
+  if (string == nullptr || maxlen == 0) return -1;
+  std::wcsncpy(string, from, maxlen - 1);
+  string[maxlen - 1] = L'\0';
+  return 0;
+}
+
+int HID_API_EXPORT_CALL hid_get_manufacturer_string(hid_device*, wchar_t* string, size_t maxlen) {
+  return CopyString(L"Quorvane simulator", string, maxlen);
+}
+
+int HID_API_EXPORT_CALL hid_get_product_string(hid_device*, wchar_t* string, size_t maxlen) {
+  return CopyString(L"Barcode device", string, maxlen);
+}
+
+int HID_API_EXPORT_CALL hid_get_serial_number_string(hid_device*, wchar_t* string, size_t maxlen) {
+  return CopyString(L"SIM0001", string, maxlen);
+}
+
+int HID_API_EXPORT_CALL hid_get_indexed_string(hid_device*, int, wchar_t*, size_t) { return -1; }
+
+struct hid_device_info HID_API_EXPORT* HID_API_CALL hid_get_device_info(hid_device* dev) {
+  return dev == nullptr ? nullptr : dev->info;
+}
+
+HID_API_EXPORT const wchar_t* HID_API_CALL hid_error(hid_device*) { return kNotConnected; }
+
+HID_API_EXPORT const struct hid_api_version* HID_API_CALL hid_version(void) {
+  static const hid_api_version version = {HID_API_VERSION_MAJOR, HID_API_VERSION_MINOR,
+                                          HID_API_VERSION_PATCH};
+  return &version;
+}
+
+HID_API_EXPORT const char* HID_API_CALL hid_version_str(void) { return HID_API_VERSION_STR; }
+
+}  // extern "C"

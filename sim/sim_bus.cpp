@@ -1,0 +1,221 @@
+#include "sim/sim_bus.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace quorvane::sim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool ParseNumber(const std::string& text, long& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtol(text.c_str(), &end, 10);
+  return end != nullptr && *end == '\0' && value >= 0;
+}
+
+}  // namespace
+
+const char* SimBus::kPath = "/dev/hidraw-sim0";
+
+bool ParseFaults(const std::string& text, Faults& faults, bool& stay,
+                 std::optional<std::uint8_t>& answer) {
+  std::stringstream words(text);
+  std::string word;
+  while (std::getline(words, word, ',')) {
+    if (word.empty()) continue;
+    if (word == "stay") {
+      stay = true;
+      continue;
+    }
+    long n = 0;
+    if (word.rfind("answer=", 0) == 0) {
+      if (!ParseNumber(word.substr(7), n) || n > 255) return false;
+      answer = static_cast<std::uint8_t>(n);
+      continue;
+    }
+    const std::size_t at = word.find('@');
+    if (at == std::string::npos || !ParseNumber(word.substr(at + 1), n)) return false;
+    const std::string kind = word.substr(0, at);
+    if (kind == "noreply") {
+      faults.no_reply.insert(n);
+    } else if (kind == "stall") {
+      faults.stall.insert(n);
+    } else if (kind == "refuse") {
+      faults.refuse.insert(n);
+    } else if (kind == "corrupt") {
+      faults.corrupt.insert(n);
+    } else if (kind == "unplug") {
+      faults.unplug.insert(n);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+SimBus::SimBus(BusSettings settings) : settings_(std::move(settings)) {
+  model_ = std::make_unique<FirmwareModel>(settings_.mode.value_or(Mode::kApplication));
+  model_->stay = settings_.stay;
+  if (settings_.answer) model_->direct_answer = *settings_.answer;
+  if (!settings_.flash_file.empty()) {
+    std::ifstream in(settings_.flash_file, std::ios::binary);
+    if (in) {
+      in.read(reinterpret_cast<char*>(model_->flash().data()), FlashSize);
+    } else {
+      std::ofstream out(settings_.flash_file, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(model_->flash().data()), FlashSize);
+    }
+  }
+}
+
+SimBus::~SimBus() { SaveFlash(); }
+
+bool SimBus::PresentLocked() {
+  if (!settings_.mode || unplugged_) return false;
+  const auto now = Clock::now();
+  if (appear_at_ && now >= *appear_at_) {
+    // The application has restarted into its loader.
+    model_->set_mode(Mode::kLoader);
+    vanish_at_.reset();
+    appear_at_.reset();
+  }
+  return !(vanish_at_ && now >= *vanish_at_);
+}
+
+std::vector<SimBus::Collection> SimBus::Enumerate() {
+  std::lock_guard lock(mutex_);
+  if (!PresentLocked()) return {};
+  const std::uint16_t product = ProductIdOf(model_->mode());
+  // Like hidraw, one path carries every collection; the keyboard's is listed first.
+  return {{kPath, 0x0581, product, 0x0001, 0x0006}, {kPath, 0x0581, product, 0xFF00, 0x0001}};
+}
+
+int SimBus::Open(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  if (path != kPath || !PresentLocked()) return 0;
+  const int handle = next_handle_++;
+  handles_[handle].generation = generation_;
+  return handle;
+}
+
+int SimBus::Write(int handle, const std::uint8_t* data, std::size_t length) {
+  std::unique_lock lock(mutex_);
+  const auto it = handles_.find(handle);
+  if (it == handles_.end() || it->second.generation != generation_ || !PresentLocked()) return -1;
+  const long number = ++reports_;
+  Report frame{};
+  std::copy_n(data, std::min(length, frame.size()), frame.begin());
+  TraceLocked('>', frame);
+  const Faults& faults = settings_.faults;
+  if (faults.unplug.count(number)) {
+    unplugged_ = true;
+    changed_.notify_all();
+    return -1;
+  }
+  if (faults.refuse.count(number)) return -1;
+  if (faults.stall.count(number)) {
+    // The system holds the write, then gives up on it, as hidraw does.
+    lock.unlock();
+    std::this_thread::sleep_for(settings_.stall_time);
+    return -1;
+  }
+  Report reply = model_->Handle(frame);
+  if (model_->loader_requested()) {
+    model_->clear_loader_request();
+    // The answer still goes out; then the device drops off the bus and comes back as its loader.
+    const auto now = Clock::now();
+    vanish_at_ = now + std::chrono::milliseconds(20);
+    appear_at_ = now + settings_.restart_time;
+    ++generation_;
+    it->second.generation = generation_;  // this handle may still read the answer
+  }
+  if (faults.no_reply.count(number)) return static_cast<int>(length);
+  if (faults.corrupt.count(number)) reply[4] ^= 0x01;
+  if (settings_.keyboard_reports) {
+    Report key{};
+    key[0] = 0x01;
+    key[3] = 0x04;
+    it->second.replies.emplace_back(Clock::now(), key);
+  }
+  TraceLocked('<', reply);
+  it->second.replies.emplace_back(Clock::now() + settings_.reply_delay, reply);
+  changed_.notify_all();
+  return static_cast<int>(length);
+}
+
+int SimBus::Read(int handle, std::uint8_t* data, std::size_t length, int timeout_ms) {
+  std::unique_lock lock(mutex_);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    const auto it = handles_.find(handle);
+    if (it == handles_.end()) return -1;
+    auto& replies = it->second.replies;
+    const auto now = Clock::now();
+    if (!replies.empty() && replies.front().first <= now) {
+      const Report reply = replies.front().second;
+      replies.pop_front();
+      const std::size_t n = std::min(length, reply.size());
+      std::copy_n(reply.begin(), n, data);
+      return static_cast<int>(n);
+    }
+    if (unplugged_) return -1;
+    auto wake = deadline;
+    if (!replies.empty()) wake = std::min(wake, replies.front().first);
+    if (now >= deadline) return 0;
+    changed_.wait_until(lock, wake);
+  }
+}
+
+void SimBus::Close(int handle) {
+  {
+    std::lock_guard lock(mutex_);
+    handles_.erase(handle);
+  }
+  SaveFlash();
+}
+
+int SimBus::open_handles() {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(handles_.size());
+}
+
+long SimBus::reports_from_host() {
+  std::lock_guard lock(mutex_);
+  return reports_;
+}
+
+std::vector<std::uint8_t> SimBus::flash() {
+  std::lock_guard lock(mutex_);
+  return model_->flash();
+}
+
+void SimBus::SaveFlash() {
+  std::lock_guard lock(mutex_);
+  if (settings_.flash_file.empty() || !model_->dirty()) return;
+  std::ofstream out(settings_.flash_file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(model_->flash().data()), FlashSize);
+  model_->clear_dirty();
+}
+
+void SimBus::TraceLocked(char direction, const Report& report) {
+  if (settings_.trace_file.empty()) return;
+  static const char* kHex = "0123456789abcdef";
+  std::string line(1, direction);
+  line += ' ';
+  for (const std::uint8_t byte : report) {
+    line += kHex[byte >> 4];
+    line += kHex[byte & 15];
+  }
+  line += '\n';
+  if (std::FILE* file = std::fopen(settings_.trace_file.c_str(), "a")) {
+    std::fwrite(line.data(), 1, line.size(), file);
+    std::fclose(file);
+  }
+}
+
+}  // namespace quorvane::sim

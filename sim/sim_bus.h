@@ -1,0 +1,96 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sim/firmware_model.h"
+
+namespace quorvane::sim {
+
+// Faults to inject, by the number of the report from the host (counted from 1).
+struct Faults {
+  std::set<long> no_reply;  // no answer to this report
+  std::set<long> stall;     // this write does not complete until the stall time has passed
+  std::set<long> refuse;    // this write fails at once
+  std::set<long> corrupt;   // one data byte of the answer to this report is changed
+  std::set<long> unplug;    // the device vanishes at this report
+};
+
+// Reads the HIDSIM_FAULT list ("noreply@3,stay,answer=0"); false on a word it does not know.
+bool ParseFaults(const std::string& text, Faults& faults, bool& stay,
+                 std::optional<std::uint8_t>& answer);
+
+struct BusSettings {
+  std::optional<Mode> mode = Mode::kApplication;  // nothing: no device present
+  Faults faults;
+  bool stay = false;
+  std::optional<std::uint8_t> answer;
+  std::string flash_file;  // where the flash is kept between runs; empty: memory only
+  std::string trace_file;  // where every report is appended; empty: no trace
+  std::chrono::milliseconds stall_time{5000};  // how long a stalled write blocks
+  std::chrono::milliseconds restart_time{300};  // how long the switch to the loader takes
+  std::chrono::microseconds reply_delay{0};     // when an answer becomes available
+  bool keyboard_reports = false;  // the keyboard's reports arrive on the same handle too
+};
+
+// One simulated device on a simulated bus, seen through calls shaped like the HID services':
+// enumeration, open, write, read with a time limit, close. Thread-safe.
+class SimBus {
+ public:
+  explicit SimBus(BusSettings settings);
+  ~SimBus();
+
+  struct Collection {
+    std::string path;
+    std::uint16_t vendor_id;
+    std::uint16_t product_id;
+    std::uint16_t usage_page;
+    std::uint16_t usage;
+  };
+  std::vector<Collection> Enumerate();
+
+  // A handle number, or 0 when the path names no present device.
+  int Open(const std::string& path);
+  int Write(int handle, const std::uint8_t* data, std::size_t length);
+  int Read(int handle, std::uint8_t* data, std::size_t length, int timeout_ms);
+  void Close(int handle);
+
+  int open_handles();
+  long reports_from_host();
+  std::vector<std::uint8_t> flash();
+  void SaveFlash();
+
+  static const char* kPath;
+
+ private:
+  struct Handle {
+    std::deque<std::pair<std::chrono::steady_clock::time_point, Report>> replies;
+    long generation = 0;  // the device's life this handle belongs to
+  };
+
+  bool PresentLocked();
+  void TraceLocked(char direction, const Report& report);
+
+  BusSettings settings_;
+  std::unique_ptr<FirmwareModel> model_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<int, Handle> handles_;
+  int next_handle_ = 1;
+  long reports_ = 0;
+  long generation_ = 0;
+  bool unplugged_ = false;
+  std::optional<std::chrono::steady_clock::time_point> vanish_at_;
+  std::optional<std::chrono::steady_clock::time_point> appear_at_;
+};
+
+}  // namespace quorvane::sim
