@@ -43,6 +43,8 @@ DiscoveryResult DeviceLink::FindDevice() {
   return DiscoveryResult::NotFound;
 }
 
-void DeviceLink::CloseDeviceHandles() { LoaderHandle.Close(); }
+void DeviceLink::CloseDeviceHandles() {
+  LoaderHandle.Close();
+}
 
 }  // namespace quorvane

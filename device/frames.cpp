@@ -29,7 +29,9 @@ std::uint8_t SumOf(const Report& report, std::size_t first, std::size_t last) {
 
 }  // namespace
 
-std::array<std::uint8_t, 4> QueryPattern() { return {QUORVANE_QUERY_PATTERN}; }
+std::array<std::uint8_t, 4> QueryPattern() {
+  return {QUORVANE_QUERY_PATTERN};
+}
 
 std::uint8_t Sum8(std::span<const std::uint8_t> bytes) {
   unsigned sum = 0;

@@ -11,7 +11,9 @@
 namespace quorvane {
 namespace {
 
-hid_device* Raw(HidDevice* device) { return reinterpret_cast<hid_device*>(device); }
+hid_device* Raw(HidDevice* device) {
+  return reinterpret_cast<hid_device*>(device);
+}
 
 std::string Narrow(const wchar_t* text) {
   if (text == nullptr) return "unknown error";
@@ -24,9 +26,13 @@ constexpr int kWriteLimitMs = 4000;
 
 }  // namespace
 
-HidapiBackend::HidapiBackend() { hid_init(); }
+HidapiBackend::HidapiBackend() {
+  hid_init();
+}
 
-HidapiBackend::~HidapiBackend() { hid_exit(); }
+HidapiBackend::~HidapiBackend() {
+  hid_exit();
+}
 
 std::vector<HidDeviceInfo> HidapiBackend::Enumerate(std::uint16_t vendor_id) {
   std::vector<HidDeviceInfo> found;
@@ -51,14 +57,17 @@ int HidapiBackend::Write(HidDevice* device, const std::uint8_t* data, std::size_
   return hid_write(Raw(device), data, length);
 }
 
-int HidapiBackend::Read(HidDevice* device, std::uint8_t* data, std::size_t length,
-                        int timeout_ms) {
+int HidapiBackend::Read(HidDevice* device, std::uint8_t* data, std::size_t length, int timeout_ms) {
   return hid_read_timeout(Raw(device), data, length, timeout_ms);
 }
 
-void HidapiBackend::Close(HidDevice* device) { hid_close(Raw(device)); }
+void HidapiBackend::Close(HidDevice* device) {
+  hid_close(Raw(device));
+}
 
-std::string HidapiBackend::LastError(HidDevice* device) { return Narrow(hid_error(Raw(device))); }
+std::string HidapiBackend::LastError(HidDevice* device) {
+  return Narrow(hid_error(Raw(device)));
+}
 
 bool HidapiBackend::WritesMayBlock() const {
 #if defined(_WIN32) && HID_API_VERSION >= HID_API_MAKE_VERSION(0, 15, 0)

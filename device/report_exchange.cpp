@@ -35,14 +35,15 @@ Outcome BoundedWrite(DeviceHandle& device, const std::uint8_t* data, std::size_t
   }
   auto pending = std::make_shared<PendingWrite>();
   HidDevice* raw = device.get();
-  std::thread writer([pending, &backend, raw, report = std::vector<std::uint8_t>(data, data + length)] {
-    const int result = backend.Write(raw, report.data(), report.size());
-    std::lock_guard lock(pending->mutex);
-    pending->result = result;
-    pending->done = true;
-    if (pending->abandoned) backend.Close(raw);
-    pending->finished.notify_all();
-  });
+  std::thread writer(
+      [pending, &backend, raw, report = std::vector<std::uint8_t>(data, data + length)] {
+        const int result = backend.Write(raw, report.data(), report.size());
+        std::lock_guard lock(pending->mutex);
+        pending->result = result;
+        pending->done = true;
+        if (pending->abandoned) backend.Close(raw);
+        pending->finished.notify_all();
+      });
   std::unique_lock lock(pending->mutex);
   if (pending->finished.wait_for(lock, std::chrono::milliseconds(limit_ms),
                                  [&] { return pending->done; })) {
@@ -65,20 +66,25 @@ Outcome BoundedRead(DeviceHandle& device, std::uint8_t* data, std::size_t length
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return Outcome::kTimedOut;
     std::fill(data, data + length, std::uint8_t{0});
-    const int got = device.backend()->Read(device.get(), data, length, static_cast<int>(left.count()));
+    const int got =
+        device.backend()->Read(device.get(), data, length, static_cast<int>(left.count()));
     if (got < 0) return Outcome::kRefused;
     if (got == 0) return Outcome::kTimedOut;
     if (data[0] == ReportId) return Outcome::kDone;
   }
 }
 
-std::string TimedOutText() { return std::generic_category().message(ETIMEDOUT); }
+std::string TimedOutText() {
+  return std::generic_category().message(ETIMEDOUT);
+}
 
 std::string RefusedText(DeviceHandle& device) {
   return device.valid() ? device.backend()->LastError(device.get()) : TimedOutText();
 }
 
-void ClearInput(ReportBuffers& buffers) { buffers.InputReport.fill(0); }
+void ClearInput(ReportBuffers& buffers) {
+  buffers.InputReport.fill(0);
+}
 
 }  // namespace
 

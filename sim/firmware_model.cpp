@@ -24,7 +24,8 @@ bool SumHolds(const Report& frame, std::size_t last, std::size_t at) {
 
 bool CrcHolds(const Report& frame, std::size_t last) {
   const std::uint32_t crc = Crc16(std::span<const std::uint8_t>(frame).subspan(1, last));
-  return frame[7] == static_cast<std::uint8_t>(crc >> 8) && frame[8] == static_cast<std::uint8_t>(crc);
+  return frame[7] == static_cast<std::uint8_t>(crc >> 8) &&
+         frame[8] == static_cast<std::uint8_t>(crc);
 }
 
 }  // namespace

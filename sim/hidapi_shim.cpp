@@ -53,7 +53,8 @@ SimBus* g_bus = nullptr;
 void ReportOpenHandles() {
   if (g_bus == nullptr) return;
   const std::string trace = Env("HIDSIM_TRACE");
-  if (!trace.empty()) std::ofstream(trace, std::ios::app) << "# open handles: " << g_bus->open_handles() << "\n";
+  if (!trace.empty())
+    std::ofstream(trace, std::ios::app) << "# open handles: " << g_bus->open_handles() << "\n";
   g_bus->SaveFlash();
 }
 
@@ -110,7 +111,8 @@ struct hid_device_info HID_API_EXPORT* hid_enumerate(unsigned short vendor_id,
   hid_device_info* first = nullptr;
   hid_device_info** tail = &first;
   for (const auto& c : Bus().Enumerate()) {
-    if ((vendor_id != 0 && c.vendor_id != vendor_id) || (product_id != 0 && c.product_id != product_id)) {
+    if ((vendor_id != 0 && c.vendor_id != vendor_id) ||
+        (product_id != 0 && c.product_id != product_id)) {
       continue;
     }
     *tail = MakeInfo(c);
@@ -141,8 +143,8 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open_path(const char* path) {
   return new hid_device_{handle, info};
 }
 
-HID_API_EXPORT hid_device* HID_API_CALL hid_open(unsigned short vendor_id, unsigned short product_id,
-                                                 const wchar_t*) {
+HID_API_EXPORT hid_device* HID_API_CALL hid_open(unsigned short vendor_id,
+                                                 unsigned short product_id, const wchar_t*) {
   for (const auto& c : Bus().Enumerate()) {
     if (c.vendor_id == vendor_id && (product_id == 0 || c.product_id == product_id)) {
       return hid_open_path(c.path.c_str());
@@ -151,12 +153,13 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open(unsigned short vendor_id, unsig
   return nullptr;
 }
 
-int HID_API_EXPORT HID_API_CALL hid_write(hid_device* dev, const unsigned char* data, size_t length) {
+int HID_API_EXPORT HID_API_CALL hid_write(hid_device* dev, const unsigned char* data,
+                                          size_t length) {
   return dev == nullptr ? -1 : Bus().Write(dev->handle, data, length);
 }
 
-int HID_API_EXPORT HID_API_CALL hid_read_timeout(hid_device* dev, unsigned char* data, size_t length,
-                                                 int milliseconds) {
+int HID_API_EXPORT HID_API_CALL hid_read_timeout(hid_device* dev, unsigned char* data,
+                                                 size_t length, int milliseconds) {
   if (dev == nullptr) return -1;
   return Bus().Read(dev->handle, data, length, milliseconds < 0 ? 24 * 3600 * 1000 : milliseconds);
 }
@@ -165,7 +168,9 @@ int HID_API_EXPORT HID_API_CALL hid_read(hid_device* dev, unsigned char* data, s
   return hid_read_timeout(dev, data, length, -1);
 }
 
-int HID_API_EXPORT HID_API_CALL hid_set_nonblocking(hid_device*, int) { return 0; }
+int HID_API_EXPORT HID_API_CALL hid_set_nonblocking(hid_device*, int) {
+  return 0;
+}
 
 int HID_API_EXPORT HID_API_CALL hid_send_feature_report(hid_device*, const unsigned char*, size_t) {
   return -1;
@@ -205,13 +210,17 @@ int HID_API_EXPORT_CALL hid_get_serial_number_string(hid_device*, wchar_t* strin
   return CopyString(L"SIM0001", string, maxlen);
 }
 
-int HID_API_EXPORT_CALL hid_get_indexed_string(hid_device*, int, wchar_t*, size_t) { return -1; }
+int HID_API_EXPORT_CALL hid_get_indexed_string(hid_device*, int, wchar_t*, size_t) {
+  return -1;
+}
 
 struct hid_device_info HID_API_EXPORT* HID_API_CALL hid_get_device_info(hid_device* dev) {
   return dev == nullptr ? nullptr : dev->info;
 }
 
-HID_API_EXPORT const wchar_t* HID_API_CALL hid_error(hid_device*) { return kNotConnected; }
+HID_API_EXPORT const wchar_t* HID_API_CALL hid_error(hid_device*) {
+  return kNotConnected;
+}
 
 HID_API_EXPORT const struct hid_api_version* HID_API_CALL hid_version(void) {
   static const hid_api_version version = {HID_API_VERSION_MAJOR, HID_API_VERSION_MINOR,
@@ -219,6 +228,8 @@ HID_API_EXPORT const struct hid_api_version* HID_API_CALL hid_version(void) {
   return &version;
 }
 
-HID_API_EXPORT const char* HID_API_CALL hid_version_str(void) { return HID_API_VERSION_STR; }
+HID_API_EXPORT const char* HID_API_CALL hid_version_str(void) {
+  return HID_API_VERSION_STR;
+}
 
 }  // extern "C"

@@ -14,7 +14,8 @@ class SimBackend : public HidBackend {
   std::vector<HidDeviceInfo> Enumerate(std::uint16_t vendor_id) override {
     std::vector<HidDeviceInfo> found;
     for (const auto& c : bus_.Enumerate()) {
-      if (c.vendor_id == vendor_id) found.push_back({c.path, c.vendor_id, c.product_id, c.usage_page, c.usage});
+      if (c.vendor_id == vendor_id)
+        found.push_back({c.path, c.vendor_id, c.product_id, c.usage_page, c.usage});
     }
     return found;
   }

@@ -73,7 +73,9 @@ SimBus::SimBus(BusSettings settings) : settings_(std::move(settings)) {
   }
 }
 
-SimBus::~SimBus() { SaveFlash(); }
+SimBus::~SimBus() {
+  SaveFlash();
+}
 
 bool SimBus::PresentLocked() {
   if (!settings_.mode || unplugged_) return false;

@@ -36,7 +36,7 @@ struct BusSettings {
   std::optional<std::uint8_t> answer;
   std::string flash_file;  // where the flash is kept between runs; empty: memory only
   std::string trace_file;  // where every report is appended; empty: no trace
-  std::chrono::milliseconds stall_time{5000};  // how long a stalled write blocks
+  std::chrono::milliseconds stall_time{5000};   // how long a stalled write blocks
   std::chrono::milliseconds restart_time{300};  // how long the switch to the loader takes
   std::chrono::microseconds reply_delay{0};     // when an answer becomes available
   bool keyboard_reports = false;  // the keyboard's reports arrive on the same handle too

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "tests/test_support.h"
 
@@ -25,9 +26,7 @@ std::string Quote(const std::string& word) {
   return quoted + "'";
 }
 
-CliRun Cli(const std::vector<std::string>& args) {
-  std::string command = Quote(QUORVANE_CLI);
-  for (const std::string& arg : args) command += " " + Quote(arg);
+CliRun Shell(std::string command) {
   command += " 2>&1";
   CliRun run;
   std::FILE* pipe = popen(command.c_str(), "r");
@@ -38,6 +37,12 @@ CliRun Cli(const std::vector<std::string>& args) {
   const int status = pclose(pipe);
   run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+CliRun Cli(const std::vector<std::string>& args) {
+  std::string command = Quote(QUORVANE_CLI);
+  for (const std::string& arg : args) command += " " + Quote(arg);
+  return Shell(command);
 }
 
 const std::string kExample = QUORVANE_EXAMPLES "/barcodes.txt";
@@ -166,6 +171,46 @@ TEST(CliInspect, FlashDumpIsReadAtTheDataRegion) {
       Cli({"inspect", "--flash", dir.Write("erased.bin", std::string(2u << 20, '\xFF'))});
   EXPECT_EQ(erased.code, 1);
   EXPECT_NE(erased.out.find("erased"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// The real program against the simulated device, through the hidapi it links.
+CliRun SimulatedCli(const std::map<std::string, std::string>& env,
+                    const std::vector<std::string>& args) {
+  std::string prefix =
+      "env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" + Quote(QUORVANE_HIDSIM);
+  for (const auto& [name, value] : env) prefix += " " + name + "=" + Quote(value);
+  std::string command = prefix + " " + Quote(QUORVANE_CLI);
+  for (const std::string& arg : args) command += " " + Quote(arg);
+  return Shell(command);
+}
+
+TEST(CliDevices, TellsTheThreeModesApartAndExitsOneWithNone) {
+  TempDir dir;
+  const struct {
+    const char* mode;
+    const char* line;
+  } cases[] = {
+      {"application", "/dev/hidraw-sim0  application  0x020c\n"},
+      {"loader", "/dev/hidraw-sim0  loader  0x0110\n"},
+      {"direct", "/dev/hidraw-sim0  direct  0x0115\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string trace = dir.File(std::string(c.mode) + ".trace");
+    const CliRun run =
+        SimulatedCli({{"HIDSIM_MODE", c.mode}, {"HIDSIM_TRACE", trace}}, {"devices"});
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(run.out, c.line);
+    EXPECT_EQ(ReadFile(trace), "# open handles: 0\n");
+  }
+  const CliRun none = SimulatedCli({{"HIDSIM_MODE", "absent"}}, {"devices"});
+  EXPECT_EQ(none.code, 1);
+  EXPECT_EQ(none.out, "No barcode device found.\n");
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "device/device_link.h"
+
+namespace quorvane {
+namespace {
+
+// A system with a fixed list of collections; counts what is open.
+class FakeBackend : public HidBackend {
+ public:
+  explicit FakeBackend(std::vector<HidDeviceInfo> collections) : collections_(std::move(collections)) {}
+  std::vector<HidDeviceInfo> Enumerate(std::uint16_t vendor_id) override {
+    std::vector<HidDeviceInfo> found;
+    for (const auto& c : collections_) {
+      if (c.vendor_id == vendor_id) found.push_back(c);
+    }
+    return found;
+  }
+  HidDevice* Open(const std::string&) override {
+    ++open;
+    return reinterpret_cast<HidDevice*>(static_cast<std::intptr_t>(next_++));
+  }
+  int Write(HidDevice*, const std::uint8_t*, std::size_t) override { return -1; }
+  int Read(HidDevice*, std::uint8_t*, std::size_t, int) override { return -1; }
+  void Close(HidDevice*) override { --open; }
+  std::string LastError(HidDevice*) override { return {}; }
+  bool WritesMayBlock() const override { return false; }
+  int open = 0;
+
+ private:
+  std::vector<HidDeviceInfo> collections_;
+  int next_ = 1;
+};
+
+HidDeviceInfo Keyboard(const char* path, std::uint16_t product) { return {path, 0x0581, product, 0x01, 0x06}; }
+HidDeviceInfo Mouse(const char* path, std::uint16_t product) { return {path, 0x0581, product, 0x01, 0x02}; }
+HidDeviceInfo Vendor(const char* path, std::uint16_t product, std::uint16_t vendor = 0x0581) {
+  return {path, vendor, product, 0xFF00, 0x01};
+}
+
+struct DiscoveryCase {
+  const char* name;
+  std::vector<HidDeviceInfo> collections;
+  DiscoveryResult result;
+  const char* path;  // the DevicePath after a find
+};
+
+class Discovery : public ::testing::TestWithParam<DiscoveryCase> {};
+
+TEST_P(Discovery, FindsTheFirstVendorCollection) {
+  FakeBackend backend(GetParam().collections);
+  DeviceLink link(backend);
+  EXPECT_EQ(link.FindDevice(), GetParam().result);
+  if (GetParam().result != DiscoveryResult::NotFound) {
+    EXPECT_EQ(link.DevicePath, GetParam().path);
+  }
+  EXPECT_EQ(backend.open, GetParam().result == DiscoveryResult::FoundLoader ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DeviceLink, Discovery,
+    ::testing::Values(
+        DiscoveryCase{"NoDevice", {}, DiscoveryResult::NotFound, ""},
+        DiscoveryCase{"KeyboardBeforeVendor",
+                      {Keyboard("/dev/hidraw1", 0x020C), Vendor("/dev/hidraw2", 0x020C)},
+                      DiscoveryResult::FoundApplication, "/dev/hidraw2"},
+        DiscoveryCase{"OnlyKeyboardAndMouse",
+                      {Keyboard("/dev/hidraw1", 0x0110), Mouse("/dev/hidraw1", 0x0110)},
+                      DiscoveryResult::NotFound, ""},
+        DiscoveryCase{"WrongProductIdIsPassedOver",
+                      {Vendor("/dev/hidraw1", 0x0111), Vendor("/dev/hidraw2", 0x0115)},
+                      DiscoveryResult::FoundDirect, "/dev/hidraw2"},
+        DiscoveryCase{"WrongVendorIsPassedOver",
+                      {Vendor("/dev/hidraw1", 0x0110, 0x0582)},
+                      DiscoveryResult::NotFound, ""},
+        DiscoveryCase{"TwoDevicesTheFirstDecides",
+                      {Vendor("/dev/hidraw3", 0x0110), Vendor("/dev/hidraw4", 0x020C)},
+                      DiscoveryResult::FoundLoader, "/dev/hidraw3"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(DeviceLink, TwoLoaderDiscoveriesKeepOneHandle) {
+  FakeBackend backend({Vendor("/dev/hidraw1", 0x0110)});
+  DeviceLink link(backend);
+  EXPECT_EQ(link.FindDevice(), DiscoveryResult::FoundLoader);
+  EXPECT_EQ(link.FindDevice(), DiscoveryResult::FoundLoader);
+  EXPECT_EQ(backend.open, 1);
+  link.CloseDeviceHandles();
+  EXPECT_EQ(backend.open, 0);
+  EXPECT_FALSE(link.HoldsLoaderHandle());
+}
+
+TEST(DeviceLink, NotFoundEmptiesTheSlots) {
+  FakeBackend backend({Vendor("/dev/hidraw1", 0x0110)});
+  DeviceLink link(backend);
+  ASSERT_EQ(link.FindDevice(), DiscoveryResult::FoundLoader);
+  link.TargetVendorId = 0x1234;
+  EXPECT_EQ(link.FindDevice(), DiscoveryResult::NotFound);
+  EXPECT_EQ(backend.open, 0);
+}
+
+}  // namespace
+}  // namespace quorvane
