@@ -38,6 +38,7 @@ run: deps build
 	$(CLI) check $(EXAMPLE)
 	$(CLI) build $(EXAMPLE) -o build/example.img
 	$(CLI) inspect build/example.img --lookup 4010433218190
+	HIDSIM_MODE=application LD_PRELOAD=build/lib/libquorvane-hidsim.so $(CLI) devices
 
 sanitize: deps
 	cmake --preset sanitize
