@@ -10,7 +10,8 @@ namespace {
 // A system with a fixed list of collections; counts what is open.
 class FakeBackend : public HidBackend {
  public:
-  explicit FakeBackend(std::vector<HidDeviceInfo> collections) : collections_(std::move(collections)) {}
+  explicit FakeBackend(std::vector<HidDeviceInfo> collections)
+      : collections_(std::move(collections)) {}
   std::vector<HidDeviceInfo> Enumerate(std::uint16_t vendor_id) override {
     std::vector<HidDeviceInfo> found;
     for (const auto& c : collections_) {
@@ -34,8 +35,12 @@ class FakeBackend : public HidBackend {
   int next_ = 1;
 };
 
-HidDeviceInfo Keyboard(const char* path, std::uint16_t product) { return {path, 0x0581, product, 0x01, 0x06}; }
-HidDeviceInfo Mouse(const char* path, std::uint16_t product) { return {path, 0x0581, product, 0x01, 0x02}; }
+HidDeviceInfo Keyboard(const char* path, std::uint16_t product) {
+  return {path, 0x0581, product, 0x01, 0x06};
+}
+HidDeviceInfo Mouse(const char* path, std::uint16_t product) {
+  return {path, 0x0581, product, 0x01, 0x02};
+}
 HidDeviceInfo Vendor(const char* path, std::uint16_t product, std::uint16_t vendor = 0x0581) {
   return {path, vendor, product, 0xFF00, 0x01};
 }
@@ -65,19 +70,24 @@ INSTANTIATE_TEST_SUITE_P(
         DiscoveryCase{"NoDevice", {}, DiscoveryResult::NotFound, ""},
         DiscoveryCase{"KeyboardBeforeVendor",
                       {Keyboard("/dev/hidraw1", 0x020C), Vendor("/dev/hidraw2", 0x020C)},
-                      DiscoveryResult::FoundApplication, "/dev/hidraw2"},
+                      DiscoveryResult::FoundApplication,
+                      "/dev/hidraw2"},
         DiscoveryCase{"OnlyKeyboardAndMouse",
                       {Keyboard("/dev/hidraw1", 0x0110), Mouse("/dev/hidraw1", 0x0110)},
-                      DiscoveryResult::NotFound, ""},
+                      DiscoveryResult::NotFound,
+                      ""},
         DiscoveryCase{"WrongProductIdIsPassedOver",
                       {Vendor("/dev/hidraw1", 0x0111), Vendor("/dev/hidraw2", 0x0115)},
-                      DiscoveryResult::FoundDirect, "/dev/hidraw2"},
+                      DiscoveryResult::FoundDirect,
+                      "/dev/hidraw2"},
         DiscoveryCase{"WrongVendorIsPassedOver",
                       {Vendor("/dev/hidraw1", 0x0110, 0x0582)},
-                      DiscoveryResult::NotFound, ""},
+                      DiscoveryResult::NotFound,
+                      ""},
         DiscoveryCase{"TwoDevicesTheFirstDecides",
                       {Vendor("/dev/hidraw3", 0x0110), Vendor("/dev/hidraw4", 0x020C)},
-                      DiscoveryResult::FoundLoader, "/dev/hidraw3"}),
+                      DiscoveryResult::FoundLoader,
+                      "/dev/hidraw3"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(DeviceLink, TwoLoaderDiscoveriesKeepOneHandle) {

@@ -69,17 +69,16 @@ TEST_P(FrameFailures, TellTheirOwnTextOnTheirChannel) {
 
 INSTANTIATE_TEST_SUITE_P(
     FrameOperations, FrameFailures,
-    ::testing::Values(
-        FailureCase{"EraseNoReply", "noreply@2", {"log: SPIE Check failure!"}},
-        FailureCase{"EraseRefused", "refuse@2", {"log: Erase Load failure!"}},
-        FailureCase{"WriteNoReply", "noreply@2", {"log: SPIW Check failure!"}},
-        FailureCase{"WriteRefused", "refuse@2", {"log: WRITE Load failure!"}},
-        FailureCase{"ReadNoReply", "noreply@2", {"log: SPIR Check failure!"}},
-        FailureCase{"ReadRefused", "refuse@2", {"log: SPI Load failure!"}},
-        FailureCase{"FinishLoadingNoReply", "noreply@2", {"box:  Check failure!"}},
-        FailureCase{"FinishLoadingRefused", "refuse@2", {"box:  Load failure!"}},
-        FailureCase{"FinishDirectNoReply", "noreply@2", {"box: Check failure!"}},
-        FailureCase{"FinishDirectRefused", "refuse@2", {"box: Load failure!"}}),
+    ::testing::Values(FailureCase{"EraseNoReply", "noreply@2", {"log: SPIE Check failure!"}},
+                      FailureCase{"EraseRefused", "refuse@2", {"log: Erase Load failure!"}},
+                      FailureCase{"WriteNoReply", "noreply@2", {"log: SPIW Check failure!"}},
+                      FailureCase{"WriteRefused", "refuse@2", {"log: WRITE Load failure!"}},
+                      FailureCase{"ReadNoReply", "noreply@2", {"log: SPIR Check failure!"}},
+                      FailureCase{"ReadRefused", "refuse@2", {"log: SPI Load failure!"}},
+                      FailureCase{"FinishLoadingNoReply", "noreply@2", {"box:  Check failure!"}},
+                      FailureCase{"FinishLoadingRefused", "refuse@2", {"box:  Load failure!"}},
+                      FailureCase{"FinishDirectNoReply", "noreply@2", {"box: Check failure!"}},
+                      FailureCase{"FinishDirectRefused", "refuse@2", {"box: Load failure!"}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(FrameOperations, ReadChunkOfAFailedReadLeavesTheTargetAlone) {
@@ -160,7 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{"Accepts", SimulatedDevice::Mode(sim::Mode::kDirect), "", 1, {}},
         QueryCase{"Declines", SimulatedDevice::Mode(sim::Mode::kDirect), "answer=0", 0, {}},
         QueryCase{"NoReply", SimulatedDevice::Mode(sim::Mode::kDirect), "noreply@1", 255, {}},
-        QueryCase{"Unopenable", SimulatedDevice::Mode(std::nullopt), "", 1,
+        QueryCase{"Unopenable",
+                  SimulatedDevice::Mode(std::nullopt),
+                  "",
+                  1,
                   {"log: Device does not exist"}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
