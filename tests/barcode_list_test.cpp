@@ -137,6 +137,10 @@ std::vector<ListCase> Cases() {
   };
 }
 
+void PrintTo(const ListCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ListCases : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(ListCases, LogsAndEntries) {

@@ -52,6 +52,10 @@ struct DiscoveryCase {
   const char* path;  // the DevicePath after a find
 };
 
+void PrintTo(const DiscoveryCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Discovery : public ::testing::TestWithParam<DiscoveryCase> {};
 
 TEST_P(Discovery, FindsTheFirstVendorCollection) {

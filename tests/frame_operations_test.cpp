@@ -44,6 +44,10 @@ struct FailureCase {
   std::vector<std::string> events;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class FrameFailures : public ::testing::TestWithParam<FailureCase> {};
 
 // Each operation is tried after one erase that goes through; the fault hits its frame.
@@ -141,6 +145,10 @@ struct QueryCase {
   int answer;
   std::vector<std::string> events;
 };
+
+void PrintTo(const QueryCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Query : public ::testing::TestWithParam<QueryCase> {};
 

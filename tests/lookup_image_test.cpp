@@ -102,6 +102,10 @@ struct GroupCase {
   std::size_t probe_target;  // the flash offset it must hold
 };
 
+void PrintTo(const GroupCase& c, std::ostream* os) {
+  *os << "N" << c.count;
+}
+
 class GroupLayout : public ::testing::TestWithParam<GroupCase> {};
 
 TEST_P(GroupLayout, SlotsPointAtTheFirstEntryOfEachGroup) {
