@@ -16,11 +16,6 @@ std::uint32_t GetBigEndian(const std::uint8_t* at) {
          static_cast<std::uint32_t>(at[2]) << 8 | static_cast<std::uint32_t>(at[3]);
 }
 
-std::uint32_t GetLittleEndian(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-         static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
-
 IndexEntry ReadIndexEntry(std::span<const std::uint8_t> region, std::size_t offset) {
   IndexEntry entry;
   std::memcpy(entry.key.data(), region.data() + offset, entry.key.size());
@@ -135,16 +130,14 @@ Result<DecodedImage> DecodeLookupImage(std::span<const std::uint8_t> image) {
   out.region = std::move(region).value();
   ImageHeaderInfo& header = out.header.emplace();
   const std::size_t end = ImageHeaderSize + out.region.end;
-  header.total_length = GetLittleEndian(image.data());
-  header.header_crc = GetLittleEndian(image.data() + 4);
-  header.flash_base = GetLittleEndian(image.data() + 12);
+  header.total_length = ReadLittleEndian32(image.data());
+  header.header_crc = ReadLittleEndian32(image.data() + 4);
+  header.flash_base = ReadLittleEndian32(image.data() + 12);
   header.computed_crc = Crc16(image.subspan(8, end - 8));
   header.length_ok = header.total_length + std::size_t{8} == end;
   header.crc_ok = header.header_crc == header.computed_crc;
-  static constexpr std::uint8_t kConstants[28] = {
-      0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x12, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
-      0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-  header.constants_ok = std::memcmp(image.data() + 8, kConstants, sizeof kConstants) == 0;
+  header.constants_ok =
+      std::memcmp(image.data() + 8, ImageHeaderConstants, sizeof ImageHeaderConstants) == 0;
   return out;
 }
 

@@ -9,28 +9,12 @@
 namespace quorvane {
 namespace {
 
-// Bytes 8 to 35 of every header.
-constexpr std::uint8_t kHeaderConstants[28] = {
-    0x00, 0x01, 0x00, 0x00,  // format 0x0100
-    0x00, 0x00, 0x12, 0x00,  // FlashBase
-    0x01, 0x00, 0x00, 0x00,  //
-    0x00, 0x00, 0x00, 0x00,  //
-    0x01, 0x00, 0x00, 0x00,  //
-    0x00, 0x00, 0x00, 0x00,  //
-    0x00, 0x00, 0x00, 0x00,  //
-};
-
 void PutLittleEndian(std::uint8_t* at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 void PutBigEndian(std::uint8_t* at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * (3 - i)));
-}
-
-std::uint32_t GetLittleEndian(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-         static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
 }
 
 // Writes one index entry: the key, then a big-endian flash offset.
@@ -46,11 +30,11 @@ void LookupImage::Clear() {
 }
 
 std::uint32_t LookupImage::TotalLength() const {
-  return GetLittleEndian(bytes_.data());
+  return ReadLittleEndian32(bytes_.data());
 }
 
 std::uint32_t LookupImage::FlashAddress() const {
-  return GetLittleEndian(bytes_.data() + 12);
+  return ReadLittleEndian32(bytes_.data() + 12);
 }
 
 std::span<const std::uint8_t> LookupImage::Built() const {
@@ -104,7 +88,7 @@ void BuildLookupImage(BarcodeList& entries, LookupImage& image) {
   }
 
   const std::size_t end = record_cursor;
-  std::memcpy(out + 8, kHeaderConstants, sizeof kHeaderConstants);
+  std::memcpy(out + 8, ImageHeaderConstants, sizeof ImageHeaderConstants);
   const std::uint32_t crc = Crc16(std::span<const std::uint8_t>(out + 8, end - 8));
   PutLittleEndian(out + 4, crc);
   PutLittleEndian(out, static_cast<std::uint32_t>(end - 8));

@@ -21,6 +21,18 @@ inline constexpr std::size_t GroupSizeOffset = 28;
 inline constexpr std::size_t GroupIndexOffset = 29;
 inline constexpr std::size_t EntryTableOffset = 1280;
 
+// Bytes 8 to 35 of every image header: format 0x0100, FlashBase and fixed values.
+inline constexpr std::uint8_t ImageHeaderConstants[28] = {
+    0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x12, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+};
+
+// A 32-bit number stored least significant byte first, as the header holds them.
+inline std::uint32_t ReadLittleEndian32(const std::uint8_t* at) {
+  return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+         static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+}
+
 // The image built from a barcode list: a 36-byte header, then the data region that goes to
 // flash from FlashBase on. Bytes the builder does not write stay 0xFF.
 class LookupImage {
