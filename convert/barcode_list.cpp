@@ -97,6 +97,30 @@ std::string MakeRecordText(std::string_view values, const TitleTable& titles) {
   return text;
 }
 
+std::uint64_t HashKey(const BarcodeKey& key) {
+  std::uint64_t head = 0;
+  std::uint64_t tail = 0;
+  std::memcpy(&head, key.data(), 8);
+  std::memcpy(&tail, key.data() + 8, BarcodeKeySize - 8);
+  std::uint64_t hash = head * 0x9E3779B97F4A7C15ull ^ tail * 0xC2B2AE3D27D4EB4Full;
+  return hash ^ (hash >> 29);
+}
+
+bool AnyEqualKeys(const BarcodeList& entries) {
+  std::size_t size = 64;
+  while (size < 2 * entries.size()) size <<= 1;
+  std::vector<std::uint32_t> slots(size, 0);  // position + 1; 0 is empty
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::size_t slot = HashKey(entries[i].key) & (size - 1);
+    while (slots[slot] != 0) {
+      if (entries[slots[slot] - 1].key == entries[i].key) return true;
+      slot = (slot + 1) & (size - 1);
+    }
+    slots[slot] = static_cast<std::uint32_t>(i + 1);
+  }
+  return false;
+}
+
 }  // namespace
 
 BarcodeKey MakeBarcodeKey(std::string_view barcode) {
@@ -128,6 +152,7 @@ std::optional<BarcodeList> ParseBarcodeList(std::string_view text,
   }
 
   BarcodeList entries;
+  entries.reserve(std::min(MaxBarcodeCount, text.size() / 2 + 1));
   int counted = 1;  // lines counted so far, the title line included
   while (reader.Next(line)) {
     if (line.empty() || line == "\r") continue;  // an empty line is passed over
@@ -167,6 +192,8 @@ std::optional<BarcodeList> ParseBarcodeList(std::string_view text,
 }
 
 std::optional<DuplicatePair> FindDuplicateBarcodes(const BarcodeList& entries) {
+  // Most lists have no two keys alike: a hash table says so without ordering anything.
+  if (!AnyEqualKeys(entries)) return std::nullopt;
   // Order positions by key, keeping file order among equal keys. In each run of equal keys the
   // first two positions are that key's earliest pair; the answer is the run that starts first.
   const std::vector<std::uint32_t> order = OrderByKey(entries);
