@@ -10,18 +10,13 @@
 #include <random>
 #include <string>
 
+#include "base/silent_operator.h"
 #include "bench/literal_convert.h"
 #include "convert/barcode_list.h"
 #include "convert/lookup_image.h"
 
 namespace quorvane {
 namespace {
-
-class SilentOperator : public Operator {
- public:
-  void AppendLog(std::string_view) override {}
-  void ShowMessage(std::string_view) override {}
-};
 
 // 2000 distinct 13-digit barcodes in random order, lines padded so the file comes close to
 // the 768000-byte limit; most records run past the 200 bytes the image keeps.

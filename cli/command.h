@@ -25,11 +25,15 @@ Outcome RunCheck(Args args, Console& console);
 Outcome RunBuild(Args args, Console& console);
 Outcome RunInspect(Args args, Console& console);
 Outcome RunDevices(Args args, Console& console);
+Outcome RunLoad(Args args, Console& console);
+Outcome RunErase(Args args, Console& console);
 
 void PrintCheckHelp(std::FILE* to);
 void PrintBuildHelp(std::FILE* to);
 void PrintInspectHelp(std::FILE* to);
 void PrintDevicesHelp(std::FILE* to);
+void PrintLoadHelp(std::FILE* to);
+void PrintEraseHelp(std::FILE* to);
 
 // True when `args` asks for help.
 bool WantsHelp(Args args);

@@ -1,20 +1,88 @@
 #include "cli/console_operator.h"
 
+#include "cli/terminal_text.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
 namespace quorvane::cli {
+namespace {
+
+std::string LocalTime() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &seconds);
+#else
+  localtime_r(&seconds, &local);
+#endif
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+                static_cast<int>(millis));
+  return text;
+}
+
+}  // namespace
 
 void WriteLine(std::FILE* out, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), out);
   if (!text.ends_with("\r\n")) std::fputc('\n', out);
 }
 
+const char* LampWords(Lamp lamp) {
+  switch (lamp) {
+    case Lamp::Failure:
+      return "red (failed)";
+    case Lamp::Success:
+      return "green (done)";
+    case Lamp::Busy:
+      break;
+  }
+  return "yellow (busy)";
+}
+
+void ConsoleOperator::ClearBar() {
+  if (!bar_.empty()) std::fputs("\r\033[K", out_);
+  bar_.clear();
+}
+
+void ConsoleOperator::Finish() {
+  if (!bar_.empty()) std::fputc('\n', out_);
+  bar_.clear();
+  std::fflush(out_);
+}
+
 void ConsoleOperator::AppendLog(std::string_view text) {
-  WriteLine(out_, text);
+  ClearBar();
+  if (style_.timestamps) std::fprintf(out_, "[%s] ", LocalTime().c_str());
+  WriteLine(out_, ForTerminal(text));
   std::fflush(out_);
 }
 
 void ConsoleOperator::ShowMessage(std::string_view text) {
+  ClearBar();
+  if (style_.timestamps) std::fprintf(out_, "[%s] ", LocalTime().c_str());
   std::fputs("[message] ", out_);
-  WriteLine(out_, text);
+  WriteLine(out_, ForTerminal(text));
+  std::fflush(out_);
+}
+
+void ConsoleOperator::SetProgressText(std::string_view text) {
+  if (!style_.progress_bar) {
+    std::fprintf(out_, "Progress: %.*s\n", static_cast<int>(text.size()), text.data());
+    std::fflush(out_);
+    return;
+  }
+  bar_ = std::string(text);
+  const int percent = std::atoi(bar_.c_str());
+  constexpr int kWidth = 40;
+  const int filled = percent * kWidth / 100;
+  std::fprintf(out_, "\r[%s%s] %4s", std::string(static_cast<std::size_t>(filled), '#').c_str(),
+               std::string(static_cast<std::size_t>(kWidth - filled), ' ').c_str(), bar_.c_str());
   std::fflush(out_);
 }
 

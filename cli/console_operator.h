@@ -1,26 +1,52 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "base/operator.h"
 
 namespace quorvane::cli {
 
-// Tells the operator's texts on a terminal: each log text on its own line. A text that ends in
-// its own CR LF keeps it as its line end.
+// Tells the operator's texts on a terminal: each log text on its own line (a text that ends in
+// its own CR LF keeps it as its line end), message boxes marked as such, the percentage as a
+// bar on a terminal or as plain lines otherwise.
 class ConsoleOperator : public Operator {
  public:
-  explicit ConsoleOperator(std::FILE* out) : out_(out) {}
+  struct Style {
+    bool timestamps = false;    // each log text after its local time
+    bool progress_bar = false;  // draw the percentage as a bar on one line
+  };
+
+  explicit ConsoleOperator(std::FILE* out) : ConsoleOperator(out, Style{}) {}
+  ConsoleOperator(std::FILE* out, Style style, std::string path = {})
+      : out_(out), style_(style), path_(std::move(path)) {}
+
   void AppendLog(std::string_view text) override;
-  // A terminal has no box to click: the message is printed, marked as one.
   void ShowMessage(std::string_view text) override;
+  void SetLamp(Lamp lamp) override { lamp_ = lamp; }
+  void SetProgressText(std::string_view text) override;
+  std::string ReadPath() override { return path_; }
+  void EnableCommand(Command) override {}
+
+  Lamp lamp() const { return lamp_; }
+  // Ends a bar line that is still open.
+  void Finish();
 
  private:
+  void ClearBar();
+
   std::FILE* out_;
+  Style style_;
+  std::string path_;
+  Lamp lamp_ = Lamp::Success;
+  std::string bar_;  // the percentage shown on the bar line, empty when none is drawn
 };
 
 // Writes `text` and a line end unless the text brings its own.
 void WriteLine(std::FILE* out, std::string_view text);
+
+// The lamp's colour in words.
+const char* LampWords(Lamp lamp);
 
 }  // namespace quorvane::cli

@@ -25,6 +25,10 @@ constexpr Command kCommands[] = {
      "show what a lookup image or flash dump holds, look barcodes up"},
     {"devices", quorvane::cli::RunDevices, quorvane::cli::PrintDevicesHelp,
      "list the barcode devices present and their mode"},
+    {"load", quorvane::cli::RunLoad, quorvane::cli::PrintLoadHelp,
+     "convert a barcode list and write it into the device"},
+    {"erase", quorvane::cli::RunErase, quorvane::cli::PrintEraseHelp,
+     "erase the lookup data stored on the device"},
 };
 
 void PrintUsage(std::FILE* to) {

@@ -7,13 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/silent_operator.h"
 #include "convert/barcode_list.h"
 #include "convert/image_reader.h"
 #include "convert/lookup_image.h"
 
 namespace {
 
-class SilentOperator : public quorvane::Operator {
+class CheckingOperator : public quorvane::SilentOperator {
  public:
   void AppendLog(std::string_view text) override {
     if (text.empty()) std::abort();  // every message says something
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first byte chooses the 13-digit check; the rest is the file.
   const std::atomic<bool> require_13_digits = (data[0] & 1) != 0;
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-  SilentOperator op;
+  CheckingOperator op;
   auto entries = ParseBarcodeList(text, require_13_digits, op);
   if (!entries) return 0;
   Check(entries->size() <= MaxBarcodeCount);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -25,9 +26,27 @@ class RecordingOperator : public Operator {
     messages.emplace_back(text);
     events.push_back("box: " + std::string(text));
   }
+  void SetLamp(Lamp lamp) override {
+    lamps.push_back(lamp);
+    events.push_back("lamp: " + std::to_string(static_cast<int>(lamp)));
+  }
+  void SetProgressText(std::string_view text) override {
+    progress.emplace_back(text);
+    if (on_progress) on_progress(text);
+  }
+  std::string ReadPath() override { return path; }
+  void EnableCommand(Command command) override {
+    enabled.push_back(command);
+    events.push_back(command == Command::LoadFile ? "enable: load" : "enable: delete");
+  }
   std::vector<std::string> log;
   std::vector<std::string> messages;
-  std::vector<std::string> events;  // both kinds, in order
+  std::vector<std::string> events;  // log lines, boxes, lamps and commands, in order
+  std::vector<Lamp> lamps;
+  std::vector<std::string> progress;
+  std::vector<Command> enabled;
+  std::string path;
+  std::function<void(std::string_view)> on_progress;
 };
 
 struct ParseOutcome {

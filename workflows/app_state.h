@@ -1,0 +1,56 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "convert/lookup_image.h"
+#include "device/device_link.h"
+#include "device/report_buffers.h"
+
+namespace quorvane {
+
+// The barcode list path: written by the Open command and by the load job, which must not
+// overlap.
+class BarcodeListPath {
+ public:
+  void Set(std::string path) {
+    std::lock_guard lock(mutex_);
+    path_ = std::move(path);
+  }
+  std::string Get() const {
+    std::lock_guard lock(mutex_);
+    return path_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::string path_;
+};
+
+// Lets one device job run at a time in the process, whatever starts it.
+class DeviceJobGuard {
+ public:
+  bool TryAcquire() { return !busy_.exchange(true); }
+  void Release() { busy_.store(false); }
+  bool busy() const { return busy_.load(); }
+
+ private:
+  std::atomic<bool> busy_{false};
+};
+
+// What the application owns for its jobs: the link to the device, the report buffers, the
+// lookup image, the 13-digit setting and the list path. Handed to the jobs that use them.
+struct AppState {
+  explicit AppState(HidBackend& backend) : link(backend) {}
+
+  DeviceLink link;
+  ReportBuffers buffers;
+  std::unique_ptr<LookupImage> image = std::make_unique<LookupImage>();
+  std::atomic<bool> Require13Digits{true};
+  BarcodeListPath ListPath;
+  DeviceJobGuard jobs;
+};
+
+}  // namespace quorvane

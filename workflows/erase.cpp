@@ -1,0 +1,34 @@
+#include "workflows/erase.h"
+
+#include "device/frame_operations.h"
+#include "workflows/workflow_messages.h"
+
+namespace quorvane {
+
+bool EraseData(LinkSession& session, const Pause& pause) {
+  // Unlike a download, the erase frame goes out over whatever the previous frame left.
+  session.op.AppendLog(messages::kLookingForEquipment);
+  const DiscoveryResult found = EnterLoader(session, pause);
+  if (found == DiscoveryResult::NotFound) return true;
+
+  DeviceHandle device = OpenDevice(session);
+  if (!device.valid()) {
+    session.op.AppendLog(messages::kUndetectedDevice);
+    return true;
+  }
+  session.op.SetProgressText("0%");
+  session.op.AppendLog(messages::kEradicatingData);
+  if (EraseSector(session, device, EraseAddress) == FrameStatus::Failed) return true;
+  if (found == DiscoveryResult::FoundDirect) {
+    (void)FinishDirect(session, device, 0);
+  } else {
+    (void)FinishLoading(session, device);
+  }
+  device.Close();
+  session.link.CloseDeviceHandles();
+  session.op.SetProgressText("100%");
+  session.op.AppendLog(messages::kDeleteCompleted);
+  return false;
+}
+
+}  // namespace quorvane
