@@ -36,9 +36,11 @@ test: deps build
 
 run: deps build
 	$(CLI) check $(EXAMPLE)
-	$(CLI) build $(EXAMPLE) -o build/example.img
-	$(CLI) inspect build/example.img --lookup 4010433218190
-	HIDSIM_MODE=application LD_PRELOAD=build/lib/libquorvane-hidsim.so $(CLI) devices
+	@echo "--- The whole load job against the simulated device (flash kept in build/sim-flash.bin)"
+	HIDSIM_MODE=application HIDSIM_FLASH=build/sim-flash.bin \
+	  LD_PRELOAD=build/lib/libquorvane-hidsim.so $(CLI) load $(EXAMPLE)
+	@echo "--- What the simulated flash holds now"
+	$(CLI) inspect --flash build/sim-flash.bin --lookup 4010433218190
 
 sanitize: deps
 	cmake --preset sanitize

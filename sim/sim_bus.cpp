@@ -51,6 +51,8 @@ bool ParseFaults(const std::string& text, Faults& faults, bool& stay,
       faults.corrupt.insert(n);
     } else if (kind == "unplug") {
       faults.unplug.insert(n);
+    } else if (kind == "noopen") {
+      faults.no_open.insert(n);
     } else {
       return false;
     }
@@ -100,6 +102,7 @@ std::vector<SimBus::Collection> SimBus::Enumerate() {
 int SimBus::Open(const std::string& path) {
   std::lock_guard lock(mutex_);
   if (path != kPath || !PresentLocked()) return 0;
+  if (settings_.faults.no_open.count(++opens_)) return 0;
   const int handle = next_handle_++;
   handles_[handle].generation = generation_;
   return handle;
@@ -113,6 +116,7 @@ int SimBus::Write(int handle, const std::uint8_t* data, std::size_t length) {
   Report frame{};
   std::copy_n(data, std::min(length, frame.size()), frame.begin());
   TraceLocked('>', frame);
+  history_.push_back(frame);
   const Faults& faults = settings_.faults;
   if (faults.unplug.count(number)) {
     unplugged_ = true;
@@ -189,6 +193,11 @@ int SimBus::open_handles() {
 long SimBus::reports_from_host() {
   std::lock_guard lock(mutex_);
   return reports_;
+}
+
+std::vector<Report> SimBus::host_reports() {
+  std::lock_guard lock(mutex_);
+  return history_;
 }
 
 std::vector<std::uint8_t> SimBus::flash() {

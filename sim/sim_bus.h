@@ -23,6 +23,7 @@ struct Faults {
   std::set<long> refuse;    // this write fails at once
   std::set<long> corrupt;   // one data byte of the answer to this report is changed
   std::set<long> unplug;    // the device vanishes at this report
+  std::set<long> no_open;   // the N-th open of the device fails (counted from 1)
 };
 
 // Reads the HIDSIM_FAULT list ("noreply@3,stay,answer=0"); false on a word it does not know.
@@ -66,6 +67,7 @@ class SimBus {
 
   int open_handles();
   long reports_from_host();
+  std::vector<Report> host_reports();  // every report from the host, in order
   std::vector<std::uint8_t> flash();
   void SaveFlash();
 
@@ -87,6 +89,8 @@ class SimBus {
   std::map<int, Handle> handles_;
   int next_handle_ = 1;
   long reports_ = 0;
+  long opens_ = 0;
+  std::vector<Report> history_;
   long generation_ = 0;
   bool unplugged_ = false;
   std::optional<std::chrono::steady_clock::time_point> vanish_at_;

@@ -215,3 +215,54 @@ TEST(CliDevices, TellsTheThreeModesApartAndExitsOneWithNone) {
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+TEST(CliLoad, LoadsTheSimulatedDeviceAndEraseRemovesTheData) {
+  TempDir dir;
+  const std::string flash = dir.File("flash.bin");
+  const std::string trace = dir.File("load.trace");
+  const CliRun load = SimulatedCli(
+      {{"HIDSIM_MODE", "application"}, {"HIDSIM_FLASH", flash}, {"HIDSIM_TRACE", trace}},
+      {"load", kExample});
+  EXPECT_EQ(load.code, 0) << load.out;
+  EXPECT_NE(load.out.find("] Start loading!\n"), std::string::npos);
+  EXPECT_NE(load.out.find("Progress: 0%\n"), std::string::npos);  // not a terminal: plain lines
+  EXPECT_NE(load.out.find("] Complete!!\n"), std::string::npos);
+  EXPECT_NE(load.out.find("loading mode\xEF\xBC\x81\xEF\xBC\x81\n"), std::string::npos);
+  EXPECT_TRUE(load.out.ends_with("Lamp: green (done)\n")) << load.out;
+  EXPECT_TRUE(ReadFile(trace).ends_with("# open handles: 0\n"));
+
+  const CliRun found = Cli({"inspect", "--flash", flash, "--lookup", "4010433218190"});
+  EXPECT_EQ(found.code, 0) << found.out;
+  EXPECT_NE(found.out.find("  Name:Ballpoint pen, blue\n"), std::string::npos);
+
+  const CliRun unconfirmed =
+      SimulatedCli({{"HIDSIM_MODE", "loader"}, {"HIDSIM_FLASH", flash}}, {"erase"});
+  EXPECT_EQ(unconfirmed.code, 2);
+  EXPECT_EQ(Cli({"inspect", "--flash", flash}).code, 0);
+
+  const CliRun erase =
+      SimulatedCli({{"HIDSIM_MODE", "loader"}, {"HIDSIM_FLASH", flash}}, {"erase", "--yes"});
+  EXPECT_EQ(erase.code, 0) << erase.out;
+  EXPECT_NE(erase.out.find("] Delete completed!!\n"), std::string::npos);
+  const CliRun gone = Cli({"inspect", "--flash", flash});
+  EXPECT_EQ(gone.code, 1);
+  EXPECT_NE(gone.out.find("erased"), std::string::npos);
+}
+
+TEST(CliLoad, FailuresExitWithOneAndTellTheRedLamp) {
+  const CliRun absent = SimulatedCli({{"HIDSIM_MODE", "absent"}}, {"load", kExample});
+  EXPECT_EQ(absent.code, 1);
+  EXPECT_NE(absent.out.find("] Undetected device\n"), std::string::npos);
+  EXPECT_TRUE(absent.out.ends_with("Lamp: red (failed)\n"));
+
+  const CliRun timeout = SimulatedCli(
+      {{"HIDSIM_MODE", "loader"}, {"HIDSIM_FAULT", "noreply@1,noreply@2"}}, {"erase", "--yes"});
+  EXPECT_EQ(timeout.code, 1);
+  EXPECT_NE(timeout.out.find("] SPIE Check failure!\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,402 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "device/frames.h"
+#include "tests/sim_fixture.h"
+#include "workflows/download.h"
+#include "workflows/erase.h"
+#include "workflows/jobs.h"
+
+namespace quorvane {
+namespace {
+
+using testing::RecordingOperator;
+using testing::TempDir;
+
+const std::string kDoubleClick =
+    "Please double-click the button to exit loading mode\xA3\xA1\xA3\xA1";
+
+// The application's state over a simulated device, and an operator that records everything.
+struct Harness {
+  explicit Harness(std::optional<sim::Mode> mode, const std::string& faults = "",
+                   std::chrono::milliseconds stall = std::chrono::milliseconds(5000))
+      : bus(Settings(mode, faults, stall)), backend(bus), state(backend) {}
+
+  static sim::BusSettings Settings(std::optional<sim::Mode> mode, const std::string& faults,
+                                   std::chrono::milliseconds stall) {
+    sim::BusSettings settings;
+    settings.mode = mode;
+    settings.stall_time = stall;
+    EXPECT_TRUE(sim::ParseFaults(faults, settings.faults, settings.stay, settings.answer));
+    return settings;
+  }
+
+  // Frames since the start, as the device got them.
+  std::vector<sim::Report> frames() { return bus.host_reports(); }
+
+  sim::SimBus bus;
+  sim::SimBackend backend;
+  AppState state;
+  RecordingOperator op;
+};
+
+// A list of three barcodes.
+std::string WriteList(TempDir& dir) {
+  return dir.Write("list.txt",
+                   "Barcode\tName\r\n5012345678900\tPen\r\n4006381333931\tCup\r\n"
+                   "0123456789012\tBook\r\n");
+}
+
+std::vector<std::string> Without(std::vector<std::string> log, std::size_t first) {
+  return std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(first), log.end());
+}
+
+struct RoadCase {
+  const char* name;
+  sim::Mode mode;
+  bool double_click;
+  std::uint8_t closing;  // the closing frame's command byte
+};
+
+void PrintTo(const RoadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LoadRoad : public ::testing::TestWithParam<RoadCase> {};
+
+TEST_P(LoadRoad, LoadsTheImageAndEndsGreen) {
+  const RoadCase& c = GetParam();
+  TempDir dir;
+  Harness h(c.mode);
+  h.op.path = WriteList(dir);
+  ASSERT_TRUE(LoadFileWorker(h.state, h.op));
+
+  std::vector<std::string> log = {"Size is:72",          "There are 3",    "In transition...",
+                                  "Conversion Success!", "Start loading!", "Loading completed",
+                                  "Complete!!"};
+  if (c.double_click) log.push_back(kDoubleClick);
+  EXPECT_EQ(h.op.log, log);
+  EXPECT_EQ(h.op.lamps, (std::vector<Lamp>{Lamp::Busy, Lamp::Success}));
+  EXPECT_EQ(h.op.events.back(), "enable: load");
+  EXPECT_EQ(h.op.progress.front(), "0%");
+  EXPECT_EQ(h.op.progress.back(), "100%");
+  EXPECT_TRUE(h.op.messages.empty());
+
+  const auto frames = h.frames();
+  EXPECT_EQ(frames.back()[1], c.closing);
+  if (c.closing == 0x62) {
+    EXPECT_EQ(frames.back()[3], 1);
+  }
+  if (c.mode == sim::Mode::kApplication) {
+    EXPECT_EQ(frames[0][1], 0x4B);
+    EXPECT_EQ(frames[1][1], 0x4B);
+  }
+  const auto body = h.state.image->DataRegion();
+  const auto flash = h.bus.flash();
+  EXPECT_TRUE(std::equal(body.begin(), body.end(), flash.begin() + 0x120000));
+  EXPECT_EQ(h.bus.open_handles(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workflows, LoadRoad,
+                         ::testing::Values(RoadCase{"Loader", sim::Mode::kLoader, true, 0x4A},
+                                           RoadCase{"Application", sim::Mode::kApplication, true,
+                                                    0x4A},
+                                           RoadCase{"Direct", sim::Mode::kDirect, false, 0x62}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+struct FailureCase {
+  const char* name;
+  std::optional<sim::Mode> mode;
+  const char* faults;
+  std::vector<std::string> tail;      // the last log lines
+  std::vector<std::string> messages;  // message boxes
+  long frames;                        // frames the device got in all
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LoadFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(LoadFailures, EndRedWithTheReasonAndNothingLeftOpen) {
+  const FailureCase& c = GetParam();
+  TempDir dir;
+  Harness h(c.mode, c.faults, std::chrono::milliseconds(4100));
+  h.op.path = WriteList(dir);
+  EXPECT_FALSE(LoadFileWorker(h.state, h.op));
+  ASSERT_GE(h.op.log.size(), c.tail.size());
+  EXPECT_EQ(Without(h.op.log, h.op.log.size() - c.tail.size()), c.tail);
+  EXPECT_EQ(h.op.messages, c.messages);
+  EXPECT_EQ(h.op.lamps, (std::vector<Lamp>{Lamp::Busy, Lamp::Failure}));
+  EXPECT_EQ(h.op.events.back(), "enable: load");
+  EXPECT_EQ(h.bus.reports_from_host(), c.frames);  // nothing after the failure
+  std::this_thread::sleep_for(std::chrono::milliseconds(c.messages.empty() ? 0 : 200));
+  EXPECT_EQ(h.bus.open_handles(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Workflows, LoadFailures,
+    ::testing::Values(
+        FailureCase{"NoDevice", std::nullopt, "", {"Start loading!", "Undetected device"}, {}, 0},
+        FailureCase{"DirectAnswersZero",
+                    sim::Mode::kDirect,
+                    "answer=0",
+                    {"Start loading!", "Undetected device"},
+                    {},
+                    1},
+        FailureCase{"DirectQueryUnanswered",
+                    sim::Mode::kDirect,
+                    "noreply@1",
+                    {"Start loading!", "Undetected device"},
+                    {},
+                    1},
+        // The first open is the discovery's; the second is the download's own.
+        FailureCase{"PathDoesNotOpen",
+                    sim::Mode::kLoader,
+                    "noopen@2",
+                    {"Start loading!", "Equipment does not exist"},
+                    {},
+                    0},
+        FailureCase{
+            "EraseUnanswered", sim::Mode::kLoader, "noreply@1", {"SPIE Check failure!"}, {}, 1},
+        FailureCase{"WriteRefused", sim::Mode::kLoader, "refuse@2", {"WRITE Load failure!"}, {}, 2},
+        FailureCase{
+            "WriteUnanswered", sim::Mode::kLoader, "noreply@2", {"SPIW Check failure!"}, {}, 2},
+        FailureCase{
+            "ReadUnanswered", sim::Mode::kLoader, "noreply@3", {"SPIR Check failure!"}, {}, 3},
+        FailureCase{"ReadBackDiffers", sim::Mode::kLoader, "corrupt@5", {" Check failure!"}, {}, 5},
+        FailureCase{"WriteTimesOut",
+                    sim::Mode::kLoader,
+                    "stall@2",
+                    {"WRITE Load failure!"},
+                    {"Out timeout!"},
+                    2},
+        FailureCase{"TextCommandRefused",
+                    sim::Mode::kApplication,
+                    "refuse@1",
+                    {"Start loading!"},
+                    {"The device is not connected."},
+                    1}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(Workflows, RejectedListSendsNothing) {
+  Harness h(sim::Mode::kLoader);
+  h.op.path = "/nonexistent/list.txt";
+  EXPECT_FALSE(LoadFileWorker(h.state, h.op));
+  EXPECT_EQ(h.op.log, std::vector<std::string>{
+                          "No files, please check that the file path is correct or occupied by "
+                          "other software."});
+  EXPECT_EQ(h.op.lamps, (std::vector<Lamp>{Lamp::Busy, Lamp::Failure}));
+  EXPECT_EQ(h.bus.reports_from_host(), 0);
+  EXPECT_TRUE(h.op.progress.empty());
+}
+
+TEST(Workflows, AFailedClosingCommandStillCountsAsDone) {
+  TempDir dir;
+  // The title line alone: a body of 1280 bytes, one erase and 25 chunks, then the closing frame.
+  Harness h(sim::Mode::kLoader, "noreply@52");
+  h.op.path = dir.Write("empty.txt", "Barcode\tName\r\n");
+  EXPECT_TRUE(LoadFileWorker(h.state, h.op));
+  EXPECT_EQ(h.op.messages, std::vector<std::string>{" Check failure!"});
+  EXPECT_EQ(Without(h.op.log, h.op.log.size() - 3),
+            (std::vector<std::string>{"Loading completed", "Complete!!", kDoubleClick}));
+  EXPECT_EQ(h.op.lamps.back(), Lamp::Success);
+  EXPECT_EQ(h.bus.reports_from_host(), 52);
+}
+
+TEST(Workflows, ALoaderThatNeverAppearsIsGivenUpAfter600Polls) {
+  TempDir dir;
+  Harness h(sim::Mode::kApplication, "stay");
+  h.op.path = WriteList(dir);
+  std::vector<int> pauses;
+  const Pause count = [&](int ms) { pauses.push_back(ms); };
+  EXPECT_FALSE(LoadFileWorker(h.state, h.op, count));
+  EXPECT_EQ(pauses, std::vector<int>(2 + 600, 100));
+  EXPECT_EQ(h.op.log.back(), "Undetected device");
+  EXPECT_EQ(h.bus.reports_from_host(), 2);  // the two text commands
+  EXPECT_EQ(h.op.lamps.back(), Lamp::Failure);
+}
+
+TEST(Workflows, OneDeviceJobAtATime) {
+  Harness h(sim::Mode::kLoader);
+  ASSERT_TRUE(h.state.jobs.TryAcquire());
+  EXPECT_FALSE(DeleteDataWorker(h.state, h.op));
+  EXPECT_EQ(h.op.events, (std::vector<std::string>{
+                             "log: Another device job is running. Please wait until it ends.",
+                             "enable: delete"}));
+  EXPECT_EQ(h.bus.reports_from_host(), 0);
+  h.state.jobs.Release();
+  EXPECT_TRUE(DeleteDataWorker(h.state, h.op));
+}
+
+struct EraseCase {
+  const char* name;
+  sim::Mode mode;
+  std::uint8_t closing;
+};
+
+void PrintTo(const EraseCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class EraseRoad : public ::testing::TestWithParam<EraseCase> {};
+
+TEST_P(EraseRoad, ErasesTheFirstSectorOnly) {
+  const EraseCase& c = GetParam();
+  TempDir dir;
+  Harness h(c.mode);
+  // A body of more than one sector first, then the erase.
+  h.op.path = dir.Write("list.txt", testing::GenerateList(40, 1, false));
+  ASSERT_TRUE(LoadFileWorker(h.state, h.op));
+  ASSERT_GT(h.state.image->DataLength(), 4096u);
+  const auto before = h.bus.flash();
+  const sim::Report previous = h.frames().back();
+  h.op = RecordingOperator();
+
+  ASSERT_TRUE(DeleteDataWorker(h.state, h.op));
+  EXPECT_EQ(h.op.log, (std::vector<std::string>{"Looking for equipment...", "Eradicating data...",
+                                                "Delete completed!!"}));
+  EXPECT_EQ(h.op.progress, (std::vector<std::string>{"0%", "100%"}));
+  EXPECT_EQ(h.op.lamps, (std::vector<Lamp>{Lamp::Busy, Lamp::Success}));
+  const auto frames = h.frames();
+  const sim::Report& erase = frames[frames.size() - 2];
+  EXPECT_EQ(std::vector<std::uint8_t>(erase.begin() + 1, erase.begin() + 8),
+            (std::vector<std::uint8_t>{0x47, 0x04, 0x00, 0x12, 0x00, 0x00, 0x5D}));
+  if (c.mode == sim::Mode::kLoader) {
+    // Sent over what the previous frame left: no clearing first.
+    EXPECT_TRUE(std::equal(erase.begin() + 9, erase.end(), previous.begin() + 9));
+  }
+  EXPECT_EQ(frames.back()[1], c.closing);
+  if (c.closing == 0x62) {
+    EXPECT_EQ(frames.back()[3], 0);
+  }
+  const auto after = h.bus.flash();
+  EXPECT_TRUE(std::all_of(after.begin() + 0x120000, after.begin() + 0x121000,
+                          [](auto b) { return b == 0xFF; }));
+  EXPECT_TRUE(
+      std::equal(after.begin() + 0x121000, after.begin() + 0x122000, before.begin() + 0x121000));
+  EXPECT_EQ(h.bus.open_handles(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workflows, EraseRoad,
+                         ::testing::Values(EraseCase{"Loader", sim::Mode::kLoader, 0x4A},
+                                           EraseCase{"Direct", sim::Mode::kDirect, 0x62}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(Workflows, EraseFailures) {
+  {
+    Harness h(std::nullopt);
+    EXPECT_FALSE(DeleteDataWorker(h.state, h.op));
+    EXPECT_EQ(h.op.log,
+              (std::vector<std::string>{"Looking for equipment...", "Undetected device"}));
+    EXPECT_TRUE(h.op.progress.empty());
+    EXPECT_EQ(h.op.lamps, (std::vector<Lamp>{Lamp::Busy, Lamp::Failure}));
+    EXPECT_EQ(h.op.events.back(), "enable: delete");
+  }
+  {
+    Harness h(sim::Mode::kLoader, "noreply@1");
+    EXPECT_FALSE(DeleteDataWorker(h.state, h.op));
+    EXPECT_EQ(h.op.log.back(), "SPIE Check failure!");
+    EXPECT_EQ(h.op.progress, std::vector<std::string>{"0%"});
+    EXPECT_EQ(h.bus.reports_from_host(), 1);  // no closing command
+    EXPECT_EQ(h.bus.open_handles(), 0);
+  }
+  {
+    Harness h(sim::Mode::kLoader, "noopen@2");
+    EXPECT_FALSE(DeleteDataWorker(h.state, h.op));
+    EXPECT_EQ(h.op.log.back(), "Undetected device");
+  }
+}
+
+// A built image whose body is `length` bytes of a pattern.
+std::unique_ptr<LookupImage> ImageWithBody(std::uint32_t length) {
+  auto image = std::make_unique<LookupImage>();
+  auto bytes = image->bytes();
+  const std::uint32_t total = length + 28;
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(total >> (8 * i));
+  std::memcpy(bytes.data() + 8, ImageHeaderConstants, sizeof ImageHeaderConstants);
+  for (std::uint32_t k = 0; k < length; ++k) bytes[36 + k] = static_cast<std::uint8_t>(k * 13 + 7);
+  return image;
+}
+
+struct LabelRun {
+  std::vector<std::string> texts;
+  std::vector<long> frames_at;  // frames the device had got when each text was set
+  std::vector<sim::Report> frames;
+  DownloadResult result;
+};
+
+LabelRun Download(std::uint32_t length) {
+  Harness h(sim::Mode::kLoader);
+  LinkSession session{h.state.link, h.state.buffers, h.op};
+  LabelRun run;
+  h.op.on_progress = [&](std::string_view) { run.frames_at.push_back(h.bus.reports_from_host()); };
+  const auto image = ImageWithBody(length);
+  run.result = DownloadImage(session, *image);
+  run.texts = h.op.progress;
+  run.frames = h.frames();
+  const auto flash = h.bus.flash();
+  EXPECT_TRUE(
+      std::equal(image->DataRegion().begin(), image->DataRegion().end(), flash.begin() + 0x120000));
+  return run;
+}
+
+std::vector<std::string> Percentages(int from, int to) {
+  std::vector<std::string> texts;
+  for (int p = from; p <= to; ++p) texts.push_back(std::to_string(p) + "%");
+  return texts;
+}
+
+std::vector<std::string> Cat(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(DownloadLabel, OneSectorMovesWithEveryChunk) {
+  const LabelRun run = Download(4096);
+  EXPECT_EQ(run.result, DownloadResult::DownloadDone);
+  EXPECT_EQ(run.texts, Cat(Percentages(0, 79), {"100%"}));
+  EXPECT_EQ(run.frames.size(), 1u + 2 * 79 + 1);
+}
+
+TEST(DownloadLabel, OneByteMoreTakesASecondSectorWithOneChunk) {
+  const LabelRun run = Download(4097);
+  EXPECT_EQ(run.texts, Cat(Percentages(0, 80), {"100%"}));
+  ASSERT_EQ(run.frames.size(), 1u + 2 * 79 + 1 + 2 + 1);
+  const sim::Report& write = run.frames[run.frames.size() - 3];
+  EXPECT_EQ(std::vector<std::uint8_t>(write.begin() + 1, write.begin() + 7),
+            (std::vector<std::uint8_t>{0x48, 0x05, 0x00, 0x12, 0x10, 0x00}));
+}
+
+TEST(DownloadLabel, FiftyTwoBytesEndWithAnEmptyChunk) {
+  const LabelRun run = Download(52);
+  EXPECT_EQ(run.texts, (std::vector<std::string>{"0%", "1%", "2%", "100%"}));
+  ASSERT_EQ(run.frames.size(), 1u + 4 + 1);
+  const sim::Report& empty_write = run.frames[3];
+  EXPECT_EQ(std::vector<std::uint8_t>(empty_write.begin() + 1, empty_write.begin() + 7),
+            (std::vector<std::uint8_t>{0x48, 0x04, 0x00, 0x12, 0x00, 0x34}));
+  EXPECT_EQ(run.frames[4][7], 0);  // the read-back of no bytes
+}
+
+TEST(DownloadLabel, TwoSectorsReach100BeforeTheEnd) {
+  const LabelRun run = Download(8192);
+  const auto first = std::find(run.texts.begin(), run.texts.end(), "100%");
+  ASSERT_NE(first, run.texts.end());
+  // Chunk 154 of 158: two erases and 154 chunks of two frames each.
+  EXPECT_EQ(run.frames_at[static_cast<std::size_t>(first - run.texts.begin())], 2 + 2 * 154);
+  EXPECT_TRUE(std::all_of(first, run.texts.end(), [](const auto& t) { return t == "100%"; }));
+  EXPECT_EQ(run.frames.size(), 2u + 2 * 158 + 1);
+}
+
+TEST(DownloadLabel, NoBodyOnlyClosesTheLoader) {
+  const LabelRun run = Download(0);
+  EXPECT_EQ(run.result, DownloadResult::DownloadDone);
+  EXPECT_EQ(run.texts, (std::vector<std::string>{"0%", "100%"}));
+  ASSERT_EQ(run.frames.size(), 1u);
+  EXPECT_EQ(run.frames[0][1], 0x4A);
+}
+
+}  // namespace
+}  // namespace quorvane
