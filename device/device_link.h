@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "device/hid_backend.h"
+#include "device/device_handle.h"
 
 namespace quorvane {
 

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace quorvane {
@@ -39,37 +38,6 @@ class HidBackend {
   // True when a write can block past its time limit inside the system, so the link must bound
   // it itself.
   virtual bool WritesMayBlock() const = 0;
-};
-
-// An open device that closes itself.
-class DeviceHandle {
- public:
-  DeviceHandle() = default;
-  DeviceHandle(HidBackend& backend, HidDevice* device) : backend_(&backend), device_(device) {}
-  ~DeviceHandle() { Close(); }
-  DeviceHandle(DeviceHandle&& other) noexcept
-      : backend_(other.backend_), device_(std::exchange(other.device_, nullptr)) {}
-  DeviceHandle& operator=(DeviceHandle&& other) noexcept {
-    if (this != &other) {
-      Close();
-      backend_ = other.backend_;
-      device_ = std::exchange(other.device_, nullptr);
-    }
-    return *this;
-  }
-
-  bool valid() const { return device_ != nullptr; }
-  HidDevice* get() const { return device_; }
-  HidBackend* backend() const { return backend_; }
-  // Gives the device up to someone else, who closes it.
-  HidDevice* Release() { return std::exchange(device_, nullptr); }
-  void Close() {
-    if (device_ != nullptr) backend_->Close(std::exchange(device_, nullptr));
-  }
-
- private:
-  HidBackend* backend_ = nullptr;
-  HidDevice* device_ = nullptr;
 };
 
 }  // namespace quorvane

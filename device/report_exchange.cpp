@@ -2,11 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <system_error>
-#include <thread>
 
 #include "device/device_messages.h"
 
@@ -17,44 +13,16 @@ using Clock = std::chrono::steady_clock;
 
 enum class Outcome { kDone, kRefused, kTimedOut };
 
-// A write the system may hold longer than the limit runs on a helper thread. When the limit
-// passes first, the helper keeps the device and closes it once the system lets the write go.
-struct PendingWrite {
-  std::mutex mutex;
-  std::condition_variable finished;
-  bool done = false;
-  bool abandoned = false;
-  int result = -1;
-};
-
 Outcome BoundedWrite(DeviceHandle& device, const std::uint8_t* data, std::size_t length,
                      int limit_ms) {
-  HidBackend& backend = *device.backend();
-  if (!backend.WritesMayBlock()) {
-    return backend.Write(device.get(), data, length) < 0 ? Outcome::kRefused : Outcome::kDone;
+  switch (device.WriteWithin(data, length, limit_ms)) {
+    case DeviceHandle::WriteOutcome::kDone:
+      return Outcome::kDone;
+    case DeviceHandle::WriteOutcome::kRefused:
+      return Outcome::kRefused;
+    case DeviceHandle::WriteOutcome::kTimedOut:
+      break;
   }
-  auto pending = std::make_shared<PendingWrite>();
-  HidDevice* raw = device.get();
-  std::thread writer(
-      [pending, &backend, raw, report = std::vector<std::uint8_t>(data, data + length)] {
-        const int result = backend.Write(raw, report.data(), report.size());
-        std::lock_guard lock(pending->mutex);
-        pending->result = result;
-        pending->done = true;
-        if (pending->abandoned) backend.Close(raw);
-        pending->finished.notify_all();
-      });
-  std::unique_lock lock(pending->mutex);
-  if (pending->finished.wait_for(lock, std::chrono::milliseconds(limit_ms),
-                                 [&] { return pending->done; })) {
-    lock.unlock();
-    writer.join();
-    return pending->result < 0 ? Outcome::kRefused : Outcome::kDone;
-  }
-  pending->abandoned = true;
-  device.Release();
-  lock.unlock();
-  writer.detach();
   return Outcome::kTimedOut;
 }
 

@@ -170,10 +170,17 @@ int SimBus::Read(int handle, std::uint8_t* data, std::size_t length, int timeout
       return static_cast<int>(n);
     }
     if (unplugged_) return -1;
+    if (now >= deadline) return 0;
     auto wake = deadline;
     if (!replies.empty()) wake = std::min(wake, replies.front().first);
-    if (now >= deadline) return 0;
-    changed_.wait_until(lock, wake);
+    if (wake - now < std::chrono::microseconds(300)) {
+      // An answer due any moment arrives on time: a sleeping wait would oversleep it.
+      lock.unlock();
+      while (Clock::now() < wake) std::this_thread::yield();
+      lock.lock();
+      continue;
+    }
+    changed_.wait_until(lock, wake - std::chrono::microseconds(200));
   }
 }
 

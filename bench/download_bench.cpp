@@ -1,0 +1,93 @@
+// The download against the simulated device: how many frame operations per second the host
+// side manages when the device answers at once, and how close it comes to the ideal when each
+// answer takes 1 ms.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "base/silent_operator.h"
+#include "convert/lookup_image.h"
+#include "sim/sim_backend.h"
+#include "sim/sim_bus.h"
+#include "workflows/app_state.h"
+#include "workflows/download.h"
+
+namespace quorvane {
+namespace {
+
+// The largest image the builder makes: 2000 barcodes with 200-byte records.
+std::unique_ptr<LookupImage> MaxImage() {
+  BarcodeList entries;
+  for (std::size_t i = 0; i < MaxBarcodeCount; ++i) {
+    entries.push_back({MakeBarcodeKey(std::to_string(1000000000000ull + i * 7)),
+                       std::string(MaxRecordLength, static_cast<char>('a' + i % 26)),
+                       static_cast<int>(i + 2)});
+  }
+  auto image = std::make_unique<LookupImage>();
+  BuildLookupImage(entries, *image);
+  return image;
+}
+
+// An image whose body is `length` bytes.
+std::unique_ptr<LookupImage> ImageWithBody(std::uint32_t length) {
+  auto image = std::make_unique<LookupImage>();
+  auto bytes = image->bytes();
+  const std::uint32_t total = length + 28;
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(total >> (8 * i));
+  std::copy(std::begin(ImageHeaderConstants), std::end(ImageHeaderConstants), bytes.begin() + 8);
+  for (std::uint32_t k = 0; k < length; ++k) bytes[36 + k] = static_cast<std::uint8_t>(k);
+  return image;
+}
+
+double RunDownload(const LookupImage& image, std::chrono::microseconds reply_delay, long& frames) {
+  sim::BusSettings settings;
+  settings.mode = sim::Mode::kLoader;
+  settings.reply_delay = reply_delay;
+  sim::SimBus bus(settings);
+  // The same write path as on Linux, where the link bounds each write itself.
+  sim::SimBackend backend(bus, /*writes_may_block=*/true);
+  AppState state(backend);
+  SilentOperator op;
+  LinkSession session{state.link, state.buffers, op};
+  const auto start = std::chrono::steady_clock::now();
+  const DownloadResult result = DownloadImage(session, image);
+  const auto stop = std::chrono::steady_clock::now();
+  benchmark::DoNotOptimize(result);
+  frames = bus.reports_from_host();
+  return std::chrono::duration<double>(stop - start).count();
+}
+
+void BM_DownloadMaxImage(benchmark::State& state) {
+  const auto image = MaxImage();
+  long frames = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    long run_frames = 0;
+    const double run = RunDownload(*image, std::chrono::microseconds(0), run_frames);
+    state.SetIterationTime(run);
+    frames += run_frames;
+    seconds += run;
+  }
+  state.counters["frames_per_second"] = static_cast<double>(frames) / seconds;
+}
+BENCHMARK(BM_DownloadMaxImage)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Download1ms(benchmark::State& state) {
+  const auto image = ImageWithBody(4096);
+  long frames = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    long run_frames = 0;
+    const double run = RunDownload(*image, std::chrono::milliseconds(1), run_frames);
+    state.SetIterationTime(run);
+    frames += run_frames;
+    seconds += run;
+  }
+  state.counters["ideal_ratio"] = seconds / (static_cast<double>(frames) * 0.001);
+}
+BENCHMARK(BM_Download1ms)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+}  // namespace quorvane
