@@ -390,6 +390,13 @@ TEST(DownloadLabel, TwoSectorsReach100BeforeTheEnd) {
   EXPECT_EQ(run.frames.size(), 2u + 2 * 158 + 1);
 }
 
+TEST(DownloadLabel, AnImageWithoutBarcodesMovesWithEveryChunk) {
+  // 1280 bytes of index: 25 chunks, the last of 32 bytes.
+  const LabelRun run = Download(1280);
+  EXPECT_EQ(run.texts, Cat(Percentages(0, 25), {"100%"}));
+  EXPECT_EQ(run.frames.size(), 1u + 2 * 25 + 1);
+}
+
 TEST(DownloadLabel, NoBodyOnlyClosesTheLoader) {
   const LabelRun run = Download(0);
   EXPECT_EQ(run.result, DownloadResult::DownloadDone);
