@@ -79,14 +79,16 @@ bool ReadTitleLine(std::string_view line, TitleTable& titles) {
 // The record text of a line's values. Only its first MaxRecordLength bytes are ever stored,
 // so the text stops growing there.
 std::string MakeRecordText(std::string_view values, const TitleTable& titles) {
-  std::string text;
-  text.reserve(std::min(values.size() + 64, kRecordTextLimit));
-  std::size_t column = 0;
+  char text[kRecordTextLimit];
+  std::size_t used = 0;
   const auto append = [&](std::string_view part) {
-    text.append(part.substr(0, kRecordTextLimit - text.size()));
+    const std::size_t n = std::min(part.size(), kRecordTextLimit - used);
+    std::memcpy(text + used, part.data(), n);
+    used += n;
   };
+  std::size_t column = 0;
   ForEachPiece(values, [&](std::string_view piece, bool followed_by_tab) {
-    if (text.size() == kRecordTextLimit) return;
+    if (used == kRecordTextLimit) return;
     if (followed_by_tab || !piece.empty()) {
       if (column < titles.size()) append(titles[column]);
       append(piece);
@@ -94,7 +96,7 @@ std::string MakeRecordText(std::string_view values, const TitleTable& titles) {
     }
     ++column;
   });
-  return text;
+  return std::string(text, used);
 }
 
 std::uint64_t HashKey(const BarcodeKey& key) {
@@ -125,8 +127,9 @@ bool AnyEqualKeys(const BarcodeList& entries) {
 
 BarcodeKey MakeBarcodeKey(std::string_view barcode) {
   BarcodeKey key;
-  key.fill(0xFF);
-  std::memcpy(key.data(), barcode.data(), std::min(barcode.size(), key.size()));
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    key[i] = i < barcode.size() ? static_cast<std::uint8_t>(barcode[i]) : std::uint8_t{0xFF};
+  }
   return key;
 }
 
