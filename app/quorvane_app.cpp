@@ -1,0 +1,49 @@
+#include "app/quorvane_app.h"
+
+#include <QKeyEvent>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/quorvane_dlg.h"
+
+namespace quorvane {
+
+bool MainWindowKeys::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) {
+    return false;
+  }
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr || widget->window() != &m_window) return false;
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+  if (key == Qt::Key_Escape && event->type() == QEvent::KeyPress) m_endProgram();
+  return false;
+}
+
+void EndProgramNow() {
+  // A job may be in the middle of a transfer: the process ends without waiting for it or
+  // tearing down what it uses.
+  std::fflush(nullptr);
+  std::quick_exit(0);
+}
+
+CQuorvaneApp::CQuorvaneApp(int& argc, char** argv, HidBackend& backend)
+    : m_application(argc, argv), m_state(backend) {
+  m_dialog = std::make_unique<CQuorvaneDlg>(m_state);
+  m_keys = std::make_unique<MainWindowKeys>(*m_dialog, EndProgramNow);
+  m_application.installEventFilter(m_keys.get());
+}
+
+CQuorvaneApp::~CQuorvaneApp() {
+  m_application.removeEventFilter(m_keys.get());
+}
+
+int CQuorvaneApp::Run() {
+  m_dialog->show();
+  m_dialog->exec();
+  // Closed with a job still running: the job ends with the process.
+  if (m_dialog->JobRunning()) EndProgramNow();
+  return 0;
+}
+
+}  // namespace quorvane

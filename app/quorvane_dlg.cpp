@@ -1,0 +1,216 @@
+#include "app/quorvane_dlg.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <thread>
+
+#include "app/dialog_units.h"
+#include "base/code_page.h"
+#include "workflows/jobs.h"
+
+namespace quorvane {
+namespace {
+
+QString FromCodePage(std::string_view text) {
+  return QString::fromStdString(CodePageToUtf8(text));
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* text) {
+  auto* button = new QPushButton(QString::fromUtf8(text), parent);
+  button->setAutoDefault(false);  // Enter presses nothing
+  button->setDefault(false);
+  return button;
+}
+
+}  // namespace
+
+QString ApplicationName() {
+  return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+CQuorvaneDlg::CQuorvaneDlg(AppState& state, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      m_state(state),
+      m_operator(*this) {
+  setWindowTitle(QStringLiteral("Quorvane_EN"));
+  QIcon icon;
+  for (const int size : {16, 24, 32, 48, 256}) {
+    icon.addFile(QStringLiteral(":/icon_%1.png").arg(size), QSize(size, size));
+  }
+  setWindowIcon(icon);
+  setFont(DialogFont());
+  const DialogUnits units = DialogUnitsFor(font());
+  setFixedSize(units.ToPixels(0, 0, 270, 278).size());
+
+  // The controls in the template's order, which is also the tab order.
+  auto* fileLabel = new QLabel(QString::fromUtf8("File\xEF\xBC\x9A"), this);
+  fileLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  fileLabel->setGeometry(units.ToPixels(17, 21, 37, 8));
+
+  m_filePath = new QLineEdit(this);
+  m_filePath->setObjectName(QStringLiteral("IDC_FILE_PATH"));
+  m_filePath->setGeometry(units.ToPixels(58, 18, 131, 14));
+
+  m_open = MakeButton(this, "Open");
+  m_open->setObjectName(QStringLiteral("IDC_OPEN"));
+  m_open->setGeometry(units.ToPixels(198, 18, 50, 14));
+
+  // Captions that end in a line feed show without it, as a single-line button shows them.
+  m_loadFile = MakeButton(this, "Load file");
+  m_loadFile->setObjectName(QStringLiteral("IDC_LOAD_FILE"));
+  m_loadFile->setGeometry(units.ToPixels(197, 67, 50, 14));
+
+  m_log = new QPlainTextEdit(this);
+  m_log->setObjectName(QStringLiteral("IDC_LOG"));
+  m_log->setReadOnly(true);
+  m_log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  m_log->setGeometry(units.ToPixels(24, 92, 224, 157));
+
+  auto* progressLabel = new QLabel(QString::fromUtf8("Progress status\xEF\xBC\x9A"), this);
+  progressLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  progressLabel->setGeometry(units.ToPixels(101, 69, 58, 8));
+
+  m_progressText = new QLabel(QStringLiteral("0%"), this);
+  m_progressText->setObjectName(QStringLiteral("IDC_PROGRESS_TEXT"));
+  m_progressText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  m_progressText->setGeometry(units.ToPixels(165, 69, 29, 8));
+
+  m_clearLogs = MakeButton(this, "Clear logs");
+  m_clearLogs->setObjectName(QStringLiteral("IDC_CLEAR_LOGS"));
+  m_clearLogs->setGeometry(units.ToPixels(213, 257, 50, 14));
+
+  m_lamp = new CLampButton(this);
+  m_lamp->setObjectName(QStringLiteral("IDC_LAMP"));
+  m_lamp->setGeometry(units.ToPixels(49, 57, 52, 29));
+
+  auto* stateLabel = new QLabel(QString::fromUtf8("State\xEF\xBC\x9A"), this);
+  stateLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  stateLabel->setGeometry(units.ToPixels(19, 70, 29, 8));
+
+  m_deleteData = MakeButton(this, "Delete Data");
+  m_deleteData->setObjectName(QStringLiteral("IDC_DELETE_DATA"));
+  m_deleteData->setGeometry(units.ToPixels(22, 257, 50, 14));
+  m_deleteData->hide();  // nothing in the program shows it
+
+  m_check13Digits =
+      new QCheckBox(QStringLiteral("Check whether the barcode is a 13 digit barcode"), this);
+  m_check13Digits->setObjectName(QStringLiteral("IDC_CHECK_13_DIGITS"));
+  m_check13Digits->setGeometry(units.ToPixels(26, 41, 167, 10));
+
+  QWidget* order[] = {m_filePath,  m_open, m_loadFile,   m_log,
+                      m_clearLogs, m_lamp, m_deleteData, m_check13Digits};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+
+  connect(m_open, &QPushButton::clicked, this, &CQuorvaneDlg::OnOpenClicked);
+  connect(m_loadFile, &QPushButton::clicked, this, &CQuorvaneDlg::OnLoadFileClicked);
+  connect(m_clearLogs, &QPushButton::clicked, this, &CQuorvaneDlg::OnClearLogsClicked);
+  connect(m_deleteData, &QPushButton::clicked, this, &CQuorvaneDlg::OnDeleteDataClicked);
+  connect(m_check13Digits, &QCheckBox::clicked, this, &CQuorvaneDlg::OnCheck13DigitsClicked);
+
+  // The initial states.
+  m_lamp->SetState(static_cast<int>(Lamp::Success));
+  m_check13Digits->setChecked(true);
+  m_state.Require13Digits = true;
+  m_filePath->setFocus();
+}
+
+CQuorvaneDlg::~CQuorvaneDlg() = default;
+
+void CQuorvaneDlg::OnShowMessage(std::string_view text) {
+  const QString caption = ApplicationName();
+  const QString message = FromCodePage(text);
+  if (m_messageBoxHook) {
+    m_messageBoxHook(caption, message);
+    return;
+  }
+  QMessageBox box(QMessageBox::NoIcon, caption, message, QMessageBox::Ok, this);
+  box.exec();
+}
+
+void CQuorvaneDlg::OnAppendLog(std::string_view text) {
+  // The entry is added at the end; what the log already holds is not read again.
+  std::string entry = FrameLogEntry(text, m_clock());
+  QString shown = FromCodePage(entry);
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QTextCursor cursor(m_log->document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(shown);
+  m_log->setTextCursor(cursor);
+  m_log->ensureCursorVisible();
+}
+
+void CQuorvaneDlg::OnSetLamp(Lamp lamp) {
+  m_lamp->SetState(static_cast<int>(lamp));
+}
+
+void CQuorvaneDlg::SetProgressText(std::string_view text) {
+  m_progressText->setText(FromCodePage(text));
+}
+
+std::string CQuorvaneDlg::FilePathText() const {
+  return m_filePath->text().toLocal8Bit().toStdString();
+}
+
+void CQuorvaneDlg::EnableCommand(Command) {
+  // Both commands come back together: one device job at a time.
+  m_loadFile->setEnabled(true);
+  m_deleteData->setEnabled(true);
+}
+
+bool CQuorvaneDlg::JobRunning() const {
+  return m_state.jobs.busy() || !m_loadFile->isEnabled();
+}
+
+void CQuorvaneDlg::OnOpenClicked() {
+  std::optional<QString> chosen;
+  if (m_openFileHook) {
+    chosen = m_openFileHook();
+  } else {
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.setNameFilters(
+        {QStringLiteral("(*.txt)"), QStringLiteral("(*.fw)"),
+         QString::fromUtf8("\xE6\x89\x80\xE6\x9C\x89\xE6\x96\x87\xE4\xBB\xB6(*.*)")});
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+      chosen = dialog.selectedFiles().first();
+    }
+  }
+  if (!chosen) return;  // cancelled: nothing changes
+  m_state.ListPath.Set(chosen->toLocal8Bit().toStdString());
+  m_filePath->setText(QString::fromLocal8Bit(m_state.ListPath.Get().c_str()));
+}
+
+void CQuorvaneDlg::StartJob(bool (*job)(AppState&, Operator&, const Pause&)) {
+  m_loadFile->setEnabled(false);
+  m_deleteData->setEnabled(false);
+  // Nobody waits for the job; it gives the commands back as its last act.
+  std::thread([this, job] { job(m_state, m_operator, SleepPause); }).detach();
+}
+
+void CQuorvaneDlg::OnLoadFileClicked() {
+  StartJob(LoadFileWorker);
+}
+
+void CQuorvaneDlg::OnDeleteDataClicked() {
+  StartJob(DeleteDataWorker);
+}
+
+void CQuorvaneDlg::OnClearLogsClicked() {
+  m_log->clear();
+}
+
+void CQuorvaneDlg::OnCheck13DigitsClicked() {
+  m_state.Require13Digits = m_check13Digits->isChecked();
+}
+
+}  // namespace quorvane

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/lamp_button.h"
+#include "app/log_entry.h"
+#include "app/window_operator.h"
+#include "workflows/app_state.h"
+#include "workflows/loader_entry.h"
+
+namespace quorvane {
+
+// The one window: the list's path and its Open button, "Load file", the hidden "Delete
+// Data", the 13-digit check box, the event log, the percentage label and the status lamp.
+class CQuorvaneDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit CQuorvaneDlg(AppState& state, QWidget* parent = nullptr);
+  ~CQuorvaneDlg() override;
+
+  // What the jobs tell the operator, on the window's thread.
+  void OnShowMessage(std::string_view text);
+  void OnAppendLog(std::string_view text);
+  void OnSetLamp(Lamp lamp);
+  void SetProgressText(std::string_view text);
+  std::string FilePathText() const;
+  void EnableCommand(Command command);
+
+  // True while a job started from this window runs.
+  bool JobRunning() const;
+
+  // Seams for tests: a message box answered at once, a chosen file, a fixed clock.
+  std::function<void(const QString& caption, const QString& text)> m_messageBoxHook;
+  std::function<std::optional<QString>()> m_openFileHook;
+  std::function<LocalTime()> m_clock = NowLocal;
+
+ private:
+  void OnOpenClicked();
+  void OnLoadFileClicked();
+  void OnDeleteDataClicked();
+  void OnClearLogsClicked();
+  void OnCheck13DigitsClicked();
+  void StartJob(bool (*job)(AppState&, Operator&, const Pause&));
+
+  AppState& m_state;
+  WindowOperator m_operator;
+  QLineEdit* m_filePath = nullptr;
+  QPushButton* m_open = nullptr;
+  QPushButton* m_loadFile = nullptr;
+  QPlainTextEdit* m_log = nullptr;
+  QLabel* m_progressText = nullptr;
+  QPushButton* m_clearLogs = nullptr;
+  CLampButton* m_lamp = nullptr;
+  QPushButton* m_deleteData = nullptr;
+  QCheckBox* m_check13Digits = nullptr;
+};
+
+// The caption of message boxes: the executable's name without folder and extension.
+QString ApplicationName();
+
+}  // namespace quorvane

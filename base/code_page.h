@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quorvane {
+
+// The program's texts are 8-bit in its code page (GBK, where the device's tools come from).
+// Converts such a text to UTF-8; a text that does not convert is returned as it is.
+std::string CodePageToUtf8(std::string_view text);
+
+}  // namespace quorvane

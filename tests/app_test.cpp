@@ -1,0 +1,247 @@
+// The real dialog, driven as an operator would drive it, on Qt's offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <thread>
+
+#include "app/dialog_units.h"
+#include "app/log_entry.h"
+#include "app/quorvane_app.h"
+#include "app/quorvane_dlg.h"
+#include "sim/sim_backend.h"
+#include "sim/sim_bus.h"
+#include "tests/test_support.h"
+
+// Readable failures for Qt's strings.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace quorvane {
+namespace {
+
+using testing::TempDir;
+
+int g_argc = 1;
+char g_name[] = "quorvane-app-tests";
+char* g_argv[] = {g_name, nullptr};
+
+sim::BusSettings Device(std::optional<sim::Mode> mode, const std::string& faults = "") {
+  sim::BusSettings settings;
+  settings.mode = mode;
+  EXPECT_TRUE(sim::ParseFaults(faults, settings.faults, settings.stay, settings.answer));
+  return settings;
+}
+
+// The application over a simulated device, its dialog shown.
+struct Window {
+  explicit Window(sim::BusSettings settings = Device(sim::Mode::kLoader))
+      : bus(std::move(settings)), backend(bus), app(g_argc, g_argv, backend), dlg(app.dialog()) {
+    dlg.m_clock = [] { return LocalTime{2021, 3, 5, 14, 5, 9, 7}; };
+    dlg.show();
+  }
+
+  template <class T>
+  T* Find(const char* name) {
+    return dlg.findChild<T*>(QString::fromLatin1(name));
+  }
+
+  QString Log() { return Find<QPlainTextEdit>("IDC_LOG")->toPlainText(); }
+
+  // Lets the window handle events until `done` holds or the time is up.
+  template <class Done>
+  bool WaitFor(Done done, int ms = 15000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+  }
+
+  sim::SimBus bus;
+  sim::SimBackend backend;
+  CQuorvaneApp app;
+  CQuorvaneDlg& dlg;
+};
+
+TEST(Dialog, StartsAsTheTemplateSays) {
+  Window w;
+  EXPECT_EQ(w.dlg.windowTitle(), QStringLiteral("Quorvane_EN"));
+  EXPECT_EQ(w.dlg.size(), DialogUnitsFor(DialogFont()).ToPixels(0, 0, 270, 278).size());
+  EXPECT_EQ(w.dlg.focusWidget(), w.Find<QLineEdit>("IDC_FILE_PATH"));
+  EXPECT_EQ(w.Find<QLabel>("IDC_PROGRESS_TEXT")->text(), QStringLiteral("0%"));
+  EXPECT_TRUE(w.Find<QCheckBox>("IDC_CHECK_13_DIGITS")->isChecked());
+  EXPECT_TRUE(w.app.state().Require13Digits);
+  EXPECT_FALSE(w.Find<QPushButton>("IDC_DELETE_DATA")->isVisible());
+  EXPECT_TRUE(w.Find<QPushButton>("IDC_LOAD_FILE")->isEnabled());
+  EXPECT_EQ(w.Find<CLampButton>("IDC_LAMP")->state(), static_cast<int>(Lamp::Success));
+  const QList<QLabel*> labels = w.dlg.findChildren<QLabel*>();
+  QStringList texts;
+  for (const QLabel* label : labels) texts << label->text();
+  EXPECT_TRUE(texts.contains(QString::fromUtf8("File\xEF\xBC\x9A")));
+  EXPECT_TRUE(texts.contains(QString::fromUtf8("Progress status\xEF\xBC\x9A")));
+  EXPECT_TRUE(texts.contains(QString::fromUtf8("State\xEF\xBC\x9A")));
+}
+
+TEST(Dialog, EnterDoesNothing) {
+  Window w;
+  QTest::keyClick(w.Find<QLineEdit>("IDC_FILE_PATH"), Qt::Key_Return);
+  QTest::keyClick(w.Find<QPushButton>("IDC_LOAD_FILE"), Qt::Key_Enter);
+  QTest::keyClick(w.Find<QPushButton>("IDC_OPEN"), Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(w.dlg.isVisible());
+  EXPECT_TRUE(w.Find<QPushButton>("IDC_LOAD_FILE")->isEnabled());
+  EXPECT_TRUE(w.Log().isEmpty());
+  EXPECT_EQ(w.bus.reports_from_host(), 0);
+}
+
+TEST(DialogDeathTest, EscapeEndsTheProgramWithCodeZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Window w;
+        QTest::keyClick(w.Find<QLineEdit>("IDC_FILE_PATH"), Qt::Key_Escape);
+        std::exit(3);  // not reached
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(DialogDeathTest, ClosingDuringAJobEndsTheProgramCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        TempDir dir;
+        // An application that never switches: the job waits for its loader for a minute.
+        Window w(Device(sim::Mode::kApplication, "stay"));
+        w.Find<QLineEdit>("IDC_FILE_PATH")
+            ->setText(QString::fromStdString(
+                dir.Write("list.txt", "Barcode\tName\r\n5012345678900\tPen\r\n")));
+        QTest::mouseClick(w.Find<QPushButton>("IDC_LOAD_FILE"), Qt::LeftButton);
+        w.WaitFor([&] { return w.bus.reports_from_host() >= 2; });
+        QTimer::singleShot(0, &w.dlg, [&] { w.dlg.close(); });
+        std::exit(w.app.Run() == 0 ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Dialog, LoadOnTheSimulatorEndsGreen) {
+  TempDir dir;
+  Window w;
+  auto* load = w.Find<QPushButton>("IDC_LOAD_FILE");
+  w.Find<QLineEdit>("IDC_FILE_PATH")
+      ->setText(QString::fromStdString(
+          dir.Write("list.txt", "Barcode\tName\r\n5012345678900\tPen\r\n0123456789012\tBook\r\n")));
+  QTest::mouseClick(load, Qt::LeftButton);
+  EXPECT_FALSE(load->isEnabled());
+  ASSERT_TRUE(w.WaitFor([&] { return load->isEnabled(); }));
+  EXPECT_EQ(w.Find<CLampButton>("IDC_LAMP")->state(), static_cast<int>(Lamp::Success));
+  EXPECT_EQ(w.Find<QLabel>("IDC_PROGRESS_TEXT")->text(), QStringLiteral("100%"));
+  const QString header = QStringLiteral("-----2021-03-05  14:05:09:007-----\n");
+  QString expected;
+  for (const char* line :
+       {"Size is:53", "There are 2", "In transition...", "Conversion Success!", "Start loading!",
+        "Loading completed", "Complete!!",
+        "Please double-click the button to exit loading mode\xEF\xBC\x81\xEF\xBC\x81"}) {
+    expected += header + QString::fromUtf8(line) + QStringLiteral("\n\n");
+  }
+  EXPECT_EQ(w.Log(), expected);
+}
+
+TEST(Dialog, FailingLoadEndsRedWithTheButtonBack) {
+  Window w(Device(std::nullopt));
+  auto* load = w.Find<QPushButton>("IDC_LOAD_FILE");
+  w.Find<QLineEdit>("IDC_FILE_PATH")->setText(QStringLiteral("/nonexistent/list.txt"));
+  QTest::mouseClick(load, Qt::LeftButton);
+  ASSERT_TRUE(w.WaitFor([&] { return load->isEnabled(); }));
+  EXPECT_EQ(w.Find<CLampButton>("IDC_LAMP")->state(), static_cast<int>(Lamp::Failure));
+  EXPECT_TRUE(w.Log().contains(QStringLiteral("No files, please check")));
+}
+
+TEST(Dialog, MessageBoxTellsItsTextUnderTheProgramsName) {
+  TempDir dir;
+  // The erase frame is never answered and the closing command of a short load neither: here
+  // the closing frame (the 52nd) goes unanswered, which a message box tells.
+  Window w(Device(sim::Mode::kLoader, "noreply@52"));
+  QStringList boxes;
+  w.dlg.m_messageBoxHook = [&](const QString& caption, const QString& text) {
+    boxes << caption + QStringLiteral("|") + text;
+  };
+  auto* load = w.Find<QPushButton>("IDC_LOAD_FILE");
+  w.Find<QLineEdit>("IDC_FILE_PATH")
+      ->setText(QString::fromStdString(dir.Write("empty.txt", "Barcode\tName\r\n")));
+  QTest::mouseClick(load, Qt::LeftButton);
+  ASSERT_TRUE(w.WaitFor([&] { return load->isEnabled(); }));
+  EXPECT_EQ(boxes, QStringList{QStringLiteral("quorvane-app-tests| Check failure!")});
+}
+
+TEST(Dialog, LampImagesInEachState) {
+  Window w;
+  auto* lamp = w.Find<CLampButton>("IDC_LAMP");
+  struct {
+    int state;
+    QColor disc;
+    QColor ground;
+  } cases[] = {{1, QColor(255, 0, 0), QColor(227, 227, 227)},
+               {2, QColor(0, 255, 0), QColor(239, 239, 239)},
+               {3, QColor(255, 255, 0), QColor(239, 239, 239)},
+               {7, QColor(255, 255, 0), QColor(239, 239, 239)}};
+  for (const auto& c : cases) {
+    lamp->SetState(c.state);
+    const QImage image = lamp->grab().toImage();
+    EXPECT_EQ(QColor(image.pixel(24, 24)), c.disc) << c.state;
+    EXPECT_EQ(QColor(image.pixel(0, 0)), c.ground) << c.state;
+    EXPECT_EQ(QColor(image.pixel(47, 47)), c.ground) << c.state;
+  }
+}
+
+TEST(LogEntry, FramedWithDateTimeAndMilliseconds) {
+  EXPECT_EQ(FrameLogEntry("Start loading!", {2021, 3, 5, 14, 5, 9, 7}),
+            "-----2021-03-05  14:05:09:007-----\r\nStart loading!\r\n\r\n");
+  EXPECT_EQ(FrameLogEntry("x\r\n", {1999, 12, 31, 23, 59, 59, 999}),
+            "-----1999-12-31  23:59:59:999-----\r\nx\r\n\r\n\r\n");
+}
+
+TEST(Dialog, ClearLogsAndTheCheckBox) {
+  Window w;
+  w.dlg.OnAppendLog("one");
+  EXPECT_FALSE(w.Log().isEmpty());
+  QTest::mouseClick(w.Find<QPushButton>("IDC_CLEAR_LOGS"), Qt::LeftButton);
+  EXPECT_TRUE(w.Log().isEmpty());
+  w.dlg.OnAppendLog("two");
+  EXPECT_TRUE(w.Log().startsWith(QStringLiteral("-----2021-03-05")));
+
+  auto* check = w.Find<QCheckBox>("IDC_CHECK_13_DIGITS");
+  QTest::mouseClick(check, Qt::LeftButton);
+  EXPECT_FALSE(w.app.state().Require13Digits);
+  QTest::mouseClick(check, Qt::LeftButton);
+  EXPECT_TRUE(w.app.state().Require13Digits);
+}
+
+TEST(Dialog, OpenTakesTheChosenFileAndCancelChangesNothing) {
+  Window w;
+  auto* path = w.Find<QLineEdit>("IDC_FILE_PATH");
+  path->setText(QStringLiteral("typed.txt"));
+  w.dlg.m_openFileHook = [] { return std::optional<QString>(); };
+  QTest::mouseClick(w.Find<QPushButton>("IDC_OPEN"), Qt::LeftButton);
+  EXPECT_EQ(path->text(), QStringLiteral("typed.txt"));
+  EXPECT_EQ(w.app.state().ListPath.Get(), "");
+
+  w.dlg.m_openFileHook = [] { return std::optional<QString>(QStringLiteral("/data/list.txt")); };
+  QTest::mouseClick(w.Find<QPushButton>("IDC_OPEN"), Qt::LeftButton);
+  EXPECT_EQ(path->text(), QStringLiteral("/data/list.txt"));
+  EXPECT_EQ(w.app.state().ListPath.Get(), "/data/list.txt");
+}
+
+}  // namespace
+}  // namespace quorvane
