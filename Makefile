@@ -7,12 +7,13 @@ FUZZ_SECONDS ?= 60
 
 # Debian packages the build, the tests, the benchmarks and the fuzzer need.
 PACKAGES := cmake ninja-build g++ pkgconf clang libclang-rt-14-dev clang-format \
-            libgtest-dev libgmock-dev libbenchmark-dev libhidapi-dev
+            libgtest-dev libgmock-dev libbenchmark-dev libhidapi-dev \
+            qt6-base-dev libgl-dev fonts-liberation2 fonts-wqy-microhei
 
 EXAMPLE := examples/barcodes.txt
 CLI := build/bin/quorvane-cli
 
-.PHONY: all deps build test run sanitize fuzz bench format format-check clean
+.PHONY: all deps build test run gui screenshot sanitize fuzz bench format format-check clean
 
 all: build
 
@@ -41,6 +42,21 @@ run: deps build
 	  LD_PRELOAD=build/lib/libquorvane-hidsim.so $(CLI) load $(EXAMPLE)
 	@echo "--- What the simulated flash holds now"
 	$(CLI) inspect --flash build/sim-flash.bin --lookup 4010433218190
+
+# The window; SIM=1 runs it against the simulated device (flash kept in build/sim-flash.bin).
+gui: deps build
+ifeq ($(SIM),1)
+	HIDSIM_MODE=application HIDSIM_FLASH=build/sim-flash.bin \
+	  LD_PRELOAD=build/lib/libquorvane-hidsim.so build/bin/quorvane
+else
+	build/bin/quorvane
+endif
+
+# docs/window.png: the window after a load of the example on the simulated device.
+screenshot: deps build
+	DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends \
+	  xvfb xauth xdotool imagemagick >/dev/null
+	packaging/screenshot.sh
 
 sanitize: deps
 	cmake --preset sanitize
