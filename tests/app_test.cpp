@@ -135,6 +135,19 @@ TEST(DialogDeathTest, ClosingDuringAJobEndsTheProgramCleanly) {
       ::testing::ExitedWithCode(0), "");
 }
 
+TEST(Dialog, EscapeInAMessageBoxClosesOnlyTheBox) {
+  Window w;
+  bool box_seen = false;
+  QTimer::singleShot(100, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    box_seen = box != nullptr && box != &w.dlg;
+    if (box != nullptr) QTest::keyClick(box, Qt::Key_Escape);
+  });
+  w.dlg.OnShowMessage("Out timeout!");  // returns once the box is closed
+  EXPECT_TRUE(box_seen);
+  EXPECT_TRUE(w.dlg.isVisible());
+}
+
 TEST(Dialog, LoadOnTheSimulatorEndsGreen) {
   TempDir dir;
   Window w;
