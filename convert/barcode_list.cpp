@@ -76,8 +76,8 @@ bool ReadTitleLine(std::string_view line, TitleTable& titles) {
   return !too_many;
 }
 
-// The record text of a line's values. Only its first MaxRecordLength bytes are ever stored,
-// so the text stops growing there.
+// The record text of a line's values. Only its first MaxRecordTextLength bytes are ever
+// stored, so the text stops growing there, and the line is not searched past what still fits.
 std::string MakeRecordText(std::string_view values, const TitleTable& titles) {
   char text[kRecordTextLimit];
   std::size_t used = 0;
@@ -86,16 +86,24 @@ std::string MakeRecordText(std::string_view values, const TitleTable& titles) {
     std::memcpy(text + used, part.data(), n);
     used += n;
   };
+  const auto add = [&](std::size_t column, std::string_view piece) {
+    if (column < titles.size()) append(titles[column]);
+    append(piece);
+    append("\n");
+  };
   std::size_t column = 0;
-  ForEachPiece(values, [&](std::string_view piece, bool followed_by_tab) {
-    if (used == kRecordTextLimit) return;
-    if (followed_by_tab || !piece.empty()) {
-      if (column < titles.size()) append(titles[column]);
-      append(piece);
-      append("\n");
+  while (used < kRecordTextLimit) {
+    const std::size_t room = kRecordTextLimit - used;
+    const std::size_t tab = values.substr(0, room + 1).find(kTab);
+    if (tab == std::string_view::npos) {
+      // The last piece, or one that fills the text whatever follows it.
+      if (!values.empty()) add(column, values);
+      break;
     }
+    add(column, values.substr(0, tab));
+    values.remove_prefix(tab + 1);
     ++column;
-  });
+  }
   return std::string(text, used);
 }
 

@@ -246,3 +246,44 @@ TEST(FindDuplicateBarcodes, SmallestFirstLineThenSmallestSecondLine) {
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// The record text as the rule states it, without any shortcut: every value after its title
+// (or alone) and LF, the last value only when not empty; then the first 200 bytes.
+std::string ReferenceRecord(const std::vector<std::string>& titles, const std::string& values) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  for (std::size_t tab; (tab = values.find('\t', start)) != std::string::npos; start = tab + 1) {
+    pieces.push_back(values.substr(start, tab - start));
+  }
+  pieces.push_back(values.substr(start));
+  std::string text;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    if (k + 1 == pieces.size() && pieces[k].empty()) break;
+    if (k < titles.size()) text += titles[k] + ":";
+    text += pieces[k] + "\n";
+  }
+  return text.substr(0, MaxRecordTextLength);
+}
+
+TEST(BarcodeList, RecordTextsMatchTheRuleForRandomLines) {
+  std::mt19937 random(11);
+  const std::vector<std::string> titles = {"Name", "", "Price", "A long column title"};
+  for (int round = 0; round < 300; ++round) {
+    std::string values;
+    const int count = 1 + static_cast<int>(random() % 7);
+    for (int i = 0; i < count; ++i) {
+      if (i > 0) values += '\t';
+      values += std::string(random() % 3 == 0 ? 0 : random() % 120, static_cast<char>('a' + i));
+    }
+    const auto outcome =
+        testing::Parse("Code\tName\t\tPrice\tA long column title\n1\t" + values, false);
+    ASSERT_TRUE(outcome.entries);
+    EXPECT_EQ((*outcome.entries)[0].record_text, ReferenceRecord(titles, values)) << values;
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
