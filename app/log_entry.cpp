@@ -1,25 +1,8 @@
 #include "app/log_entry.h"
 
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 
 namespace quorvane {
-
-LocalTime NowLocal() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &seconds);
-#else
-  localtime_r(&seconds, &local);
-#endif
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,           local.tm_hour,
-          local.tm_min,         local.tm_sec,     static_cast<int>(millis)};
-}
 
 std::string FrameLogEntry(std::string_view text, const LocalTime& time) {
   char header[64];

@@ -59,32 +59,29 @@ double RunDownload(const LookupImage& image, std::chrono::microseconds reply_del
   return std::chrono::duration<double>(stop - start).count();
 }
 
-void BM_DownloadMaxImage(benchmark::State& state) {
-  const auto image = MaxImage();
+// Runs the download once per iteration; returns frames and seconds over all of them.
+std::pair<long, double> Repeat(benchmark::State& state, const LookupImage& image,
+                               std::chrono::microseconds reply_delay) {
   long frames = 0;
   double seconds = 0;
   for (auto _ : state) {
     long run_frames = 0;
-    const double run = RunDownload(*image, std::chrono::microseconds(0), run_frames);
+    const double run = RunDownload(image, reply_delay, run_frames);
     state.SetIterationTime(run);
     frames += run_frames;
     seconds += run;
   }
+  return {frames, seconds};
+}
+
+void BM_DownloadMaxImage(benchmark::State& state) {
+  const auto [frames, seconds] = Repeat(state, *MaxImage(), std::chrono::microseconds(0));
   state.counters["frames_per_second"] = static_cast<double>(frames) / seconds;
 }
 BENCHMARK(BM_DownloadMaxImage)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Download1ms(benchmark::State& state) {
-  const auto image = ImageWithBody(4096);
-  long frames = 0;
-  double seconds = 0;
-  for (auto _ : state) {
-    long run_frames = 0;
-    const double run = RunDownload(*image, std::chrono::milliseconds(1), run_frames);
-    state.SetIterationTime(run);
-    frames += run_frames;
-    seconds += run;
-  }
+  const auto [frames, seconds] = Repeat(state, *ImageWithBody(4096), std::chrono::milliseconds(1));
   state.counters["ideal_ratio"] = seconds / (static_cast<double>(frames) * 0.001);
 }
 BENCHMARK(BM_Download1ms)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

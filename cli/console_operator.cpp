@@ -1,28 +1,18 @@
 #include "cli/console_operator.h"
 
+#include "base/local_time.h"
 #include "cli/terminal_text.h"
 
-#include <chrono>
 #include <cstdlib>
-#include <ctime>
 
 namespace quorvane::cli {
 namespace {
 
-std::string LocalTime() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &seconds);
-#else
-  localtime_r(&seconds, &local);
-#endif
+std::string TimeOfDay() {
+  const LocalTime now = NowLocal();
   char text[32];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
-                static_cast<int>(millis));
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", now.hour, now.minute, now.second,
+                now.millisecond);
   return text;
 }
 
@@ -58,14 +48,14 @@ void ConsoleOperator::Finish() {
 
 void ConsoleOperator::AppendLog(std::string_view text) {
   ClearBar();
-  if (style_.timestamps) std::fprintf(out_, "[%s] ", LocalTime().c_str());
+  if (style_.timestamps) std::fprintf(out_, "[%s] ", TimeOfDay().c_str());
   WriteLine(out_, ForTerminal(text));
   std::fflush(out_);
 }
 
 void ConsoleOperator::ShowMessage(std::string_view text) {
   ClearBar();
-  if (style_.timestamps) std::fprintf(out_, "[%s] ", LocalTime().c_str());
+  if (style_.timestamps) std::fprintf(out_, "[%s] ", TimeOfDay().c_str());
   std::fputs("[message] ", out_);
   WriteLine(out_, ForTerminal(text));
   std::fflush(out_);

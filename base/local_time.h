@@ -1,0 +1,18 @@
+#pragma once
+
+namespace quorvane {
+
+// A moment in local time, to the millisecond.
+struct LocalTime {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int millisecond = 0;
+};
+
+LocalTime NowLocal();
+
+}  // namespace quorvane
