@@ -285,6 +285,21 @@ INSTANTIATE_TEST_SUITE_P(Workflows, EraseRoad,
                                            EraseCase{"Direct", sim::Mode::kDirect, 0x62}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+TEST(Workflows, EraseSwitchesAnApplicationToItsLoaderFirst) {
+  Harness h(sim::Mode::kApplication);
+  ASSERT_TRUE(DeleteDataWorker(h.state, h.op));
+  EXPECT_EQ(h.op.log, (std::vector<std::string>{"Looking for equipment...", "Eradicating data...",
+                                                "Delete completed!!"}));
+  const auto frames = h.frames();
+  ASSERT_EQ(frames.size(), 4u);
+  EXPECT_EQ(frames[0][1], 0x4B);
+  EXPECT_EQ(frames[1][1], 0x4B);
+  EXPECT_EQ(frames[2][1], 0x47);
+  EXPECT_EQ(frames[3][1], 0x4A);
+  EXPECT_EQ(h.op.lamps.back(), Lamp::Success);
+  EXPECT_EQ(h.bus.open_handles(), 0);
+}
+
 TEST(Workflows, EraseFailures) {
   {
     Harness h(std::nullopt);
