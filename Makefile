@@ -13,7 +13,7 @@ PACKAGES := cmake ninja-build g++ pkgconf clang libclang-rt-14-dev clang-format 
 EXAMPLE := examples/barcodes.txt
 CLI := build/bin/quorvane-cli
 
-.PHONY: all deps build test run gui screenshot sanitize fuzz bench format format-check clean
+.PHONY: all deps build test run gui screenshot sanitize tsan fuzz bench format format-check clean
 
 all: build
 
@@ -63,13 +63,23 @@ sanitize: deps
 	cmake --build --preset sanitize
 	ctest --preset sanitize
 
+# The workflow and window tests under ThreadSanitizer.
+tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan
+	ctest --preset tsan
+
 fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz
-	mkdir -p build-fuzz/corpus
-	build-fuzz/bin/quorvane-fuzz-convert -runs=0 fuzz/corpus
-	build-fuzz/bin/quorvane-fuzz-convert -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	  build-fuzz/corpus fuzz/corpus
+	@for t in convert image; do \
+	  seeds=fuzz/corpus; [ $$t = convert ] || seeds=fuzz/corpus-$$t; \
+	  mkdir -p build-fuzz/corpus-$$t && \
+	  build-fuzz/bin/quorvane-fuzz-$$t -runs=0 $$seeds && \
+	  echo "--- fuzzing $$t for $(FUZZ_SECONDS) s" && \
+	  build-fuzz/bin/quorvane-fuzz-$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    build-fuzz/corpus-$$t $$seeds || exit 1; \
+	done
 
 bench: deps build
 	build/bin/quorvane-bench
@@ -81,4 +91,4 @@ format-check:
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 clean:
-	rm -rf build build-sanitize build-release build-fuzz
+	rm -rf build build-sanitize build-tsan build-release build-fuzz

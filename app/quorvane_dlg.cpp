@@ -7,6 +7,10 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "app/dialog_units.h"
@@ -15,6 +19,16 @@
 
 namespace quorvane {
 namespace {
+
+constexpr const char* kJobNotStarted = "The job could not be started: ";
+
+// A pause that ends early once the window asks its job to stop.
+void StoppablePause(const std::stop_token& stop, int milliseconds) {
+  std::mutex mutex;
+  std::condition_variable_any wake;
+  std::unique_lock lock(mutex);
+  wake.wait_for(lock, stop, std::chrono::milliseconds(milliseconds), [] { return false; });
+}
 
 QString FromCodePage(std::string_view text) {
   return QString::fromStdString(CodePageToUtf8(text));
@@ -81,6 +95,7 @@ CQuorvaneDlg::CQuorvaneDlg(AppState& state, QWidget* parent)
   m_progressText = new QLabel(QStringLiteral("0%"), this);
   m_progressText->setObjectName(QStringLiteral("IDC_PROGRESS_TEXT"));
   m_progressText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  m_progressText->setTextFormat(Qt::PlainText);
   m_progressText->setGeometry(units.ToPixels(165, 69, 29, 8));
 
   m_clearLogs = MakeButton(this, "Clear logs");
@@ -122,7 +137,20 @@ CQuorvaneDlg::CQuorvaneDlg(AppState& state, QWidget* parent)
   m_filePath->setFocus();
 }
 
-CQuorvaneDlg::~CQuorvaneDlg() = default;
+CQuorvaneDlg::~CQuorvaneDlg() {
+  EndJob(/*window_closing=*/true);
+}
+
+void CQuorvaneDlg::EndJob(bool window_closing) {
+  if (!m_worker.joinable()) return;
+  if (window_closing) {
+    // The window goes away under a running job: its pauses end early and its calls, waiting
+    // ones included, no longer reach the window.
+    m_worker.request_stop();
+    m_operator.Detach();
+  }
+  m_worker.join();
+}
 
 void CQuorvaneDlg::OnShowMessage(std::string_view text) {
   const QString caption = ApplicationName();
@@ -132,6 +160,7 @@ void CQuorvaneDlg::OnShowMessage(std::string_view text) {
     return;
   }
   QMessageBox box(QMessageBox::NoIcon, caption, message, QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);  // texts from the system or a device are never markup
   box.exec();
 }
 
@@ -193,8 +222,19 @@ void CQuorvaneDlg::OnOpenClicked() {
 void CQuorvaneDlg::StartJob(bool (*job)(AppState&, Operator&, const Pause&)) {
   m_loadFile->setEnabled(false);
   m_deleteData->setEnabled(false);
-  // Nobody waits for the job; it gives the commands back as its last act.
-  std::thread([this, job] { job(m_state, m_operator, SleepPause); }).detach();
+  // The previous job has given its command back, its last act: this join is immediate.
+  EndJob(/*window_closing=*/false);
+  try {
+    // Nobody waits for the job; it gives the commands back as its last act.
+    m_worker = m_startThread([this, job](std::stop_token stop) {
+      const Pause pause = [stop](int milliseconds) { StoppablePause(stop, milliseconds); };
+      job(m_state, m_operator, pause);
+    });
+  } catch (const std::system_error& error) {
+    OnAppendLog(std::string(kJobNotStarted) + error.what());
+    OnSetLamp(Lamp::Failure);
+    EnableCommand(Command::LoadFile);
+  }
 }
 
 void CQuorvaneDlg::OnLoadFileClicked() {

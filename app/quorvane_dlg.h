@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "app/lamp_button.h"
 #include "app/log_entry.h"
@@ -39,10 +40,15 @@ class CQuorvaneDlg : public QDialog {
   // True while a job started from this window runs.
   bool JobRunning() const;
 
-  // Seams for tests: a message box answered at once, a chosen file, a fixed clock.
+  // Seams for tests: a message box answered at once, a chosen file, a fixed clock, the start
+  // of a job's thread.
   std::function<void(const QString& caption, const QString& text)> m_messageBoxHook;
   std::function<std::optional<QString>()> m_openFileHook;
   std::function<LocalTime()> m_clock = NowLocal;
+  using ThreadStarter = std::function<std::jthread(std::function<void(std::stop_token)>)>;
+  ThreadStarter m_startThread = [](std::function<void(std::stop_token)> body) {
+    return std::jthread(std::move(body));
+  };
 
  private:
   void OnOpenClicked();
@@ -51,6 +57,7 @@ class CQuorvaneDlg : public QDialog {
   void OnClearLogsClicked();
   void OnCheck13DigitsClicked();
   void StartJob(bool (*job)(AppState&, Operator&, const Pause&));
+  void EndJob(bool window_closing);
 
   AppState& m_state;
   WindowOperator m_operator;
@@ -63,6 +70,9 @@ class CQuorvaneDlg : public QDialog {
   CLampButton* m_lamp = nullptr;
   QPushButton* m_deleteData = nullptr;
   QCheckBox* m_check13Digits = nullptr;
+  // The job's thread, owned by the window: joined before the next job starts and when the
+  // window goes away.
+  std::jthread m_worker;
 };
 
 // The caption of message boxes: the executable's name without folder and extension.

@@ -10,14 +10,18 @@
 
 namespace quorvane {
 
-std::string CodePageToUtf8(std::string_view text) {
+std::string CodePageToUtf8(std::string_view text, bool* converted) {
+  if (converted != nullptr) *converted = true;
   const bool ascii = std::all_of(text.begin(), text.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii) return std::string(text);
 #ifdef _WIN32
   const int length = static_cast<int>(text.size());
   const int wide_length = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
-  if (wide_length <= 0) return std::string(text);
+  if (wide_length <= 0) {
+    if (converted != nullptr) *converted = false;
+    return std::string(text);
+  }
   std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
   MultiByteToWideChar(CP_ACP, 0, text.data(), length, wide.data(), wide_length);
   const int out_length =
@@ -28,7 +32,10 @@ std::string CodePageToUtf8(std::string_view text) {
   return out;
 #else
   iconv_t convert = iconv_open("UTF-8", "GBK");
-  if (convert == reinterpret_cast<iconv_t>(-1)) return std::string(text);
+  if (convert == reinterpret_cast<iconv_t>(-1)) {
+    if (converted != nullptr) *converted = false;
+    return std::string(text);
+  }
   std::string in(text);
   std::string out(in.size() * 3 + 4, '\0');
   char* from = in.data();
@@ -37,7 +44,10 @@ std::string CodePageToUtf8(std::string_view text) {
   std::size_t to_left = out.size();
   const std::size_t done = iconv(convert, &from, &from_left, &to, &to_left);
   iconv_close(convert);
-  if (done == static_cast<std::size_t>(-1)) return std::string(text);
+  if (done == static_cast<std::size_t>(-1)) {
+    if (converted != nullptr) *converted = false;
+    return std::string(text);
+  }
   out.resize(out.size() - to_left);
   return out;
 #endif

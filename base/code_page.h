@@ -6,7 +6,8 @@
 namespace quorvane {
 
 // The program's texts are 8-bit in its code page (GBK, where the device's tools come from).
-// Converts such a text to UTF-8; a text that does not convert is returned as it is.
-std::string CodePageToUtf8(std::string_view text);
+// Converts such a text to UTF-8; a text that does not convert is returned as it is, and
+// `converted`, when given, is set to false.
+std::string CodePageToUtf8(std::string_view text, bool* converted = nullptr);
 
 }  // namespace quorvane

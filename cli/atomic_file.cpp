@@ -1,5 +1,7 @@
 #include "cli/atomic_file.h"
 
+#include "base/regular_file.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -16,14 +18,6 @@
 
 namespace quorvane::cli {
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-std::string SystemText(int error) {
-  return std::generic_category().message(error);
-}
 
 bool SyncToDisk(std::FILE* file) {
   if (std::fflush(file) != 0) return false;
@@ -63,9 +57,38 @@ Status WriteFileAtomically(const std::string& path, std::span<const std::uint8_t
   return Status::Ok();
 }
 
+Result<std::string> ResolveOutputFile(const std::string& output, const std::string& input) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status own = fs::symlink_status(output, error);
+  if (error || own.type() == fs::file_type::not_found) return output;  // a new file
+  const fs::file_status target = fs::status(output, error);
+  if (fs::is_symlink(own) && (error || !fs::is_regular_file(target))) {
+    return Error{output +
+                 " is a symbolic link that does not name a regular file; it is left as "
+                 "it is"};
+  }
+  if (!fs::is_regular_file(target)) {
+    return Error{output + " exists and is not a regular file; it is left as it is"};
+  }
+  if (fs::equivalent(output, input, error) && !error) {
+    return Error{output + " is the barcode list itself; choose another file for the image"};
+  }
+  if (!fs::is_symlink(own)) return output;
+  const fs::path real = fs::canonical(output, error);
+  if (error) return Error{"Cannot follow " + output + ": " + error.message()};
+  return real.string();
+}
+
 Result<std::string> ReadWholeFile(const std::string& path, std::size_t limit) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return Error{"Cannot open " + path + ": " + SystemText(errno)};
+  auto opened = OpenRegularFile(path);
+  if (const auto* failure = std::get_if<OpenFailure>(&opened)) {
+    return Error{DescribeOpenFailure(path, *failure)};
+  }
+  const FilePtr file = std::move(std::get<OpenedFile>(opened).file);
+  if (std::get<OpenedFile>(opened).size > limit) {
+    return Error{path + " is larger than " + std::to_string(limit) + " bytes"};
+  }
   std::string content;
   char buffer[65536];
   for (;;) {
@@ -76,7 +99,7 @@ Result<std::string> ReadWholeFile(const std::string& path, std::size_t limit) {
     }
     if (got < sizeof buffer) break;
   }
-  if (std::ferror(file.get())) return Error{"Cannot read " + path + ": " + SystemText(EIO)};
+  if (std::ferror(file.get())) return Error{"Cannot read " + path + ": " + SystemText(errno)};
   return content;
 }
 

@@ -12,7 +12,13 @@ namespace quorvane::cli {
 // one: a temporary file beside it, flushed to disk, then renamed over it.
 Status WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
-// Reads a whole file of at most `limit` bytes.
+// Where `build` may write its image `output`, given that it reads `input`: the path itself,
+// or for a symbolic link the regular file it names. Refused when the target exists and is not
+// a regular file (a device, a FIFO, a folder, a link to nothing or to such a thing), or when it
+// is the input file itself.
+Result<std::string> ResolveOutputFile(const std::string& output, const std::string& input);
+
+// Reads a whole regular file of at most `limit` bytes.
 Result<std::string> ReadWholeFile(const std::string& path, std::size_t limit);
 
 }  // namespace quorvane::cli

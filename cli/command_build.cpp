@@ -6,6 +6,7 @@
 #include "cli/command.h"
 #include "cli/console_operator.h"
 #include "cli/list_options.h"
+#include "cli/terminal_text.h"
 #include "convert/barcode_list.h"
 #include "convert/lookup_image.h"
 #include "convert/messages.h"
@@ -33,21 +34,32 @@ Outcome RunBuild(Args args, Console& console) {
     PrintBuildHelp(console.err);
     return Outcome::kUsage;
   }
+  const auto target = ResolveOutputFile(options.output, options.list);
+  if (!target) {
+    std::fprintf(console.err, "quorvane-cli: %s\n", ForTerminal(target.error().message).c_str());
+    return Outcome::kUsage;
+  }
   ConsoleOperator op(console.out);
   const std::atomic<bool> require_13_digits = !options.any_length;
-  auto entries = ReadBarcodeList(options.list, require_13_digits, op);
-  if (!entries) return Outcome::kFailure;
+  FileProblem problem = FileProblem::kNone;
+  auto entries = ReadBarcodeList(options.list, require_13_digits, op, &problem);
+  if (!entries) return ListRefusal(problem);
   op.AppendLog(messages::kInTransition);
   const auto image = std::make_unique<LookupImage>();
   BuildLookupImage(*entries, *image);
   op.AppendLog(messages::kConversionSuccess);
 
   const auto built = image->Built();
-  if (const Status written = WriteFileAtomically(options.output, built); !written) {
-    std::fprintf(console.err, "quorvane-cli: %s\n", written.error().message.c_str());
+  if (const Status written = WriteFileAtomically(target.value(), built); !written) {
+    std::fprintf(console.err, "quorvane-cli: %s\n", ForTerminal(written.error().message).c_str());
     return Outcome::kUsage;
   }
-  std::fprintf(console.out, "Wrote %zu bytes to %s\n", built.size(), options.output.c_str());
+  const std::string shown = ForTerminal(options.output);
+  std::fprintf(console.out, "Wrote %zu bytes to %s\n", built.size(), shown.c_str());
+  if (std::fflush(console.out) != 0 || std::ferror(console.out)) {
+    std::fprintf(console.err, "quorvane-cli: the image was written to %s; its report was lost\n",
+                 shown.c_str());
+  }
   return Outcome::kSuccess;
 }
 

@@ -30,8 +30,9 @@ Outcome RunCheck(Args args, Console& console) {
   }
   ConsoleOperator op(console.out);
   const std::atomic<bool> require_13_digits = !options.any_length;
-  const auto entries = ReadBarcodeList(options.list, require_13_digits, op);
-  return entries ? Outcome::kSuccess : Outcome::kFailure;
+  FileProblem problem = FileProblem::kNone;
+  const auto entries = ReadBarcodeList(options.list, require_13_digits, op, &problem);
+  return entries ? Outcome::kSuccess : ListRefusal(problem);
 }
 
 }  // namespace quorvane::cli

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/terminal_text.h"
 #include "device/device_link.h"
 #include "device/hidapi_backend.h"
 
@@ -37,7 +38,7 @@ void PrintDevicesHelp(std::FILE* to) {
 }
 
 Outcome RunDevices(Args args, Console& console) {
-  if (!args.empty()) {
+  if (!args.empty() && !(args.size() == 1 && args[0] == "--")) {
     std::fprintf(console.err, "quorvane-cli: devices takes no arguments\n");
     PrintDevicesHelp(console.err);
     return Outcome::kUsage;
@@ -49,13 +50,14 @@ Outcome RunDevices(Args args, Console& console) {
     const DiscoveryResult mode = ModeOfProduct(info.product_id);
     if (mode == DiscoveryResult::NotFound || IsMouseOrKeyboard(info)) continue;
     if (!seen.insert(info.path).second) continue;  // the first vendor collection of a path
-    std::fprintf(console.out, "%s  %s  0x%04x\n", info.path.c_str(), ModeName(mode),
+    std::fprintf(console.out, "%s  %s  0x%04x\n", ForTerminal(info.path).c_str(), ModeName(mode),
                  static_cast<unsigned>(info.product_id));
     if (HidDevice* device = backend.Open(info.path)) {
       backend.Close(device);
     } else {
       unopenable = true;
-      std::fprintf(console.out, "  cannot be opened: %s\n", backend.LastError(nullptr).c_str());
+      std::fprintf(console.out, "  cannot be opened: %s\n",
+                   ForTerminal(backend.LastError(nullptr)).c_str());
     }
   }
   if (unopenable) {

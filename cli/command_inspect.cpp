@@ -7,6 +7,7 @@
 #include "cli/atomic_file.h"
 #include "cli/command.h"
 #include "cli/console_operator.h"
+#include "cli/terminal_text.h"
 #include "convert/image_reader.h"
 #include "convert/lookup_image.h"
 
@@ -22,9 +23,12 @@ struct InspectOptions {
 };
 
 bool ParseInspectOptions(Args args, InspectOptions& options, std::FILE* err) {
+  bool names_only = false;  // after "--" every word is a name
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    if (arg == "--lookup" || arg == "--flash") {
+    if (!names_only && arg == "--") {
+      names_only = true;
+    } else if (!names_only && (arg == "--lookup" || arg == "--flash")) {
       if (i + 1 == args.size()) {
         std::fprintf(err, "quorvane-cli: %s needs a value\n", std::string(arg).c_str());
         return false;
@@ -39,7 +43,7 @@ bool ParseInspectOptions(Args args, InspectOptions& options, std::FILE* err) {
       }
       options.flash = true;
       options.file = args[++i];
-    } else if (arg.size() > 1 && arg.starts_with('-')) {
+    } else if (!names_only && arg.size() > 1 && arg.starts_with('-')) {
       std::fprintf(err, "quorvane-cli: unknown option %s\n", std::string(arg).c_str());
       return false;
     } else if (options.file.empty()) {
@@ -69,6 +73,10 @@ void PrintHeader(std::FILE* out, const ImageHeaderInfo& header, std::uint32_t re
   std::fprintf(out, ")\nHeaderCrc: 0x%08" PRIX32 " (%s", header.header_crc, Holds(header.crc_ok));
   if (!header.crc_ok) std::fprintf(out, ": computed 0x%08" PRIX32, header.computed_crc);
   std::fprintf(out, ")\nHeader constants: %s\n", Holds(header.constants_ok));
+  if (header.trailing_bytes != 0) {
+    std::fprintf(out, "Trailing bytes: %zu after the image's end at offset %zu (damage)\n",
+                 header.trailing_bytes, ImageHeaderSize + std::size_t{region_end});
+  }
   std::fprintf(out, "FlashBase: 0x%08" PRIX32 "\n", header.flash_base);
 }
 
@@ -100,21 +108,22 @@ bool PrintLookups(std::FILE* out, std::span<const std::uint8_t> region,
   bool all_found = true;
   for (const std::string& barcode : barcodes) {
     const auto found = LookupBarcode(region, barcode);
+    const std::string shown = ForTerminal(barcode);
     if (!found) {
-      std::fprintf(out, "Lookup %s: %s\n", barcode.c_str(), found.error().message.c_str());
+      std::fprintf(out, "Lookup %s: %s\n", shown.c_str(), found.error().message.c_str());
       all_found = false;
     } else if (!found.value()) {
-      std::fprintf(out, "Lookup %s: not found\n", barcode.c_str());
+      std::fprintf(out, "Lookup %s: not found\n", shown.c_str());
       all_found = false;
     } else {
       const LookupHit& hit = *found.value();
       std::fprintf(out, "Lookup %s: found in group %zu, entry %zu, record of %zu bytes\n",
-                   barcode.c_str(), hit.group, hit.entry, hit.record.size());
+                   shown.c_str(), hit.group, hit.entry, hit.record.size());
       std::string_view rest = hit.record;
       while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
         std::fputs("  ", out);
-        WriteLine(out, rest.substr(0, end));
+        WriteLine(out, ForTerminal(rest.substr(0, end)));
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
       }
     }
@@ -149,7 +158,7 @@ Outcome RunInspect(Args args, Console& console) {
   }
   const auto content = ReadWholeFile(options.file, kMaxInputSize);
   if (!content) {
-    std::fprintf(console.err, "quorvane-cli: %s\n", content.error().message.c_str());
+    std::fprintf(console.err, "quorvane-cli: %s\n", ForTerminal(content.error().message).c_str());
     return Outcome::kUsage;
   }
   std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(content.value().data()),
@@ -159,7 +168,7 @@ Outcome RunInspect(Args args, Console& console) {
   std::span<const std::uint8_t> region;
   if (options.flash) {
     std::fprintf(out, "Flash dump: %s (%zu bytes), data region at 0x%08" PRIX32 "\n",
-                 options.file.c_str(), bytes.size(), FlashBase);
+                 ForTerminal(options.file).c_str(), bytes.size(), FlashBase);
     if (bytes.size() < FlashBase) {
       std::fprintf(out, "The dump ends before the data region.\n");
       return Outcome::kFailure;
@@ -172,7 +181,7 @@ Outcome RunInspect(Args args, Console& console) {
     }
     PrintRegion(out, decoded.value());
   } else {
-    std::fprintf(out, "Image: %s (%zu bytes)\n", options.file.c_str(), bytes.size());
+    std::fprintf(out, "Image: %s (%zu bytes)\n", ForTerminal(options.file).c_str(), bytes.size());
     const auto decoded = DecodeLookupImage(bytes);
     if (!decoded) {
       std::fprintf(out, "%s\n", decoded.error().message.c_str());

@@ -1,6 +1,4 @@
 // quorvane-cli load and erase: the two device jobs, as the window runs them.
-#include <cstring>
-
 #include "cli/command.h"
 #include "cli/console_operator.h"
 #include "cli/list_options.h"
@@ -73,7 +71,9 @@ Outcome RunLoad(Args args, Console& console) {
 }
 
 Outcome RunErase(Args args, Console& console) {
-  const bool yes = args.size() == 1 && std::strcmp(args[0].data(), "--yes") == 0;
+  // "--" may end the options; erase takes no names after it.
+  if (!args.empty() && args.back() == "--") args = args.first(args.size() - 1);
+  const bool yes = args.size() == 1 && args[0] == "--yes";
   if (!yes) {
     std::fputs(args.empty() ? "quorvane-cli: erase deletes the stored data; confirm with --yes\n"
                             : "quorvane-cli: erase takes only --yes\n",

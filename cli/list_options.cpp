@@ -4,15 +4,25 @@ namespace quorvane::cli {
 
 bool WantsHelp(Args args) {
   for (const std::string_view arg : args) {
+    if (arg == "--") return false;  // what follows is a name, not an option
     if (arg == "--help" || arg == "-h") return true;
   }
   return false;
 }
 
 bool ParseListOptions(Args args, ListOptions& options, std::FILE* err, bool output_wanted) {
+  bool names_only = false;  // after "--" every word is a name
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    if (arg == "--any-length") {
+    if (!names_only && arg == "--") {
+      names_only = true;
+    } else if (names_only) {
+      if (!options.list.empty()) {
+        std::fprintf(err, "quorvane-cli: only one list can be given\n");
+        return false;
+      }
+      options.list = arg;
+    } else if (arg == "--any-length") {
       options.any_length = true;
     } else if (output_wanted && (arg == "-o" || arg == "--output")) {
       if (i + 1 == args.size()) {
@@ -41,6 +51,11 @@ bool ParseListOptions(Args args, ListOptions& options, std::FILE* err, bool outp
     return false;
   }
   return true;
+}
+
+Outcome ListRefusal(FileProblem problem) {
+  return problem == FileProblem::kNone || problem == FileProblem::kMissing ? Outcome::kFailure
+                                                                           : Outcome::kUsage;
 }
 
 }  // namespace quorvane::cli

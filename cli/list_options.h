@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/regular_file.h"
 #include "cli/command.h"
 
 namespace quorvane::cli {
@@ -17,5 +18,9 @@ struct ListOptions {
 // Fills `options` from `args`; with `output_wanted`, -o FILE is required. Says what is wrong
 // on `err` and returns false when the words do not fit.
 bool ParseListOptions(Args args, ListOptions& options, std::FILE* err, bool output_wanted = false);
+
+// How a command ends when the list was not taken: a rejected list (or a missing one, which the
+// reader rejects in its own words) fails; a path that names no readable file is an I/O error.
+Outcome ListRefusal(FileProblem problem);
 
 }  // namespace quorvane::cli

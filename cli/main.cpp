@@ -1,7 +1,11 @@
 // quorvane-cli: the barcode device tool on the command line.
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <string_view>
 #include <vector>
+
+#include "base/regular_file.h"
 
 #include "cli/command.h"
 
@@ -52,9 +56,25 @@ int ExitCode(Outcome outcome) {
   return 2;
 }
 
+// Flushes and closes standard output. False, with the system's words in `cause`, when any of
+// the command's output was lost on the way (a full disk, a closed pipe).
+bool FinishOutput(std::string& cause) {
+  int error = std::fflush(stdout) != 0 ? errno : 0;
+  const bool lost = std::ferror(stdout) != 0;
+  if (std::fclose(stdout) != 0 && error == 0) error = errno;
+  if (!lost && error == 0) return true;
+  cause = error != 0 ? quorvane::SystemText(error) : "a write failed";
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGPIPE
+  // A reader that goes away (a pager closed early) must not end a job in the middle of writing
+  // the device's flash: the job finishes, and the lost output is told by the exit status.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   std::vector<std::string_view> args(argv + 1, argv + argc);
   if (args.empty()) {
     PrintUsage(stderr);
@@ -73,7 +93,13 @@ int main(int argc, char** argv) {
     }
     quorvane::cli::Console console;
     const int code = ExitCode(command.run(rest, console));
-    if (std::fflush(stdout) != 0) return 2;
+    if (std::string cause; !FinishOutput(cause)) {
+      std::fprintf(stderr,
+                   "quorvane-cli: the output could not be written (%s); the command itself ended "
+                   "with status %d\n",
+                   cause.c_str(), code);
+      return 2;
+    }
     return code;
   }
   std::fprintf(stderr, "quorvane-cli: unknown command '%.*s'\n\n", static_cast<int>(args[0].size()),

@@ -3,13 +3,50 @@
 #include "base/code_page.h"
 
 namespace quorvane::cli {
+namespace {
+
+void AppendEscaped(std::string& out, unsigned char byte) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += "\\x";
+  out += kHex[byte >> 4];
+  out += kHex[byte & 0xF];
+}
+
+// Escapes C0 controls but TAB, DEL, and the two-byte UTF-8 forms of C1 controls (U+0080 to
+// U+009F). With `raw_high`, the text is not UTF-8 and every byte above 0x7F is escaped.
+std::string EscapeControls(std::string_view text, bool raw_high) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7F || (raw_high && byte >= 0x80)) {
+      AppendEscaped(out, byte);
+    } else if (byte == 0xC2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      AppendEscaped(out, byte);
+      AppendEscaped(out, static_cast<unsigned char>(text[++i]));
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  return out;
+}
+
+}  // namespace
 
 std::string ForTerminal(std::string_view text) {
+  const bool line_end = text.ends_with("\r\n");
+  if (line_end) text.remove_suffix(2);
 #ifdef _WIN32
-  return std::string(text);  // the console shows the program's code page
+  std::string out = EscapeControls(text, false);  // the console shows the program's code page
 #else
-  return CodePageToUtf8(text);
+  bool converted = true;
+  const std::string utf8 = CodePageToUtf8(text, &converted);
+  std::string out = EscapeControls(utf8, !converted);
 #endif
+  if (line_end) out += "\r\n";
+  return out;
 }
 
 }  // namespace quorvane::cli

@@ -5,8 +5,12 @@
 
 namespace quorvane::cli {
 
+// Text that comes from a file, a device or the system, made safe to print on a terminal.
 // The program's texts are 8-bit in its code page (GBK). Terminals other than Windows' expect
 // UTF-8, so texts beyond ASCII are converted for them; Windows' console takes them as they are.
+// Control characters other than TAB (C0, DEL and, after conversion, C1) are shown as \xHH, so
+// no byte of a list or an image can move the cursor, retitle or clear the terminal. A CR LF at
+// the very end is kept as the line end it is.
 std::string ForTerminal(std::string_view text);
 
 }  // namespace quorvane::cli

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/operator.h"
+#include "base/regular_file.h"
 
 namespace quorvane {
 
@@ -42,10 +43,11 @@ std::string BarcodeOfKey(const BarcodeKey& key);
 
 // Opens and reads the list at `path` and checks it, telling every finding to `op`. The size
 // test and "Size is:" come first; the rest is ParseBarcodeList. Returns the entries in file
-// order, or nothing after a rejection that has already been logged.
+// order, or nothing after a rejection that has already been logged. Only a regular file is
+// read; `problem`, when given, tells what the path named when it could not be read.
 std::optional<BarcodeList> ReadBarcodeList(const std::string& path,
-                                           const std::atomic<bool>& require_13_digits,
-                                           Operator& op);
+                                           const std::atomic<bool>& require_13_digits, Operator& op,
+                                           FileProblem* problem = nullptr);
 
 // The first pair of entries with equal keys: the smallest first index, then the smallest
 // second index, as positions in `entries`.

@@ -135,6 +135,7 @@ Result<DecodedImage> DecodeLookupImage(std::span<const std::uint8_t> image) {
   header.flash_base = ReadLittleEndian32(image.data() + 12);
   header.computed_crc = Crc16(image.subspan(8, end - 8));
   header.length_ok = header.total_length + std::size_t{8} == end;
+  header.trailing_bytes = image.size() - end;
   header.crc_ok = header.header_crc == header.computed_crc;
   header.constants_ok =
       std::memcmp(image.data() + 8, ImageHeaderConstants, sizeof ImageHeaderConstants) == 0;

@@ -24,9 +24,10 @@ struct ImageHeaderInfo {
   std::uint32_t header_crc = 0;
   std::uint32_t computed_crc = 0;  // over bytes 8 to E-1, E as the data region tells it
   std::uint32_t flash_base = 0;
-  bool length_ok = false;     // TotalLength + 8 is the image end the data region tells
-  bool crc_ok = false;        // HeaderCrc is the register over bytes 8 to E-1
-  bool constants_ok = false;  // bytes 8 to 35 are the fixed values
+  bool length_ok = false;          // TotalLength + 8 is the image end the data region tells
+  bool crc_ok = false;             // HeaderCrc is the register over bytes 8 to E-1
+  bool constants_ok = false;       // bytes 8 to 35 are the fixed values
+  std::size_t trailing_bytes = 0;  // bytes after the image's end, which an image never has
 };
 
 // A data region taken apart. Offsets are flash offsets.
@@ -42,7 +43,8 @@ struct DecodedImage {
   std::optional<ImageHeaderInfo> header;  // absent for a bare data region
   DecodedRegion region;
   bool Intact() const {
-    return !header || (header->length_ok && header->crc_ok && header->constants_ok);
+    return !header || (header->length_ok && header->crc_ok && header->constants_ok &&
+                       header->trailing_bytes == 0);
   }
 };
 

@@ -2,6 +2,12 @@
 
 namespace quorvane::messages {
 
+std::string ListOpenFailed(std::string_view cause) {
+  return "The file could not be opened: " + std::string(cause) +
+         ". Please check the file path, its access rights, and that no other software holds it "
+         "open.";
+}
+
 std::string SizeIs(long long size) {
   return "Size is:" + std::to_string(size);
 }

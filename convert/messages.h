@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The texts the barcode list reader tells the operator.
 namespace quorvane::messages {
@@ -17,11 +18,23 @@ inline constexpr const char* kTooManyColumns =
     "Line 1 names more than 16 value columns. Please delete the extra columns and regenerate it.";
 inline constexpr const char* kReadError =
     "The file could not be read to its end. Please check the file and try again.";
+// A path that names something other than a list file.
+inline constexpr const char* kListIsFolder =
+    "The path names a folder, not a barcode list. Please choose the list file itself.";
+inline constexpr const char* kListIsPipe =
+    "The path names a pipe, not a barcode list file. Please save the list to a file and choose "
+    "that file.";
+inline constexpr const char* kListIsDevice =
+    "The path names a device, not a barcode list file. Please choose the list file itself.";
+inline constexpr const char* kListNotRegular =
+    "The path does not name a regular file. Please choose the barcode list file itself.";
 
 // The load job's words around the conversion.
 inline constexpr const char* kInTransition = "In transition...";
 inline constexpr const char* kConversionSuccess = "Conversion Success!";
 
+// A list that exists but could not be opened, with the system's words for the cause.
+std::string ListOpenFailed(std::string_view cause);
 std::string SizeIs(long long size);
 std::string ThereAre(long long count);
 std::string BarcodeTooLong(int line);

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(region.records[i] == entry.record_text.substr(0, MaxRecordLength));
     // A barcode of 0xFF bytes alone has a key of filler only; "\xFF" stands for it.
     std::string barcode = BarcodeOfKey(entry.key);
-    if (barcode.empty()) barcode = "\xFF";
+    if (barcode.empty()) barcode.assign(1, static_cast<char>(0xFF));
     const auto hit = LookupBarcode(image->DataRegion(), barcode);
     Check(hit.ok() && hit.value() && hit.value()->entry == i);
   }

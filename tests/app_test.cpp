@@ -5,11 +5,13 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include "app/dialog_units.h"
@@ -179,6 +181,70 @@ TEST(Dialog, FailingLoadEndsRedWithTheButtonBack) {
   ASSERT_TRUE(w.WaitFor([&] { return load->isEnabled(); }));
   EXPECT_EQ(w.Find<CLampButton>("IDC_LAMP")->state(), static_cast<int>(Lamp::Failure));
   EXPECT_TRUE(w.Log().contains(QStringLiteral("No files, please check")));
+}
+
+// The moment "Load file" comes back, it starts the next job: no "Another device job" gap.
+TEST(Dialog, ClickingTheMomentTheButtonComesBackStartsTheNextJob) {
+  TempDir dir;
+  Window w;
+  auto* load = w.Find<QPushButton>("IDC_LOAD_FILE");
+  w.Find<QLineEdit>("IDC_FILE_PATH")
+      ->setText(QString::fromStdString(dir.Write("empty.txt", "Barcode\tName\r\n")));
+  QTest::mouseClick(load, Qt::LeftButton);
+  for (int clicks = 1; clicks < 3; ++clicks) {
+    ASSERT_TRUE(w.WaitFor([&] { return load->isEnabled(); }));
+    QTest::mouseClick(load, Qt::LeftButton);  // at once, before any other event
+  }
+  ASSERT_TRUE(w.WaitFor([&] { return load->isEnabled() && !w.dlg.JobRunning(); }));
+  EXPECT_FALSE(w.Log().contains(QStringLiteral("Another device job")));
+  EXPECT_EQ(w.Log().count(QStringLiteral("Loading completed")), 3);
+}
+
+TEST(Dialog, AJobWhoseThreadCannotStartEndsRed) {
+  Window w;
+  w.dlg.m_startThread = [](std::function<void(std::stop_token)>) -> std::jthread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  };
+  auto* load = w.Find<QPushButton>("IDC_LOAD_FILE");
+  QTest::mouseClick(load, Qt::LeftButton);
+  EXPECT_TRUE(load->isEnabled());
+  EXPECT_EQ(w.Find<CLampButton>("IDC_LAMP")->state(), static_cast<int>(Lamp::Failure));
+  EXPECT_TRUE(w.Log().contains(QStringLiteral("The job could not be started: ")))
+      << w.Log().toStdString();
+  EXPECT_FALSE(w.dlg.JobRunning());
+}
+
+// A window that goes away under its job takes the job's thread with it, without a hang: the
+// job's pauses end early and its calls no longer reach the window.
+TEST(Dialog, TheWindowGoingAwayEndsItsJob) {
+  TempDir dir;
+  const std::string list = dir.Write("list.txt", "Barcode\tName\r\n5012345678900\tPen\r\n");
+  const auto start = std::chrono::steady_clock::now();
+  {
+    // An application that never switches: the job would wait for its loader for a minute.
+    Window w(Device(sim::Mode::kApplication, "stay"));
+    w.Find<QLineEdit>("IDC_FILE_PATH")->setText(QString::fromStdString(list));
+    QTest::mouseClick(w.Find<QPushButton>("IDC_LOAD_FILE"), Qt::LeftButton);
+    ASSERT_TRUE(w.WaitFor([&] { return w.bus.reports_from_host() >= 2; }));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+// Texts in message boxes are plain text: markup from a device or the system shows as written.
+TEST(Dialog, MessageBoxesShowMarkupAsText) {
+  Window w;
+  Qt::TextFormat format = Qt::RichText;
+  QString text;
+  QTimer::singleShot(100, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      format = box->textFormat();
+      text = box->text();
+      box->accept();
+    }
+  });
+  w.dlg.OnShowMessage("<b>x</b>");
+  EXPECT_EQ(format, Qt::PlainText);
+  EXPECT_EQ(text, QStringLiteral("<b>x</b>"));
 }
 
 TEST(Dialog, MessageBoxTellsItsTextUnderTheProgramsName) {

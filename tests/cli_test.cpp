@@ -7,43 +7,17 @@
 #include <filesystem>
 #include <map>
 
+#include "tests/cli_support.h"
 #include "tests/test_support.h"
 
 namespace quorvane {
 namespace {
 
+using testing::Cli;
+using testing::CliRun;
 using testing::ReadFile;
+using testing::SimulatedCli;
 using testing::TempDir;
-
-struct CliRun {
-  int code = -1;
-  std::string out;
-};
-
-std::string Quote(const std::string& word) {
-  std::string quoted = "'";
-  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-CliRun Shell(std::string command) {
-  command += " 2>&1";
-  CliRun run;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
-  const int status = pclose(pipe);
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-CliRun Cli(const std::vector<std::string>& args) {
-  std::string command = Quote(QUORVANE_CLI);
-  for (const std::string& arg : args) command += " " + Quote(arg);
-  return Shell(command);
-}
 
 const std::string kExample = QUORVANE_EXAMPLES "/barcodes.txt";
 const std::string kWorkedExample =
@@ -178,17 +152,6 @@ TEST(CliInspect, FlashDumpIsReadAtTheDataRegion) {
 
 namespace quorvane {
 namespace {
-
-// The real program against the simulated device, through the hidapi it links.
-CliRun SimulatedCli(const std::map<std::string, std::string>& env,
-                    const std::vector<std::string>& args) {
-  std::string prefix =
-      "env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" + Quote(QUORVANE_HIDSIM);
-  for (const auto& [name, value] : env) prefix += " " + name + "=" + Quote(value);
-  std::string command = prefix + " " + Quote(QUORVANE_CLI);
-  for (const std::string& arg : args) command += " " + Quote(arg);
-  return Shell(command);
-}
 
 TEST(CliDevices, TellsTheThreeModesApartAndExitsOneWithNone) {
   TempDir dir;

@@ -1,6 +1,8 @@
 // Reading the list from disk: the open, the size limit and the "Size is" line.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "convert/barcode_list.h"
 #include "tests/test_support.h"
 
@@ -41,10 +43,39 @@ TEST(ReadBarcodeList, SizeLimitIsInclusive) {
   EXPECT_FALSE(accepted);
 }
 
-TEST(ReadBarcodeList, MissingFileOrDirectoryIsNoFile) {
+// Only a regular file is read: anything else is refused at once, in its own words, and a
+// FIFO with no writer does not stall the reader.
+TEST(ReadBarcodeList, PathsThatAreNotListFilesAreRefusedInTheirOwnWords) {
   TempDir dir;
-  EXPECT_EQ(ReadLog(dir.File("absent.txt")), std::vector<std::string>{kNoFile});
-  EXPECT_EQ(ReadLog(dir.File("")), std::vector<std::string>{kNoFile});
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    std::string text;
+    FileProblem problem;
+  } cases[] = {
+      {dir.File("absent.txt"), kNoFile, FileProblem::kMissing},
+      {dir.File("absent/list.txt"), kNoFile, FileProblem::kMissing},
+      {dir.File(""),
+       "The path names a folder, not a barcode list. Please choose the list file "
+       "itself.",
+       FileProblem::kDirectory},
+      {dir.File("fifo"),
+       "The path names a pipe, not a barcode list file. Please save the list to "
+       "a file and choose that file.",
+       FileProblem::kFifo},
+      {"/dev/zero",
+       "The path names a device, not a barcode list file. Please choose the list "
+       "file itself.",
+       FileProblem::kDevice},
+  };
+  for (const Case& c : cases) {
+    RecordingOperator op;
+    const std::atomic<bool> require = false;
+    FileProblem problem = FileProblem::kNone;
+    EXPECT_FALSE(ReadBarcodeList(c.path, require, op, &problem)) << c.path;
+    EXPECT_EQ(op.log, std::vector<std::string>{c.text}) << c.path;
+    EXPECT_EQ(problem, c.problem) << c.path;
+  }
 }
 
 TEST(ReadBarcodeList, EmptyFileSaysSoAfterItsSize) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "device/frames.h"
@@ -229,6 +230,30 @@ TEST(Workflows, OneDeviceJobAtATime) {
   EXPECT_EQ(h.bus.reports_from_host(), 0);
   h.state.jobs.Release();
   EXPECT_TRUE(DeleteDataWorker(h.state, h.op));
+}
+
+// Giving the command back is a job's last act: an operator who starts the next job the moment
+// the command comes back finds no job running.
+TEST(Workflows, TheCommandComesBackOnlyAfterTheJobHasEnded) {
+  Harness h(sim::Mode::kLoader);
+  struct Eager : RecordingOperator {
+    AppState* state = nullptr;
+    int again = 0;
+    bool guard_free = true;
+    void EnableCommand(Command command) override {
+      RecordingOperator::EnableCommand(command);
+      guard_free = guard_free && !state->jobs.busy();
+      if (again-- > 0) DeleteDataWorker(*state, *this);
+    }
+  } op;
+  op.state = &h.state;
+  op.again = 1;
+  EXPECT_TRUE(DeleteDataWorker(h.state, op));
+  EXPECT_TRUE(op.guard_free);
+  EXPECT_EQ(std::count(op.log.begin(), op.log.end(), "Delete completed!!"), 2);
+  EXPECT_EQ(std::count(op.events.begin(), op.events.end(),
+                       "log: Another device job is running. Please wait until it ends."),
+            0);
 }
 
 struct EraseCase {

@@ -9,28 +9,22 @@
 namespace quorvane {
 namespace {
 
-// Holds the one-job-at-a-time guard for the length of a job; a job that finds another
-// running says so and gives its command back.
-class JobTurn {
- public:
-  JobTurn(DeviceJobGuard& guard, Operator& op, Command command)
-      : guard_(guard), acquired_(guard.TryAcquire()) {
-    if (!acquired_) {
-      op.AppendLog(messages::kJobBusy);
-      op.EnableCommand(command);
-    }
+// Runs `body` under the one-job-at-a-time guard and gives `command` back afterwards. The guard
+// is released before the command comes back, so giving it back is truly the job's last act:
+// whoever acts on the returned command finds no job running. A job that finds another running
+// says so and gives its command back.
+template <class Body>
+bool RunJob(DeviceJobGuard& guard, Operator& op, Command command, Body&& body) {
+  if (!guard.TryAcquire()) {
+    op.AppendLog(messages::kJobBusy);
+    op.EnableCommand(command);
+    return false;
   }
-  ~JobTurn() {
-    if (acquired_) guard_.Release();
-  }
-  JobTurn(const JobTurn&) = delete;
-  JobTurn& operator=(const JobTurn&) = delete;
-  explicit operator bool() const { return acquired_; }
-
- private:
-  DeviceJobGuard& guard_;
-  bool acquired_;
-};
+  const bool done = body();
+  guard.Release();
+  op.EnableCommand(command);
+  return done;
+}
 
 bool Convert(AppState& state, Operator& op) {
   state.ListPath.Set(op.ReadPath());
@@ -42,11 +36,7 @@ bool Convert(AppState& state, Operator& op) {
   return true;
 }
 
-}  // namespace
-
-bool LoadFileWorker(AppState& state, Operator& op, const Pause& pause) {
-  const JobTurn turn(state.jobs, op, Command::LoadFile);
-  if (!turn) return false;
+bool LoadFile(AppState& state, Operator& op, const Pause& pause) {
   state.image->Clear();
   op.SetLamp(Lamp::Busy);
   LinkSession session{state.link, state.buffers, op};
@@ -62,20 +52,26 @@ bool LoadFileWorker(AppState& state, Operator& op, const Pause& pause) {
   // The handle a discovery of the loader keeps is released with the job.
   state.link.CloseDeviceHandles();
   op.SetLamp(done ? Lamp::Success : Lamp::Failure);
-  op.EnableCommand(Command::LoadFile);
   return done;
 }
 
-bool DeleteDataWorker(AppState& state, Operator& op, const Pause& pause) {
-  const JobTurn turn(state.jobs, op, Command::DeleteData);
-  if (!turn) return false;
+bool DeleteData(AppState& state, Operator& op, const Pause& pause) {
   op.SetLamp(Lamp::Busy);
   LinkSession session{state.link, state.buffers, op};
   const bool failed = EraseData(session, pause);
   state.link.CloseDeviceHandles();
   op.SetLamp(failed ? Lamp::Failure : Lamp::Success);
-  op.EnableCommand(Command::DeleteData);
   return !failed;
+}
+
+}  // namespace
+
+bool LoadFileWorker(AppState& state, Operator& op, const Pause& pause) {
+  return RunJob(state.jobs, op, Command::LoadFile, [&] { return LoadFile(state, op, pause); });
+}
+
+bool DeleteDataWorker(AppState& state, Operator& op, const Pause& pause) {
+  return RunJob(state.jobs, op, Command::DeleteData, [&] { return DeleteData(state, op, pause); });
 }
 
 }  // namespace quorvane
