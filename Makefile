@@ -72,7 +72,7 @@ tsan: deps
 fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz
-	@for t in convert image; do \
+	@for t in convert image descriptor; do \
 	  seeds=fuzz/corpus; [ $$t = convert ] || seeds=fuzz/corpus-$$t; \
 	  mkdir -p build-fuzz/corpus-$$t && \
 	  build-fuzz/bin/quorvane-fuzz-$$t -runs=0 $$seeds && \

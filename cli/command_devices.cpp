@@ -32,6 +32,8 @@ void PrintDevicesHelp(std::FILE* to) {
       "\n"
       "Lists the barcode devices present (USB vendor 0581): one line each with the path of\n"
       "its vendor collection, its mode (application, loader or direct) and its product id.\n"
+      "A device whose report descriptor cannot be read is said so: the link then assumes\n"
+      "64-byte reports with answers under report ID 0xBA.\n"
       "\n"
       "Exit status: 0 at least one found, 1 none found, 2 usage error.\n",
       to);
@@ -52,6 +54,14 @@ Outcome RunDevices(Args args, Console& console) {
     if (!seen.insert(info.path).second) continue;  // the first vendor collection of a path
     std::fprintf(console.out, "%s  %s  0x%04x\n", ForTerminal(info.path).c_str(), ModeName(mode),
                  static_cast<unsigned>(info.product_id));
+    const DeviceCaps caps =
+        CapsFromDescriptor(backend.ReportDescriptor(info.path), info.usage_page, info.usage);
+    if (!caps.from_descriptor) {
+      std::fputs(
+          "  report descriptor not readable: 64-byte reports, answers under report ID "
+          "0xBA assumed\n",
+          console.out);
+    }
     if (HidDevice* device = backend.Open(info.path)) {
       backend.Close(device);
     } else {

@@ -1,6 +1,9 @@
 #include "device/device_link.h"
 
+#include <algorithm>
+
 #include "device/report_buffers.h"
+#include "device/report_descriptor.h"
 
 namespace quorvane {
 
@@ -17,6 +20,28 @@ DiscoveryResult ModeOfProduct(std::uint16_t product_id) {
   }
 }
 
+bool DeviceCaps::IsVendorInput(std::uint8_t id) const {
+  if (input_report_ids.empty()) return true;  // no IDs: every report is the collection's own
+  return std::find(input_report_ids.begin(), input_report_ids.end(), id) != input_report_ids.end();
+}
+
+DeviceCaps CapsFromDescriptor(std::span<const std::uint8_t> descriptor, std::uint16_t usage_page,
+                              std::uint16_t usage) {
+  const DeviceCaps fallback{ReportSize, ReportSize, {ReportId}, false};
+  const auto collections = ParseReportDescriptor(descriptor);
+  if (!collections) return fallback;
+  for (const CollectionReports& c : *collections) {
+    if (c.usage_page != usage_page || c.usage != usage) continue;
+    if (c.InputLength() == 0 || c.OutputLength() == 0) return fallback;
+    DeviceCaps caps{c.OutputLength(), c.InputLength(), {}, true};
+    if (c.uses_report_ids) {
+      for (const auto& [id, length] : c.input) caps.input_report_ids.push_back(id);
+    }
+    return caps;
+  }
+  return fallback;
+}
+
 bool IsMouseOrKeyboard(const HidDeviceInfo& info) {
   const unsigned usage = info.usage_page * 256u + info.usage;
   return usage == 0x0102 || usage == 0x0106;
@@ -30,8 +55,7 @@ DiscoveryResult DeviceLink::FindDevice() {
     if (mode == DiscoveryResult::NotFound || IsMouseOrKeyboard(info)) continue;
 
     DevicePath = info.path;
-    // hidapi does not tell a collection's report lengths; the device's are one full report.
-    Caps = DeviceCaps{ReportSize, ReportSize};
+    Caps = CapsFromDescriptor(backend_->ReportDescriptor(info.path), info.usage_page, info.usage);
     if (mode == DiscoveryResult::FoundLoader) {
       // Held until CloseDeviceHandles; whether it opens does not matter to the transfers.
       LoaderHandle.Close();

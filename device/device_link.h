@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "device/device_handle.h"
 
@@ -19,11 +21,23 @@ enum class DiscoveryResult : std::uint8_t {
   FoundDirect = 3,
 };
 
-// The report lengths of the vendor collection, the report ID byte included.
+// The report lengths of the vendor collection, the report ID byte included, and the IDs its
+// input reports come under. Taken from its report descriptor; where none can be had, one
+// full report each way with answers under ReportId.
 struct DeviceCaps {
   std::size_t output_report_length = 0;
   std::size_t input_report_length = 0;
+  std::vector<std::uint8_t> input_report_ids;  // empty: the device uses no report IDs
+  bool from_descriptor = false;
+
+  // Whether an input report whose first byte is `id` belongs to the vendor collection.
+  bool IsVendorInput(std::uint8_t id) const;
 };
+
+// The caps of the collection with this usage in a report descriptor; the fallback when the
+// descriptor is empty, malformed or has no such collection.
+DeviceCaps CapsFromDescriptor(std::span<const std::uint8_t> descriptor, std::uint16_t usage_page,
+                              std::uint16_t usage);
 
 // What the link knows of the device between calls: the vendor collection last found and the
 // handle that a discovery of the loader keeps open.

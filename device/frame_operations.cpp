@@ -103,9 +103,12 @@ int SendTextCommand(LinkSession& session, std::string_view text) {
     return 1;
   }
   BuildTextCommand(session.buffers.OutputReport, text);
-  // A text command that did not go through, or got no reply, was not sent.
-  if (WriteReportBlocking(session, device) == FrameStatus::Failed) return 1;
-  if (ReadReplyBlocking(session, device) == FrameStatus::Failed) return 1;
+  // Only a write the system refused at once leaves the text unsent. A write or reply that
+  // times out has been told in a box, and a device may restart into its loader without
+  // replying: the reply is not examined, and the loader's poll decides.
+  const TransferOutcome written = WriteReportBlocking(session, device);
+  if (written == TransferOutcome::kRefused) return 1;
+  if (written == TransferOutcome::kDone) (void)ReadReplyBlocking(session, device);
   session.link.CloseDeviceHandles();
   return 0;
 }

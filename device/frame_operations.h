@@ -25,7 +25,9 @@ FrameStatus FinishDirect(LinkSession& session, DeviceHandle& device, std::uint8_
 // opened, 255 when the device did not answer in time.
 std::uint8_t QueryDirect(LinkSession& session);
 
-// Sends a text command to a device in its application: 0 when sent, 1 when not.
+// Sends a text command to a device in its application: 0 when it went out (whether or not a
+// reply came), 1 when not: the device was not in its application, its path would not open,
+// or the system refused the write at once.
 int SendTextCommand(LinkSession& session, std::string_view text);
 
 // Opens the link's DevicePath for frame transfers.

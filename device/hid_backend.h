@@ -35,6 +35,9 @@ class HidBackend {
   virtual void Close(HidDevice* device) = 0;
   // What went wrong last, in the system's words.
   virtual std::string LastError(HidDevice* device) = 0;
+  // The report descriptor of the interface at `path`, where the system tells it; empty when it
+  // cannot be had.
+  virtual std::vector<std::uint8_t> ReportDescriptor(const std::string& path) = 0;
   // True when a write can block past its time limit inside the system, so the link must bound
   // it itself.
   virtual bool WritesMayBlock() const = 0;

@@ -3,6 +3,8 @@
 #include <hidapi.h>
 
 #include <cwchar>
+#include <fstream>
+#include <iterator>
 
 #ifdef _WIN32
 #include <hidapi_winapi.h>
@@ -67,6 +69,29 @@ void HidapiBackend::Close(HidDevice* device) {
 
 std::string HidapiBackend::LastError(HidDevice* device) {
   return Narrow(hid_error(Raw(device)));
+}
+
+std::vector<std::uint8_t> HidapiBackend::ReportDescriptor(const std::string& path) {
+  std::vector<std::uint8_t> descriptor;
+#if HID_API_VERSION >= HID_API_MAKE_VERSION(0, 14, 0)
+  if (hid_device* device = hid_open_path(path.c_str())) {
+    descriptor.resize(HID_API_MAX_REPORT_DESCRIPTOR_SIZE);
+    const int got = hid_get_report_descriptor(device, descriptor.data(), descriptor.size());
+    descriptor.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    hid_close(device);
+  }
+#elif defined(__linux__)
+  // hidraw tells the descriptor in sysfs, readable without access to the device itself.
+  const std::size_t slash = path.rfind('/');
+  const std::string node = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (node.rfind("hidraw", 0) == 0) {
+    std::ifstream in("/sys/class/hidraw/" + node + "/device/report_descriptor", std::ios::binary);
+    descriptor.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+#else
+  (void)path;
+#endif
+  return descriptor;
 }
 
 bool HidapiBackend::WritesMayBlock() const {

@@ -18,6 +18,7 @@ class HidapiBackend : public HidBackend {
   int Read(HidDevice* device, std::uint8_t* data, std::size_t length, int timeout_ms) override;
   void Close(HidDevice* device) override;
   std::string LastError(HidDevice* device) override;
+  std::vector<std::uint8_t> ReportDescriptor(const std::string& path) override;
   bool WritesMayBlock() const override;
 };
 

@@ -1,8 +1,10 @@
 #include "device/report_exchange.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <system_error>
+#include <vector>
 
 #include "device/device_messages.h"
 
@@ -11,10 +13,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum class Outcome { kDone, kRefused, kTimedOut };
+using Outcome = TransferOutcome;
 
 Outcome BoundedWrite(DeviceHandle& device, const std::uint8_t* data, std::size_t length,
                      int limit_ms) {
+  // A collection whose reports are longer than the buffer gets the rest as zeros.
+  std::vector<std::uint8_t> longer;
+  if (length > ReportSize) {
+    longer.assign(length, 0);
+    std::copy_n(data, ReportSize, longer.begin());
+    data = longer.data();
+  }
   switch (device.WriteWithin(data, length, limit_ms)) {
     case DeviceHandle::WriteOutcome::kDone:
       return Outcome::kDone;
@@ -26,19 +35,25 @@ Outcome BoundedWrite(DeviceHandle& device, const std::uint8_t* data, std::size_t
   return Outcome::kTimedOut;
 }
 
-// Reads until a report of the vendor collection arrives. Where one handle carries every
-// collection of the interface, reports of the others are passed over within the same limit.
-Outcome BoundedRead(DeviceHandle& device, std::uint8_t* data, std::size_t length, int limit_ms) {
+// Reads until a report of the vendor collection arrives and keeps what fits the buffer. Where
+// one handle carries every collection of the interface, reports of the others are passed over
+// within the same limit.
+Outcome BoundedRead(DeviceHandle& device, const DeviceCaps& caps, ReportBuffers& buffers,
+                    int limit_ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(limit_ms);
+  std::vector<std::uint8_t> report(std::max(caps.input_report_length, std::size_t{1}));
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return Outcome::kTimedOut;
-    std::fill(data, data + length, std::uint8_t{0});
-    const int got =
-        device.backend()->Read(device.get(), data, length, static_cast<int>(left.count()));
+    std::fill(report.begin(), report.end(), std::uint8_t{0});
+    const int got = device.backend()->Read(device.get(), report.data(), report.size(),
+                                           static_cast<int>(left.count()));
     if (got < 0) return Outcome::kRefused;
     if (got == 0) return Outcome::kTimedOut;
-    if (data[0] == ReportId) return Outcome::kDone;
+    if (!caps.IsVendorInput(report[0])) continue;
+    std::copy_n(report.begin(), std::min(report.size(), buffers.InputReport.size()),
+                buffers.InputReport.begin());
+    return Outcome::kDone;
   }
 }
 
@@ -71,34 +86,34 @@ FrameStatus WriteReport(LinkSession& session, DeviceHandle& device) {
 
 FrameStatus ReadReport(LinkSession& session, DeviceHandle& device) {
   ClearInput(session.buffers);
-  const Outcome outcome = BoundedRead(device, session.buffers.InputReport.data(),
-                                      session.link.Caps.input_report_length, ReadLimitMs);
+  const Outcome outcome = BoundedRead(device, session.link.Caps, session.buffers, ReadLimitMs);
   if (outcome == Outcome::kDone) return FrameStatus::Ok;
   ClearInput(session.buffers);
   device.Close();
   return FrameStatus::Failed;
 }
 
-FrameStatus WriteReportBlocking(LinkSession& session, DeviceHandle& device) {
+TransferOutcome WriteReportBlocking(LinkSession& session, DeviceHandle& device) {
   session.buffers.OutputReport[0] = ReportId;
   const Outcome outcome = BoundedWrite(device, session.buffers.OutputReport.data(),
                                        session.link.Caps.output_report_length, BlockingLimitMs);
   session.link.CloseDeviceHandles();
-  if (outcome == Outcome::kDone) return FrameStatus::Ok;
+  if (outcome == Outcome::kDone) return outcome;
   session.op.ShowMessage(outcome == Outcome::kTimedOut ? TimedOutText() : RefusedText(device));
   device.Close();
-  return FrameStatus::Failed;
+  return outcome;
 }
 
-FrameStatus ReadReplyBlocking(LinkSession& session, DeviceHandle& device) {
+TransferOutcome ReadReplyBlocking(LinkSession& session, DeviceHandle& device) {
   ClearInput(session.buffers);
-  const Outcome outcome = BoundedRead(device, session.buffers.InputReport.data(),
-                                      session.link.Caps.input_report_length, BlockingLimitMs);
+  const Outcome outcome = BoundedRead(device, session.link.Caps, session.buffers, BlockingLimitMs);
   session.link.CloseDeviceHandles();
-  if (outcome == Outcome::kDone) return FrameStatus::Ok;
-  session.op.ShowMessage(outcome == Outcome::kTimedOut ? TimedOutText() : RefusedText(device));
+  if (outcome == Outcome::kDone) return outcome;
+  // A device that restarts as it takes the command goes away without replying: the loader's
+  // poll tells what happened, so nothing is shown for it.
+  if (outcome == Outcome::kTimedOut) session.op.ShowMessage(TimedOutText());
   device.Close();
-  return FrameStatus::Failed;
+  return outcome;
 }
 
 }  // namespace quorvane

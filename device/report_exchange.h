@@ -31,9 +31,18 @@ FrameStatus WriteReport(LinkSession& session, DeviceHandle& device);
 // read or no report of the device's vendor collection comes within 1000 ms; nothing is shown.
 FrameStatus ReadReport(LinkSession& session, DeviceHandle& device);
 
-// The pair for text commands: 4000 ms each. A failure or time-out shows the system's text in
-// a message box; both always close the discovery's handles.
-FrameStatus WriteReportBlocking(LinkSession& session, DeviceHandle& device);
-FrameStatus ReadReplyBlocking(LinkSession& session, DeviceHandle& device);
+// How one transfer of a text command ended.
+enum class TransferOutcome {
+  kDone,
+  kRefused,   // the system refused it at once (for a read: the device went away)
+  kTimedOut,  // it did not finish within its limit
+};
+
+// The pair for text commands: 4000 ms each; both always close the discovery's handles. A write
+// that is refused or times out, and a read that times out, show the system's text in a message
+// box. A read that fails because the device went away (it restarts, as after the second text
+// command) shows nothing. After any failure the device handle is closed.
+TransferOutcome WriteReportBlocking(LinkSession& session, DeviceHandle& device);
+TransferOutcome ReadReplyBlocking(LinkSession& session, DeviceHandle& device);
 
 }  // namespace quorvane

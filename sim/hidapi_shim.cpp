@@ -40,8 +40,7 @@ BusSettings SettingsFromEnvironment() {
   }
   settings.flash_file = Env("HIDSIM_FLASH");
   settings.trace_file = Env("HIDSIM_TRACE");
-  if (!quorvane::sim::ParseFaults(Env("HIDSIM_FAULT"), settings.faults, settings.stay,
-                                  settings.answer)) {
+  if (!quorvane::sim::ParseDeviceWords(Env("HIDSIM_FAULT"), settings)) {
     std::fprintf(stderr, "hidsim: HIDSIM_FAULT not understood: %s\n", Env("HIDSIM_FAULT").c_str());
   }
   return settings;

@@ -30,6 +30,9 @@ class SimBackend : public HidBackend {
     return bus_.Read(Number(device), data, length, timeout_ms);
   }
   void Close(HidDevice* device) override { bus_.Close(Number(device)); }
+  std::vector<std::uint8_t> ReportDescriptor(const std::string& path) override {
+    return path == SimBus::kPath ? bus_.ReportDescriptor() : std::vector<std::uint8_t>();
+  }
   std::string LastError(HidDevice*) override { return "The device is not connected."; }
   bool WritesMayBlock() const override { return writes_may_block_; }
 

@@ -1,5 +1,7 @@
 #include "sim/sim_bus.h"
 
+#include "sim/descriptor.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -60,6 +62,27 @@ bool ParseFaults(const std::string& text, Faults& faults, bool& stay,
   return true;
 }
 
+bool ParseDeviceWords(const std::string& text, BusSettings& settings) {
+  std::stringstream words(text);
+  std::string word;
+  std::string faults;
+  while (std::getline(words, word, ',')) {
+    long n = 0;
+    if (word == "keyboard") {
+      settings.keyboard_reports = true;
+    } else if (word.rfind("reportid=", 0) == 0) {
+      if (!ParseNumber(word.substr(9), n) || n < 1 || n > 255) return false;
+      settings.input_report_id = static_cast<std::uint8_t>(n);
+    } else if (word.rfind("reportlen=", 0) == 0) {
+      if (!ParseNumber(word.substr(10), n) || n < 64 || n > 1024) return false;
+      settings.report_length = static_cast<std::size_t>(n);
+    } else {
+      faults += word + ",";
+    }
+  }
+  return ParseFaults(faults, settings.faults, settings.stay, settings.answer);
+}
+
 SimBus::SimBus(BusSettings settings) : settings_(std::move(settings)) {
   model_ = std::make_unique<FirmwareModel>(settings_.mode.value_or(Mode::kApplication));
   model_->stay = settings_.stay;
@@ -99,6 +122,10 @@ std::vector<SimBus::Collection> SimBus::Enumerate() {
   return {{kPath, 0x0581, product, 0x0001, 0x0006}, {kPath, 0x0581, product, 0xFF00, 0x0001}};
 }
 
+std::vector<std::uint8_t> SimBus::ReportDescriptor() const {
+  return MakeReportDescriptor(settings_.input_report_id, 0xBA, settings_.report_length);
+}
+
 int SimBus::Open(const std::string& path) {
   std::lock_guard lock(mutex_);
   if (path != kPath || !PresentLocked()) return 0;
@@ -117,6 +144,11 @@ int SimBus::Write(int handle, const std::uint8_t* data, std::size_t length) {
   std::copy_n(data, std::min(length, frame.size()), frame.begin());
   TraceLocked('>', frame);
   history_.push_back(frame);
+  lengths_.push_back(length);
+  if (std::any_of(data + std::min(length, frame.size()), data + length,
+                  [](std::uint8_t byte) { return byte != 0; })) {
+    ++nonzero_tails_;
+  }
   const Faults& faults = settings_.faults;
   if (faults.unplug.count(number)) {
     unplugged_ = true;
@@ -138,14 +170,20 @@ int SimBus::Write(int handle, const std::uint8_t* data, std::size_t length) {
     vanish_at_ = now + std::chrono::milliseconds(20);
     appear_at_ = now + settings_.restart_time;
     ++generation_;
-    it->second.generation = generation_;  // this handle may still read the answer
+    // This handle may still read what was sent; then its reads fail, as a closed node's do.
+    it->second.generation = generation_;
+    it->second.gone_at = vanish_at_;
   }
   if (faults.no_reply.count(number)) return static_cast<int>(length);
   if (faults.corrupt.count(number)) reply[4] ^= 0x01;
+  reply[0] = settings_.input_report_id;
   if (settings_.keyboard_reports) {
+    // A key pressed and released between the answers, under the keyboard's report ID.
     Report key{};
     key[0] = 0x01;
     key[3] = 0x04;
+    it->second.replies.emplace_back(Clock::now(), key);
+    key[3] = 0x00;
     it->second.replies.emplace_back(Clock::now(), key);
   }
   TraceLocked('<', reply);
@@ -165,13 +203,19 @@ int SimBus::Read(int handle, std::uint8_t* data, std::size_t length, int timeout
     if (!replies.empty() && replies.front().first <= now) {
       const Report reply = replies.front().second;
       replies.pop_front();
-      const std::size_t n = std::min(length, reply.size());
-      std::copy_n(reply.begin(), n, data);
+      // A keyboard report is 9 bytes; the vendor collection's are report_length long.
+      const std::size_t size = reply[0] == 0x01 ? 9 : settings_.report_length;
+      const std::size_t n = std::min(length, size);
+      std::fill_n(data, n, std::uint8_t{0});
+      std::copy_n(reply.begin(), std::min(n, reply.size()), data);
       return static_cast<int>(n);
     }
     if (unplugged_) return -1;
+    const auto& gone_at = it->second.gone_at;
+    if (replies.empty() && gone_at && now >= *gone_at) return -1;
     if (now >= deadline) return 0;
     auto wake = deadline;
+    if (replies.empty() && gone_at) wake = std::min(wake, *gone_at);
     if (!replies.empty()) wake = std::min(wake, replies.front().first);
     if (wake - now < std::chrono::microseconds(300)) {
       // An answer due any moment arrives on time: a sleeping wait would oversleep it.
@@ -205,6 +249,16 @@ long SimBus::reports_from_host() {
 std::vector<Report> SimBus::host_reports() {
   std::lock_guard lock(mutex_);
   return history_;
+}
+
+std::vector<std::size_t> SimBus::write_lengths() {
+  std::lock_guard lock(mutex_);
+  return lengths_;
+}
+
+long SimBus::nonzero_tails() {
+  std::lock_guard lock(mutex_);
+  return nonzero_tails_;
 }
 
 std::vector<std::uint8_t> SimBus::flash() {

@@ -30,6 +30,11 @@ struct Faults {
 bool ParseFaults(const std::string& text, Faults& faults, bool& stay,
                  std::optional<std::uint8_t>& answer);
 
+struct BusSettings;
+// The same list with the words that shape the device as well ("keyboard", "reportid=K",
+// "reportlen=N"); false on a word it does not know.
+bool ParseDeviceWords(const std::string& text, BusSettings& settings);
+
 struct BusSettings {
   std::optional<Mode> mode = Mode::kApplication;  // nothing: no device present
   Faults faults;
@@ -40,7 +45,9 @@ struct BusSettings {
   std::chrono::milliseconds stall_time{5000};   // how long a stalled write blocks
   std::chrono::milliseconds restart_time{300};  // how long the switch to the loader takes
   std::chrono::microseconds reply_delay{0};     // when an answer becomes available
-  bool keyboard_reports = false;  // the keyboard's reports arrive on the same handle too
+  bool keyboard_reports = false;        // the keyboard's reports arrive on the same handle too
+  std::uint8_t input_report_id = 0xBA;  // the vendor collection's answers come under this ID
+  std::size_t report_length = 64;       // vendor reports each way, the ID byte included
 };
 
 // One simulated device on a simulated bus, seen through calls shaped like the HID services':
@@ -65,9 +72,15 @@ class SimBus {
   int Read(int handle, std::uint8_t* data, std::size_t length, int timeout_ms);
   void Close(int handle);
 
+  // The report descriptor the device's interface tells.
+  std::vector<std::uint8_t> ReportDescriptor() const;
+
   int open_handles();
   long reports_from_host();
   std::vector<Report> host_reports();  // every report from the host, in order
+  // The length of every write, and how many carried anything but zeros past byte 63.
+  std::vector<std::size_t> write_lengths();
+  long nonzero_tails();
   std::vector<std::uint8_t> flash();
   void SaveFlash();
 
@@ -77,6 +90,9 @@ class SimBus {
   struct Handle {
     std::deque<std::pair<std::chrono::steady_clock::time_point, Report>> replies;
     long generation = 0;  // the device's life this handle belongs to
+    // When the device this handle was opened on went away: reads fail from then on, once what
+    // it had sent is read.
+    std::optional<std::chrono::steady_clock::time_point> gone_at;
   };
 
   bool PresentLocked();
@@ -91,6 +107,8 @@ class SimBus {
   long reports_ = 0;
   long opens_ = 0;
   std::vector<Report> history_;
+  std::vector<std::size_t> lengths_;
+  long nonzero_tails_ = 0;
   long generation_ = 0;
   bool unplugged_ = false;
   std::optional<std::chrono::steady_clock::time_point> vanish_at_;

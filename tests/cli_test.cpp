@@ -153,15 +153,19 @@ TEST(CliInspect, FlashDumpIsReadAtTheDataRegion) {
 namespace quorvane {
 namespace {
 
+// hidapi 0.13, which the simulator stands in for, tells no report descriptor.
+const std::string kNoDescriptor =
+    "  report descriptor not readable: 64-byte reports, answers under report ID 0xBA assumed\n";
+
 TEST(CliDevices, TellsTheThreeModesApartAndExitsOneWithNone) {
   TempDir dir;
   const struct {
     const char* mode;
-    const char* line;
+    std::string line;
   } cases[] = {
-      {"application", "/dev/hidraw-sim0  application  0x020c\n"},
-      {"loader", "/dev/hidraw-sim0  loader  0x0110\n"},
-      {"direct", "/dev/hidraw-sim0  direct  0x0115\n"},
+      {"application", "/dev/hidraw-sim0  application  0x020c\n" + kNoDescriptor},
+      {"loader", "/dev/hidraw-sim0  loader  0x0110\n" + kNoDescriptor},
+      {"direct", "/dev/hidraw-sim0  direct  0x0115\n" + kNoDescriptor},
   };
   for (const auto& c : cases) {
     const std::string trace = dir.File(std::string(c.mode) + ".trace");

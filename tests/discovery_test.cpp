@@ -27,8 +27,10 @@ class FakeBackend : public HidBackend {
   int Read(HidDevice*, std::uint8_t*, std::size_t, int) override { return -1; }
   void Close(HidDevice*) override { --open; }
   std::string LastError(HidDevice*) override { return {}; }
+  std::vector<std::uint8_t> ReportDescriptor(const std::string&) override { return descriptor; }
   bool WritesMayBlock() const override { return false; }
   int open = 0;
+  std::vector<std::uint8_t> descriptor;
 
  private:
   std::vector<HidDeviceInfo> collections_;

@@ -38,6 +38,39 @@ TEST(FrameOperations, EraseWriteReadBackAndFinishInTheLoader) {
   EXPECT_EQ(sim.bus.open_handles(), 0);
 }
 
+// However the device's vendor collection is shaped, frames go through: answers under another
+// report ID, keyboard reports in between, reports longer than the buffers (sent in full, the
+// rest zero). The lengths come from the report descriptor.
+TEST(FrameOperations, TheVendorCollectionsOwnReportsAreUsed) {
+  const struct {
+    const char* words;
+    std::size_t length;
+  } shapes[] = {{"", 64},
+                {"keyboard", 64},
+                {"reportid=193", 64},
+                {"reportid=193,keyboard", 64},
+                {"reportlen=129", 129},
+                {"reportlen=129,reportid=7,keyboard", 129}};
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.words);
+    SimulatedDevice sim(SimulatedDevice::Mode(sim::Mode::kLoader), shape.words);
+    DeviceHandle device = sim.Open();
+    ASSERT_TRUE(device.valid());
+    EXPECT_TRUE(sim.link.Caps.from_descriptor);
+    EXPECT_EQ(sim.link.Caps.output_report_length, shape.length);
+    EXPECT_EQ(sim.link.Caps.input_report_length, shape.length);
+    std::vector<std::uint8_t> data(52, 0x5A), back(52, 0);
+    EXPECT_EQ(EraseSector(sim.session, device, 0x120000), FrameStatus::Ok);
+    EXPECT_EQ(WriteChunk(sim.session, device, 52, 0x120000, data.data()), FrameStatus::Ok);
+    EXPECT_EQ(ReadChunk(sim.session, device, 52, 0x120000, back.data()), FrameStatus::Ok);
+    EXPECT_EQ(back, data);
+    EXPECT_TRUE(sim.op.events.empty());
+    EXPECT_EQ(sim.bus.write_lengths(), std::vector<std::size_t>(3, shape.length));
+    EXPECT_EQ(sim.bus.nonzero_tails(), 0);
+    for (const sim::Report& frame : sim.bus.host_reports()) EXPECT_EQ(frame[0], 0xBA);
+  }
+}
+
 struct FailureCase {
   const char* name;
   const char* fault;  // on the second report: the first is the erase that opens each case
@@ -203,15 +236,28 @@ TEST(SendTextCommand, NotSentUnlessTheApplicationTakesIt) {
   }
 }
 
-TEST(SendTextCommand, BlockingLimitIsFourSeconds) {
+// A text that went out counts as sent whatever became of its reply: a reply that does not come
+// in 4 s is told in a box with the system's words, and the loader's poll decides.
+TEST(SendTextCommand, AMissingReplyIsToldButTheTextCountsAsSent) {
   SimulatedDevice sim({}, "noreply@1");
   const auto start = Clock::now();
-  EXPECT_EQ(SendTextCommand(sim.session, "%%MtfbyMog"), 1);
+  EXPECT_EQ(SendTextCommand(sim.session, "%%MtfbyMog"), 0);
   const long elapsed = ElapsedMs(start);
   EXPECT_GE(elapsed, 4000);
   EXPECT_LT(elapsed, 5500);
-  ASSERT_EQ(sim.op.messages.size(), 1u);
-  EXPECT_TRUE(sim.op.log.empty());
+  EXPECT_EQ(sim.op.events, std::vector<std::string>{"box: Connection timed out"});
+  EXPECT_EQ(sim.bus.open_handles(), 0);
+}
+
+// A device that restarts into its loader as it takes the second text, without replying: its
+// node goes away under the read, which is not a failure and tells nothing.
+TEST(SendTextCommand, ADeviceThatRestartsWithoutReplyingSwitchesQuietly) {
+  SimulatedDevice sim({}, "noreply@2");
+  EXPECT_EQ(SendTextCommand(sim.session, "%%MtfbyMog"), 0);
+  const auto start = Clock::now();
+  EXPECT_EQ(SendTextCommand(sim.session, "%%HimeVlbhWQ"), 0);
+  EXPECT_LT(ElapsedMs(start), 1000);
+  EXPECT_TRUE(sim.op.events.empty());
   EXPECT_EQ(sim.bus.open_handles(), 0);
 }
 

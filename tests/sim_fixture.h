@@ -15,7 +15,7 @@ struct SimulatedDevice {
       : bus(WithFaults(std::move(settings), faults)), backend(bus), link(backend) {}
 
   static sim::BusSettings WithFaults(sim::BusSettings settings, const std::string& faults) {
-    EXPECT_TRUE(sim::ParseFaults(faults, settings.faults, settings.stay, settings.answer));
+    EXPECT_TRUE(sim::ParseDeviceWords(faults, settings));
     return settings;
   }
 

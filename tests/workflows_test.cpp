@@ -29,7 +29,7 @@ struct Harness {
     sim::BusSettings settings;
     settings.mode = mode;
     settings.stall_time = stall;
-    EXPECT_TRUE(sim::ParseFaults(faults, settings.faults, settings.stay, settings.answer));
+    EXPECT_TRUE(sim::ParseDeviceWords(faults, settings));
     return settings;
   }
 
@@ -57,7 +57,8 @@ struct RoadCase {
   const char* name;
   sim::Mode mode;
   bool double_click;
-  std::uint8_t closing;  // the closing frame's command byte
+  std::uint8_t closing;     // the closing frame's command byte
+  const char* device = "";  // how the device behaves (simulator words)
 };
 
 void PrintTo(const RoadCase& c, std::ostream* os) {
@@ -69,7 +70,7 @@ class LoadRoad : public ::testing::TestWithParam<RoadCase> {};
 TEST_P(LoadRoad, LoadsTheImageAndEndsGreen) {
   const RoadCase& c = GetParam();
   TempDir dir;
-  Harness h(c.mode);
+  Harness h(c.mode, c.device);
   h.op.path = WriteList(dir);
   ASSERT_TRUE(LoadFileWorker(h.state, h.op));
 
@@ -99,12 +100,19 @@ TEST_P(LoadRoad, LoadsTheImageAndEndsGreen) {
   EXPECT_EQ(h.bus.open_handles(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Workflows, LoadRoad,
-                         ::testing::Values(RoadCase{"Loader", sim::Mode::kLoader, true, 0x4A},
-                                           RoadCase{"Application", sim::Mode::kApplication, true,
-                                                    0x4A},
-                                           RoadCase{"Direct", sim::Mode::kDirect, false, 0x62}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Workflows, LoadRoad,
+    ::testing::Values(
+        RoadCase{"Loader", sim::Mode::kLoader, true, 0x4A},
+        RoadCase{"Application", sim::Mode::kApplication, true, 0x4A},
+        RoadCase{"Direct", sim::Mode::kDirect, false, 0x62},
+        // It restarts into its loader without replying to
+        // the second text command.
+        RoadCase{"ApplicationRestartingSilently", sim::Mode::kApplication, true, 0x4A, "noreply@2"},
+        RoadCase{"ApplicationWithKeyboardReports", sim::Mode::kApplication, true, 0x4A, "keyboard"},
+        RoadCase{"LoaderAnsweringUnderAnotherId", sim::Mode::kLoader, true, 0x4A,
+                 "reportid=193,reportlen=129"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct FailureCase {
   const char* name;

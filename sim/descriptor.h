@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace quorvane::sim {
+
+// The device's report descriptor: a keyboard collection (report ID 1) first, then the vendor
+// collection (usage page 0xFF00) whose input reports come under `input_id` and output reports
+// under `output_id`, each `report_length` bytes on the wire with the ID byte.
+std::vector<std::uint8_t> MakeReportDescriptor(std::uint8_t input_id, std::uint8_t output_id,
+                                               std::size_t report_length);
+
+}  // namespace quorvane::sim

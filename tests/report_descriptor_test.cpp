@@ -1,0 +1,114 @@
+// Report descriptors taken apart, and the caps the link takes from them.
+#include "device/report_descriptor.h"
+
+#include <gtest/gtest.h>
+
+#include "device/device_link.h"
+#include "sim/descriptor.h"
+
+namespace quorvane {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The descriptor a USB gadget of the device tells: a keyboard (report ID 1), then the vendor
+// collection under report ID 0xBA with 63 data bytes each way.
+const Bytes kGadget = {
+    0x05, 0x01, 0x09, 0x06, 0xa1, 0x01, 0x85, 0x01, 0x05, 0x07, 0x19, 0xe0, 0x29, 0xe7, 0x15, 0x00,
+    0x25, 0x01, 0x75, 0x01, 0x95, 0x08, 0x81, 0x02, 0x95, 0x01, 0x75, 0x08, 0x81, 0x01, 0x95, 0x05,
+    0x75, 0x01, 0x05, 0x08, 0x19, 0x01, 0x29, 0x05, 0x91, 0x02, 0x95, 0x01, 0x75, 0x03, 0x91, 0x01,
+    0x95, 0x06, 0x75, 0x08, 0x15, 0x00, 0x25, 0x65, 0x05, 0x07, 0x19, 0x00, 0x29, 0x65, 0x81, 0x00,
+    0xc0, 0x06, 0x00, 0xff, 0x09, 0x01, 0xa1, 0x01, 0x85, 0xba, 0x15, 0x00, 0x26, 0xff, 0x00, 0x75,
+    0x08, 0x95, 0x3f, 0x09, 0x01, 0x81, 0x02, 0x09, 0x01, 0x91, 0x02, 0xc0};
+
+TEST(ReportDescriptor, TheGadgetsKeyboardAndVendorCollections) {
+  const auto parsed = ParseReportDescriptor(kGadget);
+  ASSERT_TRUE(parsed);
+  ASSERT_EQ(parsed->size(), 2u);
+  const CollectionReports& keyboard = (*parsed)[0];
+  EXPECT_EQ(keyboard.usage_page, 0x01);
+  EXPECT_EQ(keyboard.usage, 0x06);
+  EXPECT_EQ(keyboard.input, (std::map<std::uint8_t, std::size_t>{{1, 9}}));
+  EXPECT_EQ(keyboard.output, (std::map<std::uint8_t, std::size_t>{{1, 2}}));
+  const CollectionReports& vendor = (*parsed)[1];
+  EXPECT_EQ(vendor.usage_page, 0xFF00);
+  EXPECT_EQ(vendor.usage, 0x01);
+  EXPECT_EQ(vendor.input, (std::map<std::uint8_t, std::size_t>{{0xBA, 64}}));
+  EXPECT_EQ(vendor.output, (std::map<std::uint8_t, std::size_t>{{0xBA, 64}}));
+  EXPECT_EQ(sim::MakeReportDescriptor(0xBA, 0xBA, 64), kGadget);
+}
+
+// Hand-written descriptors: what each must give, as (usage page, input IDs and lengths,
+// output IDs and lengths) of its collections, or nothing when it is malformed.
+TEST(ReportDescriptor, Table) {
+  const struct Case {
+    const char* name;
+    Bytes bytes;
+    std::optional<std::vector<CollectionReports>> want;
+  } cases[] = {
+      {"no report IDs: the ID byte is still counted",
+       {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75, 0x08, 0x95, 0x40, 0x81, 0x02, 0x91, 0x02,
+        0xC0},
+       std::vector<CollectionReports>{{0xFF00, 0x01, {{0, 65}}, {{0, 65}}, false}}},
+      {"sizes add up; bits round up to bytes; a long count",
+       {0x06, 0x00, 0xFF, 0x09, 0x02, 0xA1, 0x01, 0x85, 0x05, 0x75, 0x01, 0x95,
+        0x03, 0x81, 0x02, 0x75, 0x08, 0x96, 0x00, 0x01, 0x81, 0x02, 0xC0},
+       std::vector<CollectionReports>{{0xFF00, 0x02, {{5, 1 + 257}}, {}, true}}},
+      {"push and pop keep the report ID; nested collections count for the top one",
+       {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x02, 0x75, 0x08, 0xA4, 0x85, 0x03,
+        0x95, 0x04, 0x81, 0x02, 0xB4, 0xA1, 0x02, 0x95, 0x08, 0x91, 0x02, 0xC0, 0xC0},
+       std::vector<CollectionReports>{{0xFF00, 0x01, {{3, 5}}, {{2, 9}}, true}}},
+      {"an item cut off", {0x06, 0x00}, std::nullopt},
+      {"a pop without a push", {0xB4}, std::nullopt},
+      {"a collection that never closes", {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01}, std::nullopt},
+      {"an end without a collection", {0xC0}, std::nullopt},
+      {"a report outside any collection", {0x75, 0x08, 0x95, 0x01, 0x81, 0x02}, std::nullopt},
+      {"report ID 0", {0x85, 0x00}, std::nullopt},
+      {"a report of more than 64 KiB",
+       {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x77, 0xFF, 0xFF,
+        0xFF, 0x00, 0x97, 0xFF, 0xFF, 0x00, 0x00, 0x81, 0x02, 0xC0},
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto got = ParseReportDescriptor(c.bytes);
+    ASSERT_EQ(got.has_value(), c.want.has_value());
+    if (!got) continue;
+    ASSERT_EQ(got->size(), c.want->size());
+    for (std::size_t i = 0; i < got->size(); ++i) {
+      EXPECT_EQ((*got)[i].usage_page, (*c.want)[i].usage_page);
+      EXPECT_EQ((*got)[i].usage, (*c.want)[i].usage);
+      EXPECT_EQ((*got)[i].input, (*c.want)[i].input);
+      EXPECT_EQ((*got)[i].output, (*c.want)[i].output);
+      EXPECT_EQ((*got)[i].uses_report_ids, (*c.want)[i].uses_report_ids);
+    }
+  }
+}
+
+TEST(ReportDescriptor, CapsOfTheVendorCollectionOrTheFallback) {
+  const DeviceCaps gadget = CapsFromDescriptor(kGadget, 0xFF00, 0x01);
+  EXPECT_TRUE(gadget.from_descriptor);
+  EXPECT_EQ(gadget.output_report_length, 64u);
+  EXPECT_EQ(gadget.input_report_length, 64u);
+  EXPECT_TRUE(gadget.IsVendorInput(0xBA));
+  EXPECT_FALSE(gadget.IsVendorInput(0x01));  // the keyboard's
+
+  const DeviceCaps other =
+      CapsFromDescriptor(sim::MakeReportDescriptor(0xC1, 0xBA, 129), 0xFF00, 1);
+  EXPECT_EQ(other.output_report_length, 129u);
+  EXPECT_TRUE(other.IsVendorInput(0xC1));
+  EXPECT_FALSE(other.IsVendorInput(0xBA));
+
+  for (const Bytes& unusable : {Bytes{}, Bytes{0x06, 0x00}, kGadget}) {
+    const std::uint16_t usage_page = unusable == kGadget ? 0xFF01 : 0xFF00;  // no such collection
+    const DeviceCaps fallback = CapsFromDescriptor(unusable, usage_page, 0x01);
+    EXPECT_FALSE(fallback.from_descriptor);
+    EXPECT_EQ(fallback.output_report_length, 64u);
+    EXPECT_EQ(fallback.input_report_length, 64u);
+    EXPECT_TRUE(fallback.IsVendorInput(0xBA));
+    EXPECT_FALSE(fallback.IsVendorInput(0x01));
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
