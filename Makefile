@@ -13,7 +13,7 @@ PACKAGES := cmake ninja-build g++ pkgconf clang libclang-rt-14-dev clang-format 
 EXAMPLE := examples/barcodes.txt
 CLI := build/bin/quorvane-cli
 
-.PHONY: all deps build test run gui screenshot sanitize tsan fuzz bench format format-check clean
+.PHONY: all deps build test run gui screenshot sanitize tsan fuzz rig bench format format-check clean
 
 all: build
 
@@ -80,6 +80,11 @@ fuzz: deps
 	  build-fuzz/bin/quorvane-fuzz-$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	    build-fuzz/corpus-$$t $$seeds || exit 1; \
 	done
+
+# The real CLI against a USB HID gadget through Linux's own usbhid and hidraw, in a QEMU guest.
+# SCENARIOS="load_loader erase" runs some; all by default.
+rig: deps build
+	rig/run.sh $(SCENARIOS)
 
 bench: deps build
 	build/bin/quorvane-bench

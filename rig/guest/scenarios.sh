@@ -1,0 +1,211 @@
+# The rig's scenarios, sourced by /init. Each builds the gadget as the scenario needs, starts
+# the device side, runs the real quorvane-cli against it through usbhid and hidraw, and checks
+# the exit status, the texts and what the device's flash holds.
+
+G=/sys/kernel/config/usb_gadget/g1
+FLASH=/tmp/flash.bin
+OUT=/tmp/cli.out
+DEVLOG=/tmp/device.log
+DEV=
+WHY=
+VERBOSE=$(arg rig.verbose)
+
+fail() { WHY="$WHY; $*"; }
+
+# gadget_up PRODUCT_ID [ANSWER_ID] [LENGTH]: a gadget of vendor 0581 with a keyboard collection
+# before the vendor collection, bound to dummy_hcd; returns once its hidraw node is there.
+gadget_up() {
+  gadget_down
+  mkdir -p $G/strings/0x409 $G/functions/hid.usb0 $G/configs/c.1
+  echo 0x0581 > $G/idVendor
+  echo "$1" > $G/idProduct
+  echo 0x0200 > $G/bcdUSB
+  echo RIG0001 > $G/strings/0x409/serialnumber
+  echo Rig > $G/strings/0x409/manufacturer
+  echo "Rig barcode device" > $G/strings/0x409/product
+  echo 0 > $G/functions/hid.usb0/protocol
+  echo 0 > $G/functions/hid.usb0/subclass
+  echo "${3:-64}" > $G/functions/hid.usb0/report_length
+  quorvane-rig-device descriptor "${2:-0xBA}" "${3:-64}" > $G/functions/hid.usb0/report_desc
+  echo 100 > $G/configs/c.1/MaxPower
+  ln -s $G/functions/hid.usb0 $G/configs/c.1/
+  echo dummy_udc.0 > $G/UDC
+  i=0
+  while ! ls /dev/hidraw* >/dev/null 2>&1 && [ $i -lt 500 ]; do sleep 0.02; i=$((i + 1)); done
+  ls /dev/hidraw* >/dev/null 2>&1 || fail "no hidraw node for the gadget"
+}
+
+gadget_down() {
+  [ -d $G ] || return 0
+  echo "" > $G/UDC 2>/dev/null
+  rm -f $G/configs/c.1/hid.usb0
+  rmdir $G/configs/c.1 $G/functions/hid.usb0 $G/strings/0x409 $G 2>/dev/null
+  i=0
+  while ls /dev/hidraw* >/dev/null 2>&1 && [ $i -lt 250 ]; do sleep 0.02; i=$((i + 1)); done
+}
+
+# device_start MODE [OPTIONS]: the device side, answering with the firmware model.
+device_start() {
+  mode=$1
+  shift
+  quorvane-rig-device run "$mode" $FLASH "$@" 2> $DEVLOG &
+  DEV=$!
+}
+
+device_stop() {
+  [ -n "$DEV" ] || return 0
+  kill -TERM $DEV 2>/dev/null
+  wait $DEV 2>/dev/null
+  DEV=
+}
+
+# cli ARGS: the real program; never more than two minutes.
+cli() {
+  timeout -s KILL 120 quorvane-cli "$@" > $OUT 2>&1
+  RC=$?
+}
+
+expect_rc() { [ "$RC" = "$1" ] || fail "exit status $RC, expected $1"; }
+expect_text() { grep -qF -- "$1" $OUT || fail "no '$1'"; }
+expect_no_text() { ! grep -qF -- "$1" $OUT || fail "unexpected '$1'"; }
+expect_one_of() {
+  for t in "$@"; do grep -qF -- "$t" $OUT && return 0; done
+  fail "none of: $*"
+}
+# The host sent every report as it must: ID 0xBA, the collection's length, zeros past byte 63.
+expect_clean_wire() {
+  grep -q "wrong-id 0 wrong-length 0 nonzero-tail 0" $DEVLOG || fail "wire: $(tail -1 $DEVLOG)"
+}
+expect_flash_holds_example() {
+  timeout 60 quorvane-cli inspect --flash $FLASH --lookup 4010433218190 > /tmp/inspect.out 2>&1 ||
+    fail "inspect --flash: $(head -3 /tmp/inspect.out | tr '\n' ' ')"
+  grep -q "Barcodes: 36" /tmp/inspect.out || fail "flash does not hold the example list"
+}
+expect_flash_erased() {
+  timeout 60 quorvane-cli inspect --flash $FLASH > /tmp/inspect.out 2>&1
+  grep -q "erased" /tmp/inspect.out || fail "flash not erased: $(tail -1 /tmp/inspect.out)"
+}
+
+# --- the scenarios ---------------------------------------------------------------------------
+
+devices_in() {  # PRODUCT_ID MODE
+  gadget_up "$1"
+  cli devices
+  expect_rc 0
+  [ "$(grep -c . $OUT)" = 1 ] || fail "expected one line, got $(grep -c . $OUT)"
+  grep -qE "^/dev/hidraw[0-9]+  $2  $1\$" $OUT || fail "no '/dev/hidrawN  $2  $1' line"
+}
+scenario_devices_application() { devices_in 0x020c application; }
+scenario_devices_loader() { devices_in 0x0110 loader; }
+scenario_devices_direct() { devices_in 0x0115 direct; }
+
+load_green() {  # PRODUCT_ID MODE [DEVICE OPTIONS]; the example list ends green
+  product=$1
+  mode=$2
+  shift 2
+  rm -f $FLASH
+  gadget_up "$product"
+  device_start "$mode" "$@"
+  cli load /barcodes.txt
+  device_stop
+  expect_rc 0
+  expect_text "] Start loading!"
+  expect_text "] Loading completed"
+  expect_text "] Complete!!"
+  expect_text "Lamp: green (done)"
+  expect_clean_wire
+  expect_flash_holds_example
+}
+scenario_load_application() {
+  load_green 0x020c application
+  expect_text "loading mode"
+  grep -q "restarted as loader" $DEVLOG || fail "the device did not restart into its loader"
+}
+scenario_load_loader() { load_green 0x0110 loader; expect_text "loading mode"; }
+scenario_load_direct() { load_green 0x0115 direct; expect_no_text "loading mode"; }
+scenario_restart_without_reply() {
+  load_green 0x020c application --silent-restart
+  expect_no_text "[message]"
+}
+scenario_keyboard_reports() { load_green 0x020c application --keyboard; }
+
+scenario_erase() {
+  load_green 0x0110 loader
+  device_start loader
+  cli erase --yes
+  device_stop
+  expect_rc 0
+  expect_text "] Delete completed!!"
+  expect_flash_erased
+}
+
+scenario_other_report_id() {
+  rm -f $FLASH
+  gadget_up 0x0110 0xC1 64
+  device_start loader --answer-id 0xC1
+  cli load /barcodes.txt
+  device_stop
+  expect_rc 0
+  expect_text "Lamp: green (done)"
+  expect_clean_wire
+  expect_flash_holds_example
+}
+
+scenario_long_reports() {
+  rm -f $FLASH
+  gadget_up 0x0110 0xBA 129
+  device_start loader --length 129
+  cli load /barcodes.txt
+  device_stop
+  expect_rc 0
+  expect_text "Lamp: green (done)"
+  expect_clean_wire
+  expect_flash_holds_example
+}
+
+load_red() {  # DEVICE OPTIONS; the load ends red, in its own words, and the process ends
+  rm -f $FLASH
+  gadget_up 0x0110
+  device_start loader "$@"
+  cli load /barcodes.txt
+  device_stop
+  expect_rc 1
+  expect_text "Lamp: red (failed)"
+  expect_no_text "] Complete!!"
+}
+scenario_stops_answering() {
+  load_red --noreply-from 40
+  expect_text "] SPIW Check failure!"
+}
+scenario_write_stalls() {
+  timeout 60 quorvane-cli build /barcodes.txt -o /tmp/image.img > /dev/null 2>&1
+  load_red --stall-after 4 --image /tmp/image.img
+  expect_text "[message] Out timeout!"
+  expect_one_of "] SPI Load failure!" "] WRITE Load failure!"
+}
+scenario_unplugged() {
+  load_red --unplug-at 30
+  expect_one_of "Load failure!" "Check failure!"
+}
+
+run_scenario() {
+  WHY=
+  start=$(cut -d' ' -f1 /proc/uptime)
+  if type "scenario_$1" >/dev/null 2>&1; then
+    "scenario_$1"
+  else
+    fail "no such scenario"
+  fi
+  device_stop
+  end=$(cut -d' ' -f1 /proc/uptime)
+  took=$(awk "BEGIN { printf \"%.1f\", $end - $start }")
+  if [ -n "$WHY" ] || [ "$VERBOSE" = 1 ]; then
+    sed "s/^/RIG-OUTPUT $1 | /" $OUT 2>/dev/null | grep -v "Progress:" | tail -25
+    sed "s/^/RIG-DEVICE $1 | /" $DEVLOG 2>/dev/null | tail -5
+  fi
+  if [ -z "$WHY" ]; then
+    echo "RIG-RESULT $1 PASS ${took}s"
+  else
+    echo "RIG-RESULT $1 FAIL ${took}s${WHY}"
+  fi
+}

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The rig: runs the real quorvane-cli, linked against Debian's hidapi, in a QEMU guest where a
+# USB HID gadget on dummy_hcd meets the real usbhid and hidraw. Prints one line per scenario
+# and "N passed, N failed"; exits non-zero when any scenario failed or gave no verdict.
+#
+#   rig/run.sh [SCENARIO...]      all scenarios when none is named
+#
+# RIG_WORK names the work folder (default build/rig), RIG_BUILD the build folder whose bin/
+# holds quorvane-cli and quorvane-rig-device (default build), RIG_TIMEOUT bounds the guest's
+# whole run in seconds (default 600); RIG_VERBOSE=1 shows every scenario's output.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BUILD=${RIG_BUILD:-$ROOT/build}
+WORK=${RIG_WORK:-$ROOT/build/rig}
+TIMEOUT=${RIG_TIMEOUT:-600}
+SUDO=$([ "$(id -u)" = 0 ] || echo sudo)
+
+ALL=(devices_application devices_loader devices_direct load_application load_loader load_direct
+     erase restart_without_reply keyboard_reports other_report_id long_reports stops_answering
+     write_stalls unplugged)
+SCENARIOS=("$@")
+[ ${#SCENARIOS[@]} -gt 0 ] || SCENARIOS=("${ALL[@]}")
+
+say() { echo "rig: $*" >&2; }
+
+# Debian's own packages: QEMU, a static busybox for the guest, cpio for its initramfs.
+missing=()
+for p in qemu-system-x86 busybox-static cpio xz-utils; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  say "installing ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
+fi
+for tool in "$BUILD/bin/quorvane-cli" "$BUILD/bin/quorvane-rig-device"; do
+  [ -x "$tool" ] || { say "$tool is missing: run 'make build' first"; exit 2; }
+done
+
+# Debian's kernel, the one linux-image-amd64 depends on, and the modules the guest loads.
+MODULES=(usb-common usbcore udc-core dummy_hcd configfs libcomposite usb_f_hid hid hid-generic
+         usbhid)
+mkdir -p "$WORK/dl"
+KPKG=$(apt-cache depends linux-image-amd64 | awk '/Depends: linux-image-/ {print $2; exit}')
+KVER=${KPKG#linux-image-}
+if [ ! -f "$WORK/kernel-$KVER/vmlinux" ]; then
+  say "fetching $KPKG"
+  (cd "$WORK/dl" && ls "${KPKG}"_*.deb >/dev/null 2>&1 || apt-get download -q "$KPKG" 2>/dev/null)
+  rm -rf "$WORK/kernel-$KVER.tmp" && mkdir -p "$WORK/kernel-$KVER.tmp/modules"
+  patterns=(./boot/vmlinuz-*)
+  for m in "${MODULES[@]}"; do
+    [ "$m" = hid ] && patterns+=('*/drivers/hid/hid.ko') || patterns+=("*/$m.ko")
+  done
+  dpkg-deb --fsys-tarfile "$WORK/dl/${KPKG}"_*.deb |
+    tar -x -C "$WORK/kernel-$KVER.tmp" --wildcards "${patterns[@]}"
+  find "$WORK/kernel-$KVER.tmp/lib" -name '*.ko' -exec mv {} "$WORK/kernel-$KVER.tmp/modules/" \;
+  # The uncompressed kernel boots through its PVH entry; decompressing under TCG costs seconds.
+  image="$WORK/kernel-$KVER.tmp/boot/vmlinuz-$KVER"
+  offset=$(LC_ALL=C grep -obUaP '\xfd7zXZ\x00' "$image" | head -1 | cut -d: -f1)
+  tail -c +$((offset + 1)) "$image" | xz -dc > "$WORK/kernel-$KVER.tmp/vmlinux" 2>/dev/null || true
+  [ -s "$WORK/kernel-$KVER.tmp/vmlinux" ] || { say "cannot unpack the kernel"; exit 2; }
+  rm -rf "$WORK/kernel-$KVER" && mv "$WORK/kernel-$KVER.tmp" "$WORK/kernel-$KVER"
+fi
+
+# The initramfs: busybox, the modules, /init and the scenarios, the two programs with the
+# shared libraries they link (Debian's libhidapi-hidraw among them) and the GBK converter.
+say "initramfs"
+ROOTFS="$WORK/root"
+rm -rf "$ROOTFS"
+mkdir -p "$ROOTFS"/{bin,proc,sys,dev,tmp,rig,lib/modules,lib64,lib/x86_64-linux-gnu/gconv}
+cp /bin/busybox "$ROOTFS/bin/"
+cp "$WORK/kernel-$KVER/modules/"*.ko "$ROOTFS/lib/modules/"
+cp rig/guest/init "$ROOTFS/init"
+cp rig/guest/scenarios.sh "$ROOTFS/rig/"
+cp "$BUILD/bin/quorvane-cli" "$BUILD/bin/quorvane-rig-device" "$ROOTFS/rig/"
+cp examples/barcodes.txt "$ROOTFS/barcodes.txt"
+for lib in $(ldd "$BUILD/bin/quorvane-cli" "$BUILD/bin/quorvane-rig-device" |
+             awk '/=>/ {print $3} /ld-linux/ {print $1}' | sort -u); do
+  case $lib in
+    /lib64/*) cp -L "$lib" "$ROOTFS/lib64/" ;;
+    *) cp -L "$lib" "$ROOTFS/lib/x86_64-linux-gnu/" ;;
+  esac
+done
+GCONV=/usr/lib/x86_64-linux-gnu/gconv
+cp "$GCONV/GBK.so" "$GCONV/gconv-modules" "$ROOTFS/lib/x86_64-linux-gnu/gconv/"
+[ -d "$GCONV/gconv-modules.d" ] && cp -r "$GCONV/gconv-modules.d" "$ROOTFS/lib/x86_64-linux-gnu/gconv/"
+chmod +x "$ROOTFS/init"
+(cd "$ROOTFS" && find . | cpio -o -H newc --quiet | gzip -1) > "$WORK/initramfs.cpio.gz"
+
+# One boot for the batch. The verdicts come from the serial console, never from QEMU's status.
+say "booting the guest for ${#SCENARIOS[@]} scenarios"
+list=$(IFS=,; echo "${SCENARIOS[*]}")
+started=$(date +%s)
+set +e
+timeout -s KILL "$TIMEOUT" qemu-system-x86_64 -M pc -accel tcg -smp 1 -m 512 -nodefaults \
+  -no-user-config -nographic -serial stdio -net none -no-reboot \
+  -kernel "$WORK/kernel-$KVER/vmlinux" -initrd "$WORK/initramfs.cpio.gz" \
+  -append "console=ttyS0 quiet loglevel=3 panic=-1 rig.scenarios=$list rig.verbose=${RIG_VERBOSE:-0}" \
+  < /dev/null |
+  tr -d '\r' > "$WORK/guest.log"
+set -e
+took=$(($(date +%s) - started))
+
+grep -E '^RIG-(OUTPUT|DEVICE|NOTE)' "$WORK/guest.log" >&2 || true
+passed=0
+failed=0
+for name in "${SCENARIOS[@]}"; do
+  line=$(grep -E "^RIG-RESULT $name (PASS|FAIL)" "$WORK/guest.log" | tail -1 || true)
+  if [ -z "$line" ]; then
+    echo "FAIL  $name: no verdict (the guest stopped before it)"
+    failed=$((failed + 1))
+  elif [[ $line == "RIG-RESULT $name PASS"* ]]; then
+    echo "pass  $name (${line##* })"
+    passed=$((passed + 1))
+  else
+    echo "FAIL  $name: ${line#RIG-RESULT $name FAIL }"
+    failed=$((failed + 1))
+  fi
+done
+grep -q '^RIG-END' "$WORK/guest.log" || say "the guest did not finish its batch (see $WORK/guest.log)"
+echo "$passed passed, $failed failed (guest run ${took}s)"
+[ "$failed" = 0 ]
