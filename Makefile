@@ -13,7 +13,8 @@ PACKAGES := cmake ninja-build g++ pkgconf clang libclang-rt-14-dev clang-format 
 EXAMPLE := examples/barcodes.txt
 CLI := build/bin/quorvane-cli
 
-.PHONY: all deps build test run gui screenshot sanitize tsan fuzz rig bench format format-check clean
+.PHONY: all deps build test run gui screenshot sanitize tsan fuzz rig bench format format-check clean \
+        package package-test windows windows-gui
 
 all: build
 
@@ -85,6 +86,20 @@ fuzz: deps
 # SCENARIOS="load_loader erase" runs some; all by default.
 rig: deps build
 	rig/run.sh $(SCENARIOS)
+
+# Windows, cross-built here: the core libraries, the CLI and the tests (run under wine), and
+# build-windows/quorvane-VERSION.msi. Everything it needs comes from Debian.
+VERSION := $(shell sed -n 's/^project(Quorvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+WINSRC := build-windows-src
+
+windows:
+	packaging/windows/fetch.sh $(WINSRC)
+	cmake --preset windows
+	cmake --build --preset windows
+	WINEDEBUG=-all ctest --preset windows
+	packaging/windows/make-msi.sh $(VERSION) build-windows/bin/quorvane-cli.exe \
+	  build-windows/quorvane-$(VERSION).msi $(WINSRC)/hidapi
+	packaging/windows/msi-test.sh build-windows/quorvane-$(VERSION).msi
 
 bench: deps build
 	build/bin/quorvane-bench

@@ -24,7 +24,11 @@ void EndProgramNow() {
   // A job may be in the middle of a transfer: the process ends without waiting for it or
   // tearing down what it uses.
   std::fflush(nullptr);
+#if defined(__MINGW32__) || defined(__APPLE__)
+  std::_Exit(0);  // their C libraries have no quick_exit; nothing is registered with it anyway
+#else
   std::quick_exit(0);
+#endif
 }
 
 CQuorvaneApp::CQuorvaneApp(int& argc, char** argv, HidBackend& backend)

@@ -49,7 +49,15 @@ std::variant<OpenedFile, OpenFailure> OpenRegularFile(const std::string& path) {
 #ifdef _WIN32
   int fd = -1;
   if (_sopen_s(&fd, path.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYRW, 0) != 0) {
-    return FailureOfErrno(errno);
+    const int error = errno;
+    // Windows refuses to open a folder as a file; say what the path names.
+    std::string bare = path;
+    while (bare.size() > 3 && (bare.back() == '\\' || bare.back() == '/')) bare.pop_back();
+    struct _stat64 info {};
+    if (_stat64(bare.c_str(), &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFDIR) {
+      return OpenFailure{FileProblem::kDirectory, {}};
+    }
+    return FailureOfErrno(error);
   }
   struct _stat64 info {};
   if (_fstat64(fd, &info) != 0) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/regular_file.h"
+#include "quorvane/version.h"
 
 #include "cli/command.h"
 
@@ -41,7 +42,9 @@ void PrintUsage(std::FILE* to) {
     std::fprintf(to, "  %-9.*s %.*s\n", static_cast<int>(command.name.size()), command.name.data(),
                  static_cast<int>(command.summary.size()), command.summary.data());
   }
-  std::fputs("\n'quorvane-cli COMMAND --help' tells more about a command.\n", to);
+  std::fputs("\n'quorvane-cli COMMAND --help' tells more about a command; 'quorvane-cli --version'\n"
+             "tells the version.\n",
+             to);
 }
 
 int ExitCode(Outcome outcome) {
@@ -79,6 +82,10 @@ int main(int argc, char** argv) {
   if (args.empty()) {
     PrintUsage(stderr);
     return 2;
+  }
+  if (args[0] == "--version") {
+    std::printf("quorvane-cli %s\n", QUORVANE_VERSION);
+    return std::fflush(stdout) == 0 ? 0 : 2;
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     PrintUsage(stdout);

@@ -57,9 +57,6 @@ Outcome BoundedRead(DeviceHandle& device, const DeviceCaps& caps, ReportBuffers&
   }
 }
 
-std::string TimedOutText() {
-  return std::generic_category().message(ETIMEDOUT);
-}
 
 std::string RefusedText(DeviceHandle& device) {
   return device.valid() ? device.backend()->LastError(device.get()) : TimedOutText();
@@ -70,6 +67,14 @@ void ClearInput(ReportBuffers& buffers) {
 }
 
 }  // namespace
+
+std::string TimedOutText() {
+#ifdef _WIN32
+  return std::system_category().message(1460);  // ERROR_TIMEOUT
+#else
+  return std::generic_category().message(ETIMEDOUT);
+#endif
+}
 
 FrameStatus WriteReport(LinkSession& session, DeviceHandle& device) {
   session.buffers.OutputReport[0] = ReportId;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "base/operator.h"
 #include "device/device_link.h"
 #include "device/report_buffers.h"
@@ -30,6 +32,9 @@ FrameStatus WriteReport(LinkSession& session, DeviceHandle& device);
 // Reads one input report into InputReport, cleared first. Failed when the system refuses the
 // read or no report of the device's vendor collection comes within 1000 ms; nothing is shown.
 FrameStatus ReadReport(LinkSession& session, DeviceHandle& device);
+
+// The system's words for a transfer that ran out of time.
+std::string TimedOutText();
 
 // How one transfer of a text command ended.
 enum class TransferOutcome {

@@ -245,7 +245,10 @@ TEST(SendTextCommand, AMissingReplyIsToldButTheTextCountsAsSent) {
   const long elapsed = ElapsedMs(start);
   EXPECT_GE(elapsed, 4000);
   EXPECT_LT(elapsed, 5500);
-  EXPECT_EQ(sim.op.events, std::vector<std::string>{"box: Connection timed out"});
+  EXPECT_EQ(sim.op.events, std::vector<std::string>{"box: " + TimedOutText()});
+#ifdef __linux__
+  EXPECT_EQ(TimedOutText(), "Connection timed out");
+#endif
   EXPECT_EQ(sim.bus.open_handles(), 0);
 }
 

@@ -1,7 +1,9 @@
 // Reading the list from disk: the open, the size limit and the "Size is" line.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "convert/barcode_list.h"
 #include "tests/test_support.h"
@@ -47,7 +49,9 @@ TEST(ReadBarcodeList, SizeLimitIsInclusive) {
 // FIFO with no writer does not stall the reader.
 TEST(ReadBarcodeList, PathsThatAreNotListFilesAreRefusedInTheirOwnWords) {
   TempDir dir;
+#ifndef _WIN32
   ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+#endif
   struct Case {
     std::string path;
     std::string text;
@@ -59,6 +63,7 @@ TEST(ReadBarcodeList, PathsThatAreNotListFilesAreRefusedInTheirOwnWords) {
        "The path names a folder, not a barcode list. Please choose the list file "
        "itself.",
        FileProblem::kDirectory},
+#ifndef _WIN32
       {dir.File("fifo"),
        "The path names a pipe, not a barcode list file. Please save the list to "
        "a file and choose that file.",
@@ -67,6 +72,7 @@ TEST(ReadBarcodeList, PathsThatAreNotListFilesAreRefusedInTheirOwnWords) {
        "The path names a device, not a barcode list file. Please choose the list "
        "file itself.",
        FileProblem::kDevice},
+#endif
   };
   for (const Case& c : cases) {
     RecordingOperator op;

@@ -9,7 +9,8 @@ SRC=$1
 QT=${2:-}
 SUDO=$([ "$(id -u)" = 0 ] || echo sudo)
 
-packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 msitools dpkg-dev cmake ninja-build)
+packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 msitools wixl dpkg-dev cmake
+          ninja-build)
 [ "$QT" = --qt ] && packages+=(qt6-base-dev qt6-base-dev-tools xvfb xauth imagemagick)
 missing=()
 for p in "${packages[@]}"; do

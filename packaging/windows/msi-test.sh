@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs an MSI under wine, runs the installed CLI by name through the system PATH, checks a
+# list with it, uninstalls and checks that nothing is left: files, PATH entry, Start menu.
+#
+#   packaging/windows/msi-test.sh MSI [--window]
+set -euo pipefail
+MSI=$(realpath "$1")
+export WINEDEBUG=-all
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+prefix=$(wine cmd /c 'echo %ProgramFiles%' 2>/dev/null | tr -d '\r')
+dir=$(winepath -u "$prefix\\Quorvane" 2>/dev/null)
+path_of() { wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' /v PATH | tr -d '\r'; }
+
+wine msiexec /i "$MSI" /qn
+wineserver -w
+[ -f "$dir/quorvane-cli.exe" ] || { echo "msi-test: not installed in $dir"; exit 1; }
+path_of | grep -qF "Quorvane" || { echo "msi-test: Program Files\\Quorvane is not on PATH"; exit 1; }
+wineserver -k || true  # a new session reads the PATH the installer wrote
+version=$(wine cmd /c "quorvane-cli --version" | tr -d '\r')
+echo "msi-test: installed, PATH finds: $version"
+example=$(winepath -w "$ROOT/examples/barcodes.txt")
+wine cmd /c "quorvane-cli check $example" | tr -d '\r' | grep -q "There are 36" ||
+  { echo "msi-test: check failed"; exit 1; }
+if [ "${2:-}" = --window ]; then
+  [ -f "$dir/Quorvane.exe" ] || { echo "msi-test: the window is missing"; exit 1; }
+fi
+
+wine msiexec /x "$MSI" /qn
+wineserver -w
+[ ! -e "$dir/quorvane-cli.exe" ] || { echo "msi-test: files left after uninstall"; exit 1; }
+! path_of | grep -qF "Quorvane" || { echo "msi-test: PATH entry left after uninstall"; exit 1; }
+echo "msi-test: uninstalled, nothing left"
