@@ -89,7 +89,7 @@ rig: deps build
 
 # Windows, cross-built here: the core libraries, the CLI and the tests (run under wine), and
 # build-windows/quorvane-VERSION.msi. Everything it needs comes from Debian.
-VERSION := $(shell sed -n 's/^project(Quorvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+VERSION := $(shell awk '/^project/ {print $$3; exit}' CMakeLists.txt)
 WINSRC := build-windows-src
 
 windows:
