@@ -87,6 +87,21 @@ fuzz: deps
 rig: deps build
 	rig/run.sh $(SCENARIOS)
 
+# build/quorvane_VERSION_amd64.deb, built with Debian's hardening flags; package-test installs
+# it on this machine, tries the installed programs, removes it and checks nothing is left.
+package: deps
+	rm -f build-package/CMakeCache.txt
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" cmake --preset package
+	cmake --build --preset package
+	cd build-package && cpack -G DEB
+	mkdir -p build && cp build-package/quorvane_$(VERSION)_amd64.deb build/
+	@echo "Built build/quorvane_$(VERSION)_amd64.deb"
+
+package-test: package build
+	packaging/linux/package-test.sh build/quorvane_$(VERSION)_amd64.deb build/lib/libquorvane-hidsim.so
+
 # Windows, cross-built here: the core libraries, the CLI and the tests (run under wine), and
 # build-windows/quorvane-VERSION.msi. Everything it needs comes from Debian.
 VERSION := $(shell awk '/^project/ {print $$3; exit}' CMakeLists.txt)
