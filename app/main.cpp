@@ -13,8 +13,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::printf("Usage: quorvane\n\nOpens the Quorvane window. quorvane-cli does the same work on "
-                "the command line.\n");
+    std::printf(
+        "Usage: quorvane\n\nOpens the Quorvane window. quorvane-cli does the same work on "
+        "the command line.\n");
     return 0;
   }
   quorvane::HidapiBackend backend;

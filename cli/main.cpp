@@ -42,9 +42,10 @@ void PrintUsage(std::FILE* to) {
     std::fprintf(to, "  %-9.*s %.*s\n", static_cast<int>(command.name.size()), command.name.data(),
                  static_cast<int>(command.summary.size()), command.summary.data());
   }
-  std::fputs("\n'quorvane-cli COMMAND --help' tells more about a command; 'quorvane-cli --version'\n"
-             "tells the version.\n",
-             to);
+  std::fputs(
+      "\n'quorvane-cli COMMAND --help' tells more about a command; 'quorvane-cli --version'\n"
+      "tells the version.\n",
+      to);
 }
 
 int ExitCode(Outcome outcome) {

@@ -57,7 +57,6 @@ Outcome BoundedRead(DeviceHandle& device, const DeviceCaps& caps, ReportBuffers&
   }
 }
 
-
 std::string RefusedText(DeviceHandle& device) {
   return device.valid() ? device.backend()->LastError(device.get()) : TimedOutText();
 }

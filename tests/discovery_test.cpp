@@ -90,6 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
                       {Vendor("/dev/hidraw1", 0x0110, 0x0582)},
                       DiscoveryResult::NotFound,
                       ""},
+        // Windows lists every collection as an interface of its own, each with its own path.
+        DiscoveryCase{
+            "WindowsCollectionsOnTheirOwnPaths",
+            {Keyboard(R"(\\?\hid#vid_0581&pid_0110&mi_00&col01#7&2d1&0&0000#{4d1e55b2})", 0x0110),
+             Mouse(R"(\\?\hid#vid_0581&pid_0110&mi_00&col02#7&2d1&0&0001#{4d1e55b2})", 0x0110),
+             Vendor(R"(\\?\hid#vid_0581&pid_0110&mi_00&col03#7&2d1&0&0002#{4d1e55b2})", 0x0110)},
+            DiscoveryResult::FoundLoader,
+            R"(\\?\hid#vid_0581&pid_0110&mi_00&col03#7&2d1&0&0002#{4d1e55b2})"},
         DiscoveryCase{"TwoDevicesTheFirstDecides",
                       {Vendor("/dev/hidraw3", 0x0110), Vendor("/dev/hidraw4", 0x020C)},
                       DiscoveryResult::FoundLoader,

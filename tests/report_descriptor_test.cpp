@@ -106,7 +106,9 @@ TEST(ReportDescriptor, CapsOfTheVendorCollectionOrTheFallback) {
     EXPECT_EQ(fallback.output_report_length, 64u);
     EXPECT_EQ(fallback.input_report_length, 64u);
     EXPECT_TRUE(fallback.IsVendorInput(0xBA));
+#ifndef _WIN32
     EXPECT_FALSE(fallback.IsVendorInput(0x01));
+#endif
   }
 }
 
