@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "convert/lookup_image.h"
+#include "workflows/chunk_walk.h"
 #include "workflows/loader_entry.h"
 
 namespace quorvane {
@@ -12,11 +13,6 @@ enum class DownloadResult : std::uint8_t {
   DownloadFailed = 1,      // the reason has been told
   DownloadDoneDirect = 3,  // as DownloadDone, to a direct device closed with FinishDirect
 };
-
-inline constexpr std::size_t ChunksPerSector = 79;
-inline constexpr std::size_t ChunkSize = 52;
-inline constexpr std::size_t LastChunkSize = 40;
-inline constexpr std::size_t FlashSectorSize = 4096;
 
 // Writes the image's data region into the device's flash from the image's flash address on,
 // sector by sector, reading every chunk back; tells its progress in the percentage label.

@@ -16,6 +16,8 @@ inline constexpr const char* kComplete = "Complete!!";
 // Ends in two full-width exclamation marks, in the program's code page (GBK: A3 A1).
 inline constexpr const char* kLeaveLoadingMode =
     "Please double-click the button to exit loading mode\xA3\xA1\xA3\xA1";
+inline constexpr const char* kStartVerifying = "Start verifying!";
+inline constexpr const char* kStartReading = "Start reading!";
 inline constexpr const char* kJobBusy = "Another device job is running. Please wait until it ends.";
 
 }  // namespace quorvane::messages

@@ -1,0 +1,168 @@
+#include "workflows/read_back.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "convert/image_reader.h"
+#include "device/device_messages.h"
+#include "device/frame_operations.h"
+#include "workflows/chunk_walk.h"
+#include "workflows/progress.h"
+#include "workflows/workflow_messages.h"
+
+namespace quorvane {
+namespace {
+
+constexpr std::size_t kMaxRegionLength = LookupImageSize - ImageHeaderSize;
+constexpr std::uint32_t kUnused = 0xFFFFFFFF;
+
+std::uint32_t BigEndianAt(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes[at]) << 24 |
+         static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
+         static_cast<std::uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
+}
+
+// The closing command of the mode the loader entry found, as the download sends it.
+void Close(LinkSession& session, DeviceHandle& device, DiscoveryResult mode) {
+  if (mode == DiscoveryResult::FoundDirect) {
+    (void)FinishDirect(session, device, 1);
+  } else {
+    (void)FinishLoading(session, device);
+  }
+  device.Close();
+}
+
+// How many bytes of the region must be read to hold the whole data, given the first `have`
+// bytes of it; nothing when the index does not tell (blank or damaged).
+std::optional<std::size_t> NeededLength(std::span<const std::uint8_t> region) {
+  const std::size_t fixed = EntryTableOffset + IndexEntrySize;
+  if (region.size() < fixed) return fixed;
+  if (BigEndianAt(region, GroupIndexOffset + BarcodeKeySize) == kUnused) {
+    return std::nullopt;  // no group in use: blank, or an image without barcodes
+  }
+  const std::uint32_t first = BigEndianAt(region, EntryTableOffset + BarcodeKeySize);
+  if (first < fixed || (first - EntryTableOffset) % IndexEntrySize != 0 ||
+      first >= kMaxRegionLength) {
+    return std::nullopt;
+  }
+  if (region.size() < first) return first;
+  const std::size_t count = (first - EntryTableOffset) / IndexEntrySize;
+  const std::uint32_t last =
+      BigEndianAt(region, EntryTableOffset + IndexEntrySize * (count - 1) + BarcodeKeySize);
+  if (last < first || last >= kMaxRegionLength) return std::nullopt;
+  if (region.size() <= last) return std::size_t{last} + 1;
+  return std::min<std::size_t>(std::size_t{last} + 1 + region[last], kMaxRegionLength);
+}
+
+}  // namespace
+
+VerifyOutcome VerifyImage(LinkSession& session, const LookupImage& image, const Pause& pause) {
+  VerifyOutcome outcome;
+  session.buffers.OutputReport.fill(0);
+  session.op.AppendLog(messages::kStartVerifying);
+  outcome.mode = EnterLoader(session, pause);
+  if (outcome.mode == DiscoveryResult::NotFound) return outcome;
+
+  const std::uint32_t length = image.DataLength();
+  const std::uint32_t base = image.FlashAddress();
+  const std::span<const std::uint8_t> body = image.DataRegion();
+  DeviceHandle device = OpenDevice(session);
+  if (!device.valid()) {
+    session.op.AppendLog(messages::kEquipmentDoesNotExist);
+    return outcome;
+  }
+  ChunkProgress progress(session.op, length);
+  std::uint8_t back[ChunkSize];
+  const bool read = WalkChunks(length, [&](const Chunk& chunk) {
+    if (ReadChunk(session, device, chunk.count, base + chunk.offset, back) == FrameStatus::Failed) {
+      return false;
+    }
+    ++outcome.chunks;
+    const auto expected = body.subspan(chunk.offset, chunk.count);
+    const auto differs = std::mismatch(expected.begin(), expected.end(), back);
+    if (differs.first != expected.end()) {
+      ++outcome.differing_chunks;
+      if (!outcome.first_difference) {
+        outcome.first_difference = chunk.offset + (differs.first - expected.begin());
+      }
+    }
+    progress.Chunk(chunk.index);
+    return true;
+  });
+  if (!read) return outcome;
+  Close(session, device, outcome.mode);
+  session.op.SetProgressText("100%");
+  outcome.result = ReadBackResult::kRead;
+  return outcome;
+}
+
+RegionReadOutcome ReadDataRegion(LinkSession& session, const Pause& pause) {
+  RegionReadOutcome outcome;
+  session.buffers.OutputReport.fill(0);
+  session.op.AppendLog(messages::kStartReading);
+  outcome.mode = EnterLoader(session, pause);
+  if (outcome.mode == DiscoveryResult::NotFound) return outcome;
+  DeviceHandle device = OpenDevice(session);
+  if (!device.valid()) {
+    session.op.AppendLog(messages::kEquipmentDoesNotExist);
+    return outcome;
+  }
+  session.op.SetProgressText("0%");
+  std::vector<std::uint8_t>& region = outcome.region;
+  std::size_t needed = EntryTableOffset + IndexEntrySize;
+  std::uint8_t back[ChunkSize];
+  const bool read = WalkChunks(kMaxRegionLength, [&](const Chunk& chunk) {
+    if (chunk.offset >= needed) return false;
+    if (ReadChunk(session, device, chunk.count, FlashBase + chunk.offset, back) ==
+        FrameStatus::Failed) {
+      return false;
+    }
+    region.insert(region.end(), back, back + chunk.count);
+    if (region.size() >= needed) {
+      const auto more = NeededLength(region);
+      if (!more) {
+        outcome.fixed_part_only = true;
+        return false;
+      }
+      needed = *more;
+    }
+    return true;
+  });
+  // The walk stops early once the data is read; a frame that failed left the region short.
+  if (!read && region.size() < needed && !outcome.fixed_part_only) return outcome;
+  (void)read;
+  if (region.size() > needed && !outcome.fixed_part_only) region.resize(needed);
+  Close(session, device, outcome.mode);
+  session.op.SetProgressText("100%");
+  outcome.result = ReadBackResult::kRead;
+  return outcome;
+}
+
+std::string DescribeRegionOffset(std::span<const std::uint8_t> region, std::size_t offset) {
+  if (offset < GroupSizeOffset) return "the reserved bytes before the group size";
+  if (offset == GroupSizeOffset) return "the group size";
+  if (offset < EntryTableOffset) {
+    const std::size_t slot = (offset - GroupIndexOffset) / IndexEntrySize;
+    return slot < GroupSlotCount ? "group index slot " + std::to_string(slot)
+                                 : "the bytes between the group index and the entries";
+  }
+  const auto decoded = DecodeDataRegion(region);
+  if (!decoded) return "the entry table";
+  const DecodedRegion& data = decoded.value();
+  const std::size_t entries_end = EntryTableOffset + IndexEntrySize * data.entry_table.size();
+  if (offset < entries_end) {
+    const std::size_t i = (offset - EntryTableOffset) / IndexEntrySize;
+    return "index entry " + std::to_string(i) + " (barcode " +
+           BarcodeOfKey(data.entry_table[i].key) + ")";
+  }
+  for (std::size_t i = 0; i < data.entry_table.size(); ++i) {
+    const std::size_t start = data.entry_table[i].offset;
+    if (offset >= start && offset < start + 1 + data.records[i].size()) {
+      return "the record of barcode " + BarcodeOfKey(data.entry_table[i].key) + " (entry " +
+             std::to_string(i) + ")";
+    }
+  }
+  return "after the data";
+}
+
+}  // namespace quorvane
