@@ -11,7 +11,7 @@ SUDO=$([ "$(id -u)" = 0 ] || echo sudo)
 
 packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 msitools wixl dpkg-dev cmake
           ninja-build)
-[ "$QT" = --qt ] && packages+=(qt6-base-dev qt6-base-dev-tools xvfb xauth imagemagick)
+[ "$QT" = --qt ] && packages+=(qt6-base-dev qt6-base-dev-tools xvfb xauth xdotool imagemagick)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

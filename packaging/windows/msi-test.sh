@@ -6,6 +6,10 @@
 set -euo pipefail
 MSI=$(realpath "$1")
 export WINEDEBUG=-all
+# A wine prefix of its own, made afresh: what an earlier run installed cannot mask a fault.
+export WINEPREFIX=$(mktemp -d)
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+wineboot -i >/dev/null 2>&1
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 prefix=$(wine cmd /c 'echo %ProgramFiles%' 2>/dev/null | tr -d '\r')
 dir=$(winepath -u "$prefix\\Quorvane" 2>/dev/null)
@@ -23,10 +27,14 @@ wine cmd /c "quorvane-cli check $example" | tr -d '\r' | grep -q "There are 36" 
   { echo "msi-test: check failed"; exit 1; }
 if [ "${2:-}" = --window ]; then
   [ -f "$dir/Quorvane.exe" ] || { echo "msi-test: the window is missing"; exit 1; }
+  find "$WINEPREFIX/drive_c" -name 'Quorvane.lnk' | grep -q . ||
+    { echo "msi-test: no Start-menu entry"; exit 1; }
 fi
 
 wine msiexec /x "$MSI" /qn
 wineserver -w
 [ ! -e "$dir/quorvane-cli.exe" ] || { echo "msi-test: files left after uninstall"; exit 1; }
 ! path_of | grep -qF "Quorvane" || { echo "msi-test: PATH entry left after uninstall"; exit 1; }
+! find "$WINEPREFIX/drive_c" -name 'Quorvane.lnk' | grep -q . ||
+  { echo "msi-test: Start-menu entry left after uninstall"; exit 1; }
 echo "msi-test: uninstalled, nothing left"
