@@ -133,6 +133,24 @@ bool PrintLookups(std::FILE* out, std::span<const std::uint8_t> region,
 
 }  // namespace
 
+bool PrintFlashDump(std::FILE* out, const std::string& name, std::span<const std::uint8_t> bytes,
+                    const std::vector<std::string>& lookups) {
+  std::fprintf(out, "Flash dump: %s (%zu bytes), data region at 0x%08" PRIX32 "\n",
+               ForTerminal(name).c_str(), bytes.size(), FlashBase);
+  if (bytes.size() < FlashBase) {
+    std::fprintf(out, "The dump ends before the data region.\n");
+    return false;
+  }
+  const auto region = bytes.subspan(FlashBase);
+  const auto decoded = DecodeDataRegion(region);
+  if (!decoded) {
+    std::fprintf(out, "%s\n", decoded.error().message.c_str());
+    return false;
+  }
+  PrintRegion(out, decoded.value());
+  return PrintLookups(out, region, lookups);
+}
+
 void PrintInspectHelp(std::FILE* to) {
   std::fputs(
       "Usage: quorvane-cli inspect IMAGE [--lookup BARCODE]...\n"
@@ -167,19 +185,8 @@ Outcome RunInspect(Args args, Console& console) {
   bool intact = true;
   std::span<const std::uint8_t> region;
   if (options.flash) {
-    std::fprintf(out, "Flash dump: %s (%zu bytes), data region at 0x%08" PRIX32 "\n",
-                 ForTerminal(options.file).c_str(), bytes.size(), FlashBase);
-    if (bytes.size() < FlashBase) {
-      std::fprintf(out, "The dump ends before the data region.\n");
-      return Outcome::kFailure;
-    }
-    region = bytes.subspan(FlashBase);
-    const auto decoded = DecodeDataRegion(region);
-    if (!decoded) {
-      std::fprintf(out, "%s\n", decoded.error().message.c_str());
-      return Outcome::kFailure;
-    }
-    PrintRegion(out, decoded.value());
+    return PrintFlashDump(out, options.file, bytes, options.lookups) ? Outcome::kSuccess
+                                                                     : Outcome::kFailure;
   } else {
     std::fprintf(out, "Image: %s (%zu bytes)\n", ForTerminal(options.file).c_str(), bytes.size());
     const auto decoded = DecodeLookupImage(bytes);

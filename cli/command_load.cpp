@@ -5,31 +5,7 @@
 #include "device/hidapi_backend.h"
 #include "workflows/jobs.h"
 
-#ifdef _WIN32
-#include <io.h>
-#define QUORVANE_ISATTY(fd) _isatty(fd)
-#else
-#include <unistd.h>
-#define QUORVANE_ISATTY(fd) isatty(fd)
-#endif
-
 namespace quorvane::cli {
-namespace {
-
-ConsoleOperator::Style JobStyle(std::FILE* out) {
-  ConsoleOperator::Style style;
-  style.timestamps = true;
-  style.progress_bar = QUORVANE_ISATTY(fileno(out)) != 0;
-  return style;
-}
-
-Outcome Finish(ConsoleOperator& op, std::FILE* out, bool done) {
-  op.Finish();
-  std::fprintf(out, "Lamp: %s\n", LampWords(op.lamp()));
-  return done ? Outcome::kSuccess : Outcome::kFailure;
-}
-
-}  // namespace
 
 void PrintLoadHelp(std::FILE* to) {
   std::fputs(
@@ -67,7 +43,7 @@ Outcome RunLoad(Args args, Console& console) {
   state.Require13Digits = !options.any_length;
   ConsoleOperator op(console.out, JobStyle(console.out), options.list);
   const bool done = LoadFileWorker(state, op);
-  return Finish(op, console.out, done);
+  return FinishJob(op, console.out, done);
 }
 
 Outcome RunErase(Args args, Console& console) {
@@ -85,7 +61,7 @@ Outcome RunErase(Args args, Console& console) {
   AppState state(backend);
   ConsoleOperator op(console.out, JobStyle(console.out));
   const bool done = DeleteDataWorker(state, op);
-  return Finish(op, console.out, done);
+  return FinishJob(op, console.out, done);
 }
 
 }  // namespace quorvane::cli

@@ -5,6 +5,16 @@
 
 #include <cstdlib>
 
+#include "cli/command.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define QUORVANE_ISATTY(fd) _isatty(fd)
+#else
+#include <unistd.h>
+#define QUORVANE_ISATTY(fd) isatty(fd)
+#endif
+
 namespace quorvane::cli {
 namespace {
 
@@ -17,6 +27,19 @@ std::string TimeOfDay() {
 }
 
 }  // namespace
+
+ConsoleOperator::Style JobStyle(std::FILE* out) {
+  ConsoleOperator::Style style;
+  style.timestamps = true;
+  style.progress_bar = QUORVANE_ISATTY(fileno(out)) != 0;
+  return style;
+}
+
+Outcome FinishJob(ConsoleOperator& op, std::FILE* out, bool done) {
+  op.Finish();
+  std::fprintf(out, "Lamp: %s\n", LampWords(op.lamp()));
+  return done ? Outcome::kSuccess : Outcome::kFailure;
+}
 
 void WriteLine(std::FILE* out, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), out);

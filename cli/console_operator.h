@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/operator.h"
+#include "cli/command.h"
 
 namespace quorvane::cli {
 
@@ -42,6 +43,12 @@ class ConsoleOperator : public Operator {
   Lamp lamp_ = Lamp::Success;
   std::string bar_;  // the percentage shown on the bar line, empty when none is drawn
 };
+
+// How a device job tells its progress: times on every line, a bar on a terminal.
+ConsoleOperator::Style JobStyle(std::FILE* out);
+
+// Ends a device job's output with the lamp's colour; success when `done`.
+Outcome FinishJob(ConsoleOperator& op, std::FILE* out, bool done);
 
 // Writes `text` and a line end unless the text brings its own.
 void WriteLine(std::FILE* out, std::string_view text);

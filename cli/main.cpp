@@ -34,6 +34,10 @@ constexpr Command kCommands[] = {
      "convert a barcode list and write it into the device"},
     {"erase", quorvane::cli::RunErase, quorvane::cli::PrintEraseHelp,
      "erase the lookup data stored on the device"},
+    {"verify", quorvane::cli::RunVerify, quorvane::cli::PrintVerifyHelp,
+     "tell whether the device holds a barcode list, without writing"},
+    {"read", quorvane::cli::RunRead, quorvane::cli::PrintReadHelp,
+     "read the device's lookup data into a flash dump"},
 };
 
 void PrintUsage(std::FILE* to) {

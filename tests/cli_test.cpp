@@ -233,3 +233,40 @@ TEST(CliLoad, FailuresExitWithOneAndTellTheRedLamp) {
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// verify and read end to end: the device holds the example after a load, a changed list is
+// told apart, and read gives back a dump that inspect --flash takes.
+TEST(CliVerify, TellsWhatTheDeviceHoldsAndReadsItBack) {
+  TempDir dir;
+  const std::string flash = dir.File("flash.bin");
+  const std::map<std::string, std::string> loader{{"HIDSIM_MODE", "loader"},
+                                                  {"HIDSIM_FLASH", flash}};
+  ASSERT_EQ(SimulatedCli(loader, {"load", kExample}).code, 0);
+
+  const CliRun same = SimulatedCli(loader, {"verify", kExample});
+  EXPECT_EQ(same.code, 0) << same.out;
+  EXPECT_NE(same.out.find("] The device holds this list: 36 barcodes, 4259 bytes, CRC 0x"),
+            std::string::npos);
+
+  std::string changed = ReadFile(kExample);
+  changed.replace(changed.find("Ballpoint pen, blue"), 19, "Ballpoint pen, gray");
+  const CliRun differs = SimulatedCli(loader, {"verify", dir.Write("changed.txt", changed)});
+  EXPECT_EQ(differs.code, 1);
+  EXPECT_NE(differs.out.find("in the record of barcode 4010433218190 (entry 5); 1 of 83 chunks "
+                             "differ."),
+            std::string::npos)
+      << differs.out;
+
+  const std::string dump = dir.File("dump.bin");
+  const CliRun read = SimulatedCli(loader, {"read", "-o", dump});
+  EXPECT_EQ(read.code, 0) << read.out;
+  EXPECT_NE(read.out.find("Barcodes: 36\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(dump), ReadFile(flash));
+  EXPECT_EQ(Cli({"inspect", "--flash", dump, "--lookup", "4010433218190"}).code, 0);
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -5,6 +5,7 @@
 
 #include "device/frames.h"
 #include "tests/sim_fixture.h"
+#include "tests/workflow_fixture.h"
 #include "workflows/download.h"
 #include "workflows/erase.h"
 #include "workflows/jobs.h"
@@ -12,35 +13,12 @@
 namespace quorvane {
 namespace {
 
+using testing::Harness;
 using testing::RecordingOperator;
 using testing::TempDir;
 
 const std::string kDoubleClick =
     "Please double-click the button to exit loading mode\xA3\xA1\xA3\xA1";
-
-// The application's state over a simulated device, and an operator that records everything.
-struct Harness {
-  explicit Harness(std::optional<sim::Mode> mode, const std::string& faults = "",
-                   std::chrono::milliseconds stall = std::chrono::milliseconds(5000))
-      : bus(Settings(mode, faults, stall)), backend(bus), state(backend) {}
-
-  static sim::BusSettings Settings(std::optional<sim::Mode> mode, const std::string& faults,
-                                   std::chrono::milliseconds stall) {
-    sim::BusSettings settings;
-    settings.mode = mode;
-    settings.stall_time = stall;
-    EXPECT_TRUE(sim::ParseDeviceWords(faults, settings));
-    return settings;
-  }
-
-  // Frames since the start, as the device got them.
-  std::vector<sim::Report> frames() { return bus.host_reports(); }
-
-  sim::SimBus bus;
-  sim::SimBackend backend;
-  AppState state;
-  RecordingOperator op;
-};
 
 // A list of three barcodes.
 std::string WriteList(TempDir& dir) {

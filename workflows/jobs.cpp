@@ -1,6 +1,10 @@
 #include "workflows/jobs.h"
 
+#include <cstdio>
+#include <string>
+
 #include "convert/barcode_list.h"
+#include "convert/image_reader.h"
 #include "convert/messages.h"
 #include "workflows/download.h"
 #include "workflows/erase.h"
@@ -64,7 +68,53 @@ bool DeleteData(AppState& state, Operator& op, const Pause& pause) {
   return !failed;
 }
 
+std::string Hex(std::uint32_t value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
+  return text;
+}
+
+// What the verify job tells at its end.
+void TellVerdict(const LookupImage& image, const VerifyOutcome& outcome, Operator& op) {
+  const auto region = image.DataRegion();
+  const auto decoded = DecodeDataRegion(region);
+  const std::size_t barcodes = decoded ? decoded.value().entry_table.size() : 0;
+  if (outcome.Same()) {
+    op.AppendLog("The device holds this list: " + std::to_string(barcodes) + " barcodes, " +
+                 std::to_string(image.DataLength()) + " bytes, CRC " +
+                 Hex(ReadLittleEndian32(image.bytes().data() + 4), 8) + ".");
+    return;
+  }
+  const std::size_t at = *outcome.first_difference;
+  op.AppendLog("The device does not hold this list: the first difference is at flash address " +
+               Hex(static_cast<std::uint32_t>(image.FlashAddress() + at), 6) + ", in " +
+               DescribeRegionOffset(region, at) + "; " + std::to_string(outcome.differing_chunks) +
+               " of " + std::to_string(outcome.chunks) + " chunks differ.");
+}
+
 }  // namespace
+
+VerifyOutcome VerifyFileWorker(AppState& state, Operator& op, const Pause& pause) {
+  VerifyOutcome outcome;
+  RunJob(state.jobs, op, Command::LoadFile, [&] {
+    state.image->Clear();
+    op.SetLamp(Lamp::Busy);
+    LinkSession session{state.link, state.buffers, op};
+    if (Convert(state, op)) {
+      outcome = VerifyImage(session, *state.image, pause);
+      if (outcome.result == ReadBackResult::kRead) {
+        TellVerdict(*state.image, outcome, op);
+        if (outcome.mode == DiscoveryResult::FoundLoader) {
+          op.AppendLog(messages::kLeaveLoadingMode);
+        }
+      }
+    }
+    state.link.CloseDeviceHandles();
+    op.SetLamp(outcome.Same() ? Lamp::Success : Lamp::Failure);
+    return outcome.Same();
+  });
+  return outcome;
+}
 
 bool LoadFileWorker(AppState& state, Operator& op, const Pause& pause) {
   return RunJob(state.jobs, op, Command::LoadFile, [&] { return LoadFile(state, op, pause); });

@@ -3,6 +3,7 @@
 #include "base/operator.h"
 #include "workflows/app_state.h"
 #include "workflows/loader_entry.h"
+#include "workflows/read_back.h"
 
 namespace quorvane {
 
@@ -13,5 +14,11 @@ bool LoadFileWorker(AppState& state, Operator& op, const Pause& pause = SleepPau
 // The "Delete Data" job: erases the stored data, tells the outcome on the lamp and gives the
 // command back. True when it succeeded.
 bool DeleteDataWorker(AppState& state, Operator& op, const Pause& pause = SleepPause);
+
+// Verifies the device against the list named by the operator's path: converts it as the load
+// job does, reads the device's data region back without writing and tells whether the device
+// holds this list, or where it first differs and how many chunks differ. Green only when the
+// device holds the list.
+VerifyOutcome VerifyFileWorker(AppState& state, Operator& op, const Pause& pause = SleepPause);
 
 }  // namespace quorvane

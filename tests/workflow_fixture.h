@@ -1,0 +1,42 @@
+// The application's state over a simulated device, for the workflow and job tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/sim_backend.h"
+#include "sim/sim_bus.h"
+#include "tests/test_support.h"
+#include "workflows/app_state.h"
+
+namespace quorvane::testing {
+
+// The application's state over a simulated device, and an operator that records everything.
+struct Harness {
+  explicit Harness(std::optional<sim::Mode> mode, const std::string& faults = "",
+                   std::chrono::milliseconds stall = std::chrono::milliseconds(5000))
+      : bus(Settings(mode, faults, stall)), backend(bus), state(backend) {}
+
+  static sim::BusSettings Settings(std::optional<sim::Mode> mode, const std::string& faults,
+                                   std::chrono::milliseconds stall) {
+    sim::BusSettings settings;
+    settings.mode = mode;
+    settings.stall_time = stall;
+    EXPECT_TRUE(sim::ParseDeviceWords(faults, settings));
+    return settings;
+  }
+
+  // Frames since the start, as the device got them.
+  std::vector<sim::Report> frames() { return bus.host_reports(); }
+
+  sim::SimBus bus;
+  sim::SimBackend backend;
+  AppState state;
+  RecordingOperator op;
+};
+
+}  // namespace quorvane::testing
