@@ -104,7 +104,7 @@ load_green() {  # PRODUCT_ID MODE [DEVICE OPTIONS]; the example list ends green
   mode=$2
   shift 2
   rm -f $FLASH
-  gadget_up "$product"
+  gadget_up "$product" "$ANSWER_ID" "$LENGTH"
   device_start "$mode" "$@"
   cli load /barcodes.txt
   device_stop
@@ -140,27 +140,12 @@ scenario_erase() {
 }
 
 scenario_other_report_id() {
-  rm -f $FLASH
-  gadget_up 0x0110 0xC1 64
-  device_start loader --answer-id 0xC1
-  cli load /barcodes.txt
-  device_stop
-  expect_rc 0
-  expect_text "Lamp: green (done)"
-  expect_clean_wire
-  expect_flash_holds_example
+  ANSWER_ID=0xC1
+  load_green 0x0110 loader --answer-id 0xC1
 }
-
 scenario_long_reports() {
-  rm -f $FLASH
-  gadget_up 0x0110 0xBA 129
-  device_start loader --length 129
-  cli load /barcodes.txt
-  device_stop
-  expect_rc 0
-  expect_text "Lamp: green (done)"
-  expect_clean_wire
-  expect_flash_holds_example
+  LENGTH=129
+  load_green 0x0110 loader --length 129
 }
 
 load_red() {  # DEVICE OPTIONS; the load ends red, in its own words, and the process ends
@@ -190,6 +175,8 @@ scenario_unplugged() {
 
 run_scenario() {
   WHY=
+  ANSWER_ID=0xBA  # the report ID of the vendor collection's answers, as its descriptor says
+  LENGTH=64       # its reports' length each way, the ID byte included
   start=$(cut -d' ' -f1 /proc/uptime)
   if type "scenario_$1" >/dev/null 2>&1; then
     "scenario_$1"
