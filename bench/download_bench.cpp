@@ -1,6 +1,6 @@
-// The download against the simulated device: how many frame operations per second the host
-// side manages when the device answers at once, and how close it comes to the ideal when each
-// answer takes 1 ms.
+// The download and the verification against the simulated device: how many frame operations
+// per second the host side manages when the device answers at once, and how close it comes to
+// the ideal when each answer takes 1 ms.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +13,7 @@
 #include "sim/sim_bus.h"
 #include "workflows/app_state.h"
 #include "workflows/download.h"
+#include "workflows/read_back.h"
 
 namespace quorvane {
 namespace {
@@ -41,7 +42,10 @@ std::unique_ptr<LookupImage> ImageWithBody(std::uint32_t length) {
   return image;
 }
 
-double RunDownload(const LookupImage& image, std::chrono::microseconds reply_delay, long& frames) {
+enum class Pass { kDownload, kVerify };
+
+double RunPass(Pass pass, const LookupImage& image, std::chrono::microseconds reply_delay,
+               long& frames) {
   sim::BusSettings settings;
   settings.mode = sim::Mode::kLoader;
   settings.reply_delay = reply_delay;
@@ -52,21 +56,26 @@ double RunDownload(const LookupImage& image, std::chrono::microseconds reply_del
   SilentOperator op;
   LinkSession session{state.link, state.buffers, op};
   const auto start = std::chrono::steady_clock::now();
-  const DownloadResult result = DownloadImage(session, image);
+  if (pass == Pass::kDownload) {
+    const DownloadResult result = DownloadImage(session, image);
+    benchmark::DoNotOptimize(result);
+  } else {
+    const VerifyOutcome outcome = VerifyImage(session, image);
+    benchmark::DoNotOptimize(outcome);
+  }
   const auto stop = std::chrono::steady_clock::now();
-  benchmark::DoNotOptimize(result);
   frames = bus.reports_from_host();
   return std::chrono::duration<double>(stop - start).count();
 }
 
-// Runs the download once per iteration; returns frames and seconds over all of them.
-std::pair<long, double> Repeat(benchmark::State& state, const LookupImage& image,
+// Runs the pass once per iteration; returns frames and seconds over all of them.
+std::pair<long, double> Repeat(benchmark::State& state, Pass pass, const LookupImage& image,
                                std::chrono::microseconds reply_delay) {
   long frames = 0;
   double seconds = 0;
   for (auto _ : state) {
     long run_frames = 0;
-    const double run = RunDownload(image, reply_delay, run_frames);
+    const double run = RunPass(pass, image, reply_delay, run_frames);
     state.SetIterationTime(run);
     frames += run_frames;
     seconds += run;
@@ -75,16 +84,34 @@ std::pair<long, double> Repeat(benchmark::State& state, const LookupImage& image
 }
 
 void BM_DownloadMaxImage(benchmark::State& state) {
-  const auto [frames, seconds] = Repeat(state, *MaxImage(), std::chrono::microseconds(0));
+  const auto [frames, seconds] =
+      Repeat(state, Pass::kDownload, *MaxImage(), std::chrono::microseconds(0));
   state.counters["frames_per_second"] = static_cast<double>(frames) / seconds;
 }
 BENCHMARK(BM_DownloadMaxImage)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Download1ms(benchmark::State& state) {
-  const auto [frames, seconds] = Repeat(state, *ImageWithBody(4096), std::chrono::milliseconds(1));
+  const auto [frames, seconds] =
+      Repeat(state, Pass::kDownload, *ImageWithBody(4096), std::chrono::milliseconds(1));
   state.counters["ideal_ratio"] = seconds / (static_cast<double>(frames) * 0.001);
 }
 BENCHMARK(BM_Download1ms)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One read per chunk and no erase: on a device answering in 1 ms, a verification takes about
+// half of a load of the same image (compare its time with BM_Download1ms's).
+void BM_VerifyMaxImage(benchmark::State& state) {
+  const auto [frames, seconds] =
+      Repeat(state, Pass::kVerify, *MaxImage(), std::chrono::microseconds(0));
+  state.counters["frames_per_second"] = static_cast<double>(frames) / seconds;
+}
+BENCHMARK(BM_VerifyMaxImage)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Verify1ms(benchmark::State& state) {
+  const auto [frames, seconds] =
+      Repeat(state, Pass::kVerify, *ImageWithBody(4096), std::chrono::milliseconds(1));
+  state.counters["ideal_ratio"] = seconds / (static_cast<double>(frames) * 0.001);
+}
+BENCHMARK(BM_Verify1ms)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace quorvane
