@@ -30,7 +30,7 @@ void PrintBuildHelp(std::FILE* to) {
 
 Outcome RunBuild(Args args, Console& console) {
   ListOptions options;
-  if (!ParseListOptions(args, options, console.err, /*output_wanted=*/true)) {
+  if (!ParseListOptions(args, options, console.err, kOutput)) {
     PrintBuildHelp(console.err);
     return Outcome::kUsage;
   }

@@ -2,8 +2,10 @@
 #include <atomic>
 #include <string>
 
+#include "base/silent_operator.h"
 #include "cli/command.h"
 #include "cli/console_operator.h"
+#include "cli/job_record.h"
 #include "cli/list_options.h"
 #include "convert/barcode_list.h"
 
@@ -11,12 +13,13 @@ namespace quorvane::cli {
 
 void PrintCheckHelp(std::FILE* to) {
   std::fputs(
-      "Usage: quorvane-cli check [--any-length] LIST\n"
+      "Usage: quorvane-cli check [--any-length] [--json] LIST\n"
       "\n"
       "Reads the barcode list LIST and checks it as a load would: size, barcode lengths,\n"
       "number of barcodes and duplicates. Prints every message on its own line.\n"
       "\n"
       "  --any-length  accept barcodes of 1 to 13 bytes (default: exactly 13)\n"
+      "  --json        print one JSON document: verdict, barcode count and the texts\n"
       "\n"
       "Exit status: 0 accepted, 1 rejected, 2 usage error.\n",
       to);
@@ -24,15 +27,28 @@ void PrintCheckHelp(std::FILE* to) {
 
 Outcome RunCheck(Args args, Console& console) {
   ListOptions options;
-  if (!ParseListOptions(args, options, console.err)) {
+  if (!ParseListOptions(args, options, console.err, kJson)) {
     PrintCheckHelp(console.err);
     return Outcome::kUsage;
   }
-  ConsoleOperator op(console.out);
+  ConsoleOperator console_op(console.out);
+  SilentOperator silent;
+  KeepingOperator op(options.json ? static_cast<Operator&>(silent) : console_op);
   const std::atomic<bool> require_13_digits = !options.any_length;
   FileProblem problem = FileProblem::kNone;
   const auto entries = ReadBarcodeList(options.list, require_13_digits, op, &problem);
-  return entries ? Outcome::kSuccess : ListRefusal(problem);
+  const Outcome outcome = entries ? Outcome::kSuccess : ListRefusal(problem);
+  if (options.json) {
+    nlohmann::json texts = nlohmann::json::array();
+    for (const auto& entry : op.entries()) texts.push_back(JsonText(entry.text));
+    PrintJson(console.out,
+              {{"command", "check"},
+               {"list", JsonText(options.list)},
+               {"verdict", entries ? "accepted" : "rejected"},
+               {"barcodes", entries ? nlohmann::json(entries->size()) : nlohmann::json(nullptr)},
+               {"log", texts}});
+  }
+  return outcome;
 }
 
 }  // namespace quorvane::cli

@@ -3,72 +3,84 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/job_record.h"
 #include "cli/terminal_text.h"
 #include "device/device_link.h"
 #include "device/hidapi_backend.h"
 
 namespace quorvane::cli {
-namespace {
-
-const char* ModeName(DiscoveryResult mode) {
-  switch (mode) {
-    case DiscoveryResult::FoundLoader:
-      return "loader";
-    case DiscoveryResult::FoundApplication:
-      return "application";
-    case DiscoveryResult::FoundDirect:
-      return "direct";
-    case DiscoveryResult::NotFound:
-      break;
-  }
-  return "unknown";
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void PrintDevicesHelp(std::FILE* to) {
   std::fputs(
-      "Usage: quorvane-cli devices\n"
+      "Usage: quorvane-cli devices [--json]\n"
       "\n"
       "Lists the barcode devices present (USB vendor 0581): one line each with the path of\n"
       "its vendor collection, its mode (application, loader or direct) and its product id.\n"
       "A device whose report descriptor cannot be read is said so: the link then assumes\n"
       "64-byte reports with answers under report ID 0xBA.\n"
       "\n"
+      "  --json  print one JSON document with every device\n"
+      "\n"
       "Exit status: 0 at least one found, 1 none found, 2 usage error.\n",
       to);
 }
 
 Outcome RunDevices(Args args, Console& console) {
-  if (!args.empty() && !(args.size() == 1 && args[0] == "--")) {
-    std::fprintf(console.err, "quorvane-cli: devices takes no arguments\n");
-    PrintDevicesHelp(console.err);
-    return Outcome::kUsage;
+  bool json = false;
+  for (const std::string_view arg : args) {
+    if (arg == "--json") {
+      json = true;
+    } else if (arg != "--") {
+      std::fprintf(console.err, "quorvane-cli: devices takes only --json\n");
+      PrintDevicesHelp(console.err);
+      return Outcome::kUsage;
+    }
   }
   HidapiBackend backend;
   std::set<std::string> seen;
+  nlohmann::json listed = nlohmann::json::array();
   bool unopenable = false;
   for (const HidDeviceInfo& info : backend.Enumerate(DeviceVendorId)) {
     const DiscoveryResult mode = ModeOfProduct(info.product_id);
     if (mode == DiscoveryResult::NotFound || IsMouseOrKeyboard(info)) continue;
     if (!seen.insert(info.path).second) continue;  // the first vendor collection of a path
-    std::fprintf(console.out, "%s  %s  0x%04x\n", ForTerminal(info.path).c_str(), ModeName(mode),
-                 static_cast<unsigned>(info.product_id));
     const DeviceCaps caps =
         CapsFromDescriptor(backend.ReportDescriptor(info.path), info.usage_page, info.usage);
+    std::string open_error;
+    if (HidDevice* device = backend.Open(info.path)) {
+      backend.Close(device);
+    } else {
+      unopenable = true;
+      open_error = backend.LastError(nullptr);
+    }
+    char product[8];
+    std::snprintf(product, sizeof product, "0x%04x", static_cast<unsigned>(info.product_id));
+    if (json) {
+      listed.push_back({{"path", JsonText(info.path)},
+                        {"mode", ModeWord(mode)},
+                        {"product_id", product},
+                        {"descriptor_read", caps.from_descriptor},
+                        {"report_lengths", {caps.output_report_length, caps.input_report_length}},
+                        {"open_error", open_error.empty() ? nlohmann::json(nullptr)
+                                                          : nlohmann::json(JsonText(open_error))}});
+      continue;
+    }
+    std::fprintf(console.out, "%s  %s  %s\n", ForTerminal(info.path).c_str(), ModeWord(mode),
+                 product);
     if (!caps.from_descriptor) {
       std::fputs(
           "  report descriptor not readable: 64-byte reports, answers under report ID "
           "0xBA assumed\n",
           console.out);
     }
-    if (HidDevice* device = backend.Open(info.path)) {
-      backend.Close(device);
-    } else {
-      unopenable = true;
-      std::fprintf(console.out, "  cannot be opened: %s\n",
-                   ForTerminal(backend.LastError(nullptr)).c_str());
+    if (!open_error.empty()) {
+      std::fprintf(console.out, "  cannot be opened: %s\n", ForTerminal(open_error).c_str());
     }
+  }
+  if (json) {
+    PrintJson(console.out, {{"command", "devices"}, {"devices", listed}});
+    return seen.empty() ? Outcome::kFailure : Outcome::kSuccess;
   }
   if (unopenable) {
 #ifdef __linux__

@@ -1,6 +1,8 @@
 // quorvane-cli verify: whether the device holds a barcode list, read back without writing.
+#include "base/silent_operator.h"
 #include "cli/command.h"
 #include "cli/console_operator.h"
+#include "cli/job_record.h"
 #include "cli/list_options.h"
 #include "device/hidapi_backend.h"
 #include "workflows/jobs.h"
@@ -9,7 +11,7 @@ namespace quorvane::cli {
 
 void PrintVerifyHelp(std::FILE* to) {
   std::fputs(
-      "Usage: quorvane-cli verify [--any-length] LIST\n"
+      "Usage: quorvane-cli verify [--any-length] [--json] [--record FILE] LIST\n"
       "\n"
       "Checks and converts the barcode list LIST as 'load' does, brings the device into a\n"
       "state that takes frames, reads its lookup data back chunk by chunk (nothing is erased\n"
@@ -18,24 +20,62 @@ void PrintVerifyHelp(std::FILE* to) {
       "barcode's record or which index entry, and the flash address) and how many chunks\n"
       "differ in all.\n"
       "\n"
-      "  --any-length  accept barcodes of 1 to 13 bytes (default: exactly 13)\n"
+      "  --any-length     accept barcodes of 1 to 13 bytes (default: exactly 13)\n"
+      "  --json           print one JSON document instead of the texts\n"
+      "  --record FILE    append one JSON line for the run to FILE (an audit trail)\n"
       "\n"
       "Exit status: 0 the device holds the list, 1 it differs or the job failed, 2 usage error.\n",
       to);
 }
 
+namespace {
+
+const char* Verdict(const VerifyOutcome& outcome) {
+  if (outcome.result != ReadBackResult::kRead) return "failed";
+  return outcome.Same() ? "same" : "different";
+}
+
+nlohmann::json DifferenceJson(const LookupImage& image, const VerifyOutcome& outcome) {
+  if (!outcome.first_difference) return nullptr;
+  char address[16];
+  std::snprintf(address, sizeof address, "0x%06X",
+                static_cast<unsigned>(image.FlashAddress() + *outcome.first_difference));
+  return {{"flash_address", address},
+          {"where", JsonText(DescribeRegionOffset(image.DataRegion(), *outcome.first_difference))}};
+}
+
+}  // namespace
+
 Outcome RunVerify(Args args, Console& console) {
   ListOptions options;
-  if (!ParseListOptions(args, options, console.err)) {
+  if (!ParseListOptions(args, options, console.err, kJson | kRecord)) {
     PrintVerifyHelp(console.err);
     return Outcome::kUsage;
   }
   HidapiBackend backend;
   AppState state(backend);
   state.Require13Digits = !options.any_length;
-  ConsoleOperator op(console.out, JobStyle(console.out), options.list);
+  ConsoleOperator console_op(console.out, JobStyle(console.out), options.list);
+  SilentOperator silent;
+  silent.path = options.list;
+  KeepingOperator op(options.json ? static_cast<Operator&>(silent) : console_op);
   const VerifyOutcome outcome = VerifyFileWorker(state, op);
-  return FinishJob(op, console.out, outcome.Same());
+  const nlohmann::json image = ImageJson(*state.image);
+  const nlohmann::json device = DeviceJson(state.link);
+  RecordRun(options.record, RecordLine("verify", options.list, image, device, Verdict(outcome), op),
+            console.err);
+  if (!options.json) return FinishJob(console_op, console.out, outcome.Same());
+  PrintJson(console.out, {{"command", "verify"},
+                          {"list", JsonText(options.list)},
+                          {"verdict", Verdict(outcome)},
+                          {"image", image},
+                          {"device", device},
+                          {"chunks", outcome.chunks},
+                          {"differing_chunks", outcome.differing_chunks},
+                          {"first_difference", DifferenceJson(*state.image, outcome)},
+                          {"lamp", LampName(op.lamp())},
+                          {"log", LogJson(op)}});
+  return outcome.Same() ? Outcome::kSuccess : Outcome::kFailure;
 }
 
 }  // namespace quorvane::cli

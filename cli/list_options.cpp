@@ -10,7 +10,8 @@ bool WantsHelp(Args args) {
   return false;
 }
 
-bool ParseListOptions(Args args, ListOptions& options, std::FILE* err, bool output_wanted) {
+bool ParseListOptions(Args args, ListOptions& options, std::FILE* err, unsigned extras) {
+  const bool output_wanted = (extras & kOutput) != 0;
   bool names_only = false;  // after "--" every word is a name
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
@@ -24,6 +25,14 @@ bool ParseListOptions(Args args, ListOptions& options, std::FILE* err, bool outp
       options.list = arg;
     } else if (arg == "--any-length") {
       options.any_length = true;
+    } else if ((extras & kJson) != 0 && arg == "--json") {
+      options.json = true;
+    } else if ((extras & kRecord) != 0 && arg == "--record") {
+      if (i + 1 == args.size()) {
+        std::fprintf(err, "quorvane-cli: --record needs a file name\n");
+        return false;
+      }
+      options.record = args[++i];
     } else if (output_wanted && (arg == "-o" || arg == "--output")) {
       if (i + 1 == args.size()) {
         std::fprintf(err, "quorvane-cli: %.*s needs a file name\n", static_cast<int>(arg.size()),

@@ -67,9 +67,11 @@ DiscoveryResult DeviceLink::FindDevice() {
       LoaderHandle.Close();
       LoaderHandle = DeviceHandle(*backend_, backend_->Open(info.path));
     }
+    LastFound = mode;
     return mode;
   }
   CloseDeviceHandles();
+  LastFound = DiscoveryResult::NotFound;
   return DiscoveryResult::NotFound;
 }
 

@@ -57,6 +57,8 @@ class DeviceLink {
   std::uint16_t TargetVendorId = DeviceVendorId;
   std::string DevicePath;
   DeviceCaps Caps;
+  // What the last discovery found, for the job's record.
+  DiscoveryResult LastFound = DiscoveryResult::NotFound;
 
   // Whether a discovery of the loader still holds its handle.
   bool HoldsLoaderHandle() const { return LoaderHandle.valid(); }

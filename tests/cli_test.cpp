@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <map>
 
+#include <nlohmann/json.hpp>
+#include <sstream>
+
 #include "tests/cli_support.h"
 #include "tests/test_support.h"
 
@@ -266,6 +269,67 @@ TEST(CliVerify, TellsWhatTheDeviceHoldsAndReadsItBack) {
   EXPECT_NE(read.out.find("Barcodes: 36\n"), std::string::npos);
   EXPECT_EQ(ReadFile(dump), ReadFile(flash));
   EXPECT_EQ(Cli({"inspect", "--flash", dump, "--lookup", "4010433218190"}).code, 0);
+}
+
+}  // namespace
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// --json documents parse back with what the texts tell; --record lines from runs that share a
+// file stay whole.
+TEST(CliJson, DocumentsAndRecordLinesParseBack) {
+  TempDir dir;
+  const auto check = nlohmann::json::parse(Cli({"check", "--json", kExample}).out);
+  EXPECT_EQ(check["verdict"], "accepted");
+  EXPECT_EQ(check["barcodes"], 36);
+  EXPECT_EQ(check["log"], (nlohmann::json{"Size is:2024", "There are 36"}));
+
+  const CliRun devices = SimulatedCli({{"HIDSIM_MODE", "direct"}}, {"devices", "--json"});
+  EXPECT_EQ(devices.code, 0);
+  const auto listed = nlohmann::json::parse(devices.out)["devices"];
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["mode"], "direct");
+  EXPECT_EQ(listed[0]["product_id"], "0x0115");
+
+  const std::string flash = dir.File("flash.bin");
+  const std::string record = dir.File("station.jsonl");
+  ASSERT_EQ(SimulatedCli({{"HIDSIM_MODE", "application"}, {"HIDSIM_FLASH", flash}},
+                         {"load", "--record", record, kExample})
+                .code,
+            0);
+  const CliRun verify = SimulatedCli({{"HIDSIM_MODE", "loader"}, {"HIDSIM_FLASH", flash}},
+                                     {"verify", "--json", "--record", record, kExample});
+  EXPECT_EQ(verify.code, 0) << verify.out;
+  const auto verdict = nlohmann::json::parse(verify.out);
+  EXPECT_EQ(verdict["verdict"], "same");
+  EXPECT_EQ(verdict["image"]["barcodes"], 36);
+  EXPECT_EQ(verdict["device"]["mode"], "loader");
+  EXPECT_EQ(verdict["differing_chunks"], 0);
+  EXPECT_EQ(verdict["lamp"], "green");
+
+  // Two runs at once append to the same file.
+  const std::string both = "env LD_PRELOAD=" + testing::Quote(QUORVANE_HIDSIM) +
+                           " HIDSIM_MODE=loader " + testing::Quote(QUORVANE_CLI) +
+                           " erase --yes --record " + testing::Quote(record);
+  ASSERT_EQ(testing::Shell("(" + both + " >/dev/null & " + both + " >/dev/null & wait)").code, 0);
+
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(ReadFile(record));
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0]["command"], "load");
+  EXPECT_EQ(lines[0]["outcome"], "loaded");
+  EXPECT_EQ(lines[0]["device"]["mode"], "loader");  // found again after its restart
+  EXPECT_EQ(lines[0]["image"]["length"], 4259);
+  EXPECT_EQ(lines[1]["command"], "verify");
+  EXPECT_EQ(lines[1]["outcome"], "same");
+  for (std::size_t i = 2; i < 4; ++i) {
+    EXPECT_EQ(lines[i]["command"], "erase");
+    EXPECT_EQ(lines[i]["outcome"], "erased");
+    EXPECT_FALSE(lines[i]["log"].empty());
+  }
 }
 
 }  // namespace
