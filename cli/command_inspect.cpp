@@ -7,6 +7,8 @@
 #include "cli/atomic_file.h"
 #include "cli/command.h"
 #include "cli/console_operator.h"
+#include "cli/inspect_json.h"
+#include "cli/job_record.h"
 #include "cli/terminal_text.h"
 #include "convert/image_reader.h"
 #include "convert/lookup_image.h"
@@ -20,6 +22,7 @@ struct InspectOptions {
   std::string file;
   bool flash = false;  // a flash dump: the data region lies at FlashBase, without a header
   std::vector<std::string> lookups;
+  bool json = false;
 };
 
 bool ParseInspectOptions(Args args, InspectOptions& options, std::FILE* err) {
@@ -28,6 +31,8 @@ bool ParseInspectOptions(Args args, InspectOptions& options, std::FILE* err) {
     const std::string_view arg = args[i];
     if (!names_only && arg == "--") {
       names_only = true;
+    } else if (!names_only && arg == "--json") {
+      options.json = true;
     } else if (!names_only && (arg == "--lookup" || arg == "--flash")) {
       if (i + 1 == args.size()) {
         std::fprintf(err, "quorvane-cli: %s needs a value\n", std::string(arg).c_str());
@@ -162,6 +167,7 @@ void PrintInspectHelp(std::FILE* to) {
       "\n"
       "  --flash FILE       read a flash dump instead: the data region at 0x120000, no header\n"
       "  --lookup BARCODE   look BARCODE up (may be given more than once)\n"
+      "  --json             print one JSON document instead of the texts\n"
       "\n"
       "Exit status: 0 intact and every barcode found, 1 damaged or a barcode not found,\n"
       "2 usage error or the file could not be read.\n",
@@ -182,6 +188,14 @@ Outcome RunInspect(Args args, Console& console) {
   std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(content.value().data()),
                                       content.value().size());
   std::FILE* out = console.out;
+  if (options.json) {
+    bool ok = false;
+    nlohmann::json document = InspectJson(bytes, options.flash, options.lookups, ok);
+    document["command"] = "inspect";
+    document["file"] = JsonText(options.file);
+    PrintJson(out, document);
+    return ok ? Outcome::kSuccess : Outcome::kFailure;
+  }
   bool intact = true;
   std::span<const std::uint8_t> region;
   if (options.flash) {

@@ -1,9 +1,12 @@
 // quorvane-cli read: the device's lookup data read back into a flash dump.
 #include <vector>
 
+#include "base/silent_operator.h"
 #include "cli/atomic_file.h"
 #include "cli/command.h"
 #include "cli/console_operator.h"
+#include "cli/inspect_json.h"
+#include "cli/job_record.h"
 #include "cli/terminal_text.h"
 #include "convert/lookup_image.h"
 #include "device/hidapi_backend.h"
@@ -20,7 +23,7 @@ constexpr std::size_t kFlashSize = 2u << 20;
 
 void PrintReadHelp(std::FILE* to) {
   std::fputs(
-      "Usage: quorvane-cli read -o FILE\n"
+      "Usage: quorvane-cli read [--json] -o FILE\n"
       "\n"
       "Brings the device into a state that takes frames and reads its lookup data back, as\n"
       "far as the data's own length fields tell (a blank or damaged region is read for its\n"
@@ -29,6 +32,7 @@ void PrintReadHelp(std::FILE* to) {
       "Then prints what 'inspect --flash' tells of it.\n"
       "\n"
       "  -o, --output  the flash dump to write\n"
+      "  --json        print one JSON document instead of the texts\n"
       "\n"
       "Exit status: 0 read and intact, 1 damaged, blank or the job failed, 2 usage error or the\n"
       "dump could not be written.\n",
@@ -37,9 +41,12 @@ void PrintReadHelp(std::FILE* to) {
 
 Outcome RunRead(Args args, Console& console) {
   std::string output;
+  bool json = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size() && output.empty()) {
       output = args[++i];
+    } else if (args[i] == "--json") {
+      json = true;
     } else if (args[i] != "--") {
       std::fprintf(console.err, "quorvane-cli: read takes only -o FILE\n");
       PrintReadHelp(console.err);
@@ -59,14 +66,30 @@ Outcome RunRead(Args args, Console& console) {
 
   HidapiBackend backend;
   AppState state(backend);
-  ConsoleOperator op(console.out, JobStyle(console.out));
+  ConsoleOperator console_op(console.out, JobStyle(console.out));
+  SilentOperator silent;
+  KeepingOperator op(json ? static_cast<Operator&>(silent) : console_op);
   op.SetLamp(Lamp::Busy);
   LinkSession session{state.link, state.buffers, op};
   const RegionReadOutcome read = ReadDataRegion(session);
   state.link.CloseDeviceHandles();
+  const auto tell = [&](const nlohmann::json& dump, bool done) {
+    if (!json) return FinishJob(console_op, console.out, done);
+    PrintJson(console.out, {{"command", "read"},
+                            {"file", JsonText(output)},
+                            {"verdict", done                                   ? "intact"
+                                        : read.result == ReadBackResult::kRead ? "damaged"
+                                                                               : "failed"},
+                            {"fixed_part_only", read.fixed_part_only},
+                            {"device", DeviceJson(state.link)},
+                            {"dump", dump},
+                            {"lamp", LampName(op.lamp())},
+                            {"log", LogJson(op)}});
+    return done ? Outcome::kSuccess : Outcome::kFailure;
+  };
   if (read.result != ReadBackResult::kRead) {
     op.SetLamp(Lamp::Failure);
-    return FinishJob(op, console.out, false);
+    return tell(nullptr, false);
   }
   if (read.mode == DiscoveryResult::FoundLoader) op.AppendLog(messages::kLeaveLoadingMode);
   if (read.fixed_part_only) {
@@ -80,10 +103,16 @@ Outcome RunRead(Args args, Console& console) {
     std::fprintf(console.err, "quorvane-cli: %s\n", ForTerminal(written.error().message).c_str());
     return Outcome::kUsage;
   }
-  op.Finish();
+  if (json) {
+    bool intact = false;
+    const nlohmann::json inspected = InspectJson(dump, /*flash=*/true, {}, intact);
+    op.SetLamp(intact ? Lamp::Success : Lamp::Failure);
+    return tell(inspected, intact);
+  }
+  console_op.Finish();
   const bool intact = PrintFlashDump(console.out, output, dump, {});
   op.SetLamp(intact ? Lamp::Success : Lamp::Failure);
-  return FinishJob(op, console.out, intact);
+  return tell(nullptr, intact);
 }
 
 }  // namespace quorvane::cli

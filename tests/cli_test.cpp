@@ -309,6 +309,18 @@ TEST(CliJson, DocumentsAndRecordLinesParseBack) {
   EXPECT_EQ(verdict["differing_chunks"], 0);
   EXPECT_EQ(verdict["lamp"], "green");
 
+  const std::string dump = dir.File("dump.bin");
+  const CliRun read = SimulatedCli({{"HIDSIM_MODE", "loader"}, {"HIDSIM_FLASH", flash}},
+                                   {"read", "--json", "-o", dump});
+  EXPECT_EQ(read.code, 0) << read.out;
+  EXPECT_EQ(nlohmann::json::parse(read.out)["dump"]["region"]["barcodes"], 36);
+  const CliRun inspect = Cli({"inspect", "--json", "--flash", dump, "--lookup", "4010433218190"});
+  EXPECT_EQ(inspect.code, 0) << inspect.out;
+  const auto inspected = nlohmann::json::parse(inspect.out);
+  EXPECT_EQ(inspected["verdict"], "intact");
+  EXPECT_EQ(inspected["lookups"][0]["record"],
+            "Name:Ballpoint pen, blue\nDepartment:Stationery\nPrice:1.20\n");
+
   // Two runs at once append to the same file.
   const std::string both = "env LD_PRELOAD=" + testing::Quote(QUORVANE_HIDSIM) +
                            " HIDSIM_MODE=loader " + testing::Quote(QUORVANE_CLI) +
