@@ -5,7 +5,7 @@
 #
 #   packaging/windows/fetch.sh SRC_DIR [--qt]
 set -euo pipefail
-SRC=$1
+SRC=$(realpath -m "$1")
 QT=${2:-}
 SUDO=$([ "$(id -u)" = 0 ] || echo sudo)
 

@@ -18,6 +18,7 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
 cp "$CLI" "$WORK/quorvane-cli.exe"
+x86_64-w64-mingw32-strip --strip-unneeded "$WORK/quorvane-cli.exe"
 cp "$HERE/../../README.md" "$WORK/README.md"
 cp "$HIDAPI/LICENSE-bsd.txt" "$WORK/LICENSE-hidapi.txt"
 
