@@ -322,10 +322,11 @@ TEST(CliJson, DocumentsAndRecordLinesParseBack) {
             "Name:Ballpoint pen, blue\nDepartment:Stationery\nPrice:1.20\n");
 
   // Two runs at once append to the same file.
-  const std::string both = "env LD_PRELOAD=" + testing::Quote(QUORVANE_HIDSIM) +
-                           " HIDSIM_MODE=loader " + testing::Quote(QUORVANE_CLI) +
-                           " erase --yes --record " + testing::Quote(record);
-  ASSERT_EQ(testing::Shell("(" + both + " >/dev/null & " + both + " >/dev/null & wait)").code, 0);
+  const std::string erase =
+      "env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" + testing::Quote(QUORVANE_HIDSIM) +
+      " HIDSIM_MODE=loader " + testing::Quote(QUORVANE_CLI) + " erase --yes --record " +
+      testing::Quote(record) + " >/dev/null";
+  ASSERT_EQ(testing::Shell(erase + " & a=$!; " + erase + " & b=$!; wait $a && wait $b").code, 0);
 
   std::vector<nlohmann::json> lines;
   std::istringstream in(ReadFile(record));
