@@ -93,15 +93,33 @@ TEST(Verify, DifferencesAreNamedInTheDevicesTerms) {
   }
 }
 
+// Every way the loader entry can fail ends the verification red, in the entry's own words,
+// with nothing read.
 TEST(Verify, ALoaderEntryThatFailsEndsRedWithItsReason) {
-  TempDir dir;
-  Harness h(std::nullopt);
-  h.op.path = dir.Write("list.txt", kList);
-  const VerifyOutcome outcome = VerifyFileWorker(h.state, h.op, kNoWait);
-  EXPECT_EQ(outcome.result, ReadBackResult::kFailed);
-  EXPECT_EQ(h.op.log.back(), "Undetected device");
-  EXPECT_EQ(h.op.lamps.back(), Lamp::Failure);
-  EXPECT_EQ(h.bus.reports_from_host(), 0);
+  const struct {
+    const char* name;
+    std::optional<sim::Mode> mode;
+    const char* faults;
+    const char* last;
+  } cases[] = {
+      {"no device", std::nullopt, "", "Undetected device"},
+      {"a direct device that says no", sim::Mode::kDirect, "answer=0", "Undetected device"},
+      {"an application that never restarts", sim::Mode::kApplication, "stay", "Undetected device"},
+      {"a path that does not open", sim::Mode::kLoader, "noopen@2", "Equipment does not exist"},
+      {"a read that is not answered", sim::Mode::kLoader, "noreply@1", "SPIR Check failure!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Harness h(c.mode, c.faults);
+    h.op.path = dir.Write("list.txt", kList);
+    const VerifyOutcome outcome = VerifyFileWorker(h.state, h.op, kNoWait);
+    EXPECT_EQ(outcome.result, ReadBackResult::kFailed);
+    EXPECT_EQ(h.op.log.back(), c.last);
+    EXPECT_EQ(h.op.lamps.back(), Lamp::Failure);
+    EXPECT_EQ(outcome.differing_chunks, 0u);
+    EXPECT_EQ(h.bus.open_handles(), 0);
+  }
 }
 
 // Reading gives back exactly what a load wrote, as far as the region's own index tells; a
