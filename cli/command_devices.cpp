@@ -9,7 +9,6 @@
 #include "device/hidapi_backend.h"
 
 namespace quorvane::cli {
-namespace {}  // namespace
 
 void PrintDevicesHelp(std::FILE* to) {
   std::fputs(

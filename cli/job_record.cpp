@@ -72,8 +72,7 @@ nlohmann::json ImageJson(const LookupImage& image) {
   if (image.TotalLength() == 0xFFFFFFFF) return nullptr;  // cleared, nothing built
   const auto decoded = DecodeDataRegion(image.DataRegion());
   char crc[16];
-  std::snprintf(crc, sizeof crc, "0x%08X",
-                static_cast<unsigned>(ReadLittleEndian32(image.bytes().data() + 4)));
+  std::snprintf(crc, sizeof crc, "0x%08X", static_cast<unsigned>(image.HeaderCrc()));
   return {{"length", image.DataLength()},
           {"crc", crc},
           {"barcodes", decoded ? decoded.value().entry_table.size() : 0}};

@@ -49,6 +49,7 @@ class LookupImage {
   std::uint32_t TotalLength() const;
   std::uint32_t FlashAddress() const;
   std::uint32_t DataLength() const { return TotalLength() - 28u; }
+  std::uint32_t HeaderCrc() const { return ReadLittleEndian32(bytes_.data() + 4); }
   // Header and data region: the bytes 0 to E-1.
   std::span<const std::uint8_t> Built() const;
   // The bytes that go to flash: 36 to E-1.

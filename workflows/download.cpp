@@ -10,6 +10,15 @@
 
 namespace quorvane {
 
+void SendClosingCommand(LinkSession& session, DeviceHandle& device, DiscoveryResult found) {
+  if (found == DiscoveryResult::FoundDirect) {
+    (void)FinishDirect(session, device, 1);
+  } else {
+    (void)FinishLoading(session, device);
+  }
+  device.Close();
+}
+
 DownloadResult DownloadImage(LinkSession& session, const LookupImage& image, const Pause& pause) {
   session.buffers.OutputReport.fill(0);
   session.op.AppendLog(messages::kStartLoading);
@@ -52,12 +61,7 @@ DownloadResult DownloadImage(LinkSession& session, const LookupImage& image, con
   if (!written) return DownloadResult::DownloadFailed;
 
   // A failed closing command has shown its own message; the download still counts as done.
-  if (direct) {
-    (void)FinishDirect(session, device, 1);
-  } else {
-    (void)FinishLoading(session, device);
-  }
-  device.Close();
+  SendClosingCommand(session, device, found);
   session.op.SetProgressText("100%");
   session.op.AppendLog(messages::kLoadingCompleted);
   return direct ? DownloadResult::DownloadDoneDirect : DownloadResult::DownloadDone;

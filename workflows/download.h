@@ -14,6 +14,11 @@ enum class DownloadResult : std::uint8_t {
   DownloadDoneDirect = 3,  // as DownloadDone, to a direct device closed with FinishDirect
 };
 
+// The closing command a pass over the flash ends with, by how the loader entry found the
+// device: FinishDirect(1) for a direct device, FinishLoading otherwise. A failed closing
+// command has told its own message; the device handle is closed either way.
+void SendClosingCommand(LinkSession& session, DeviceHandle& device, DiscoveryResult found);
+
 // Writes the image's data region into the device's flash from the image's flash address on,
 // sector by sector, reading every chunk back; tells its progress in the percentage label.
 DownloadResult DownloadImage(LinkSession& session, const LookupImage& image,

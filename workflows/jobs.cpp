@@ -81,8 +81,8 @@ void TellVerdict(const LookupImage& image, const VerifyOutcome& outcome, Operato
   const std::size_t barcodes = decoded ? decoded.value().entry_table.size() : 0;
   if (outcome.Same()) {
     op.AppendLog("The device holds this list: " + std::to_string(barcodes) + " barcodes, " +
-                 std::to_string(image.DataLength()) + " bytes, CRC " +
-                 Hex(ReadLittleEndian32(image.bytes().data() + 4), 8) + ".");
+                 std::to_string(image.DataLength()) + " bytes, CRC " + Hex(image.HeaderCrc(), 8) +
+                 ".");
     return;
   }
   const std::size_t at = *outcome.first_difference;

@@ -7,6 +7,7 @@
 #include "device/device_messages.h"
 #include "device/frame_operations.h"
 #include "workflows/chunk_walk.h"
+#include "workflows/download.h"
 #include "workflows/progress.h"
 #include "workflows/workflow_messages.h"
 
@@ -22,14 +23,17 @@ std::uint32_t BigEndianAt(std::span<const std::uint8_t> bytes, std::size_t at) {
          static_cast<std::uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
 }
 
-// The closing command of the mode the loader entry found, as the download sends it.
-void Close(LinkSession& session, DeviceHandle& device, DiscoveryResult mode) {
-  if (mode == DiscoveryResult::FoundDirect) {
-    (void)FinishDirect(session, device, 1);
-  } else {
-    (void)FinishLoading(session, device);
-  }
-  device.Close();
+// Brings the device into a state that takes frames and opens it, after the pass's first log
+// text; an invalid handle when either failed, with the reason told.
+DeviceHandle EnterAndOpen(LinkSession& session, const Pause& pause, const char* start,
+                          DiscoveryResult& found) {
+  session.buffers.OutputReport.fill(0);
+  session.op.AppendLog(start);
+  found = EnterLoader(session, pause);
+  if (found == DiscoveryResult::NotFound) return {};
+  DeviceHandle device = OpenDevice(session);
+  if (!device.valid()) session.op.AppendLog(messages::kEquipmentDoesNotExist);
+  return device;
 }
 
 // How many bytes of the region must be read to hold the whole data, given the first `have`
@@ -58,19 +62,11 @@ std::optional<std::size_t> NeededLength(std::span<const std::uint8_t> region) {
 
 VerifyOutcome VerifyImage(LinkSession& session, const LookupImage& image, const Pause& pause) {
   VerifyOutcome outcome;
-  session.buffers.OutputReport.fill(0);
-  session.op.AppendLog(messages::kStartVerifying);
-  outcome.mode = EnterLoader(session, pause);
-  if (outcome.mode == DiscoveryResult::NotFound) return outcome;
-
+  DeviceHandle device = EnterAndOpen(session, pause, messages::kStartVerifying, outcome.mode);
+  if (!device.valid()) return outcome;
   const std::uint32_t length = image.DataLength();
   const std::uint32_t base = image.FlashAddress();
   const std::span<const std::uint8_t> body = image.DataRegion();
-  DeviceHandle device = OpenDevice(session);
-  if (!device.valid()) {
-    session.op.AppendLog(messages::kEquipmentDoesNotExist);
-    return outcome;
-  }
   ChunkProgress progress(session.op, length);
   std::uint8_t back[ChunkSize];
   const bool read = WalkChunks(length, [&](const Chunk& chunk) {
@@ -90,7 +86,7 @@ VerifyOutcome VerifyImage(LinkSession& session, const LookupImage& image, const 
     return true;
   });
   if (!read) return outcome;
-  Close(session, device, outcome.mode);
+  SendClosingCommand(session, device, outcome.mode);
   session.op.SetProgressText("100%");
   outcome.result = ReadBackResult::kRead;
   return outcome;
@@ -98,23 +94,19 @@ VerifyOutcome VerifyImage(LinkSession& session, const LookupImage& image, const 
 
 RegionReadOutcome ReadDataRegion(LinkSession& session, const Pause& pause) {
   RegionReadOutcome outcome;
-  session.buffers.OutputReport.fill(0);
-  session.op.AppendLog(messages::kStartReading);
-  outcome.mode = EnterLoader(session, pause);
-  if (outcome.mode == DiscoveryResult::NotFound) return outcome;
-  DeviceHandle device = OpenDevice(session);
-  if (!device.valid()) {
-    session.op.AppendLog(messages::kEquipmentDoesNotExist);
-    return outcome;
-  }
+  DeviceHandle device = EnterAndOpen(session, pause, messages::kStartReading, outcome.mode);
+  if (!device.valid()) return outcome;
   session.op.SetProgressText("0%");
   std::vector<std::uint8_t>& region = outcome.region;
   std::size_t needed = EntryTableOffset + IndexEntrySize;
   std::uint8_t back[ChunkSize];
-  const bool read = WalkChunks(kMaxRegionLength, [&](const Chunk& chunk) {
+  bool failed = false;
+  // The walk stops once what the index tells has been read.
+  WalkChunks(kMaxRegionLength, [&](const Chunk& chunk) {
     if (chunk.offset >= needed) return false;
     if (ReadChunk(session, device, chunk.count, FlashBase + chunk.offset, back) ==
         FrameStatus::Failed) {
+      failed = true;
       return false;
     }
     region.insert(region.end(), back, back + chunk.count);
@@ -128,11 +120,9 @@ RegionReadOutcome ReadDataRegion(LinkSession& session, const Pause& pause) {
     }
     return true;
   });
-  // The walk stops early once the data is read; a frame that failed left the region short.
-  if (!read && region.size() < needed && !outcome.fixed_part_only) return outcome;
-  (void)read;
-  if (region.size() > needed && !outcome.fixed_part_only) region.resize(needed);
-  Close(session, device, outcome.mode);
+  if (failed) return outcome;
+  if (!outcome.fixed_part_only) region.resize(std::min(region.size(), needed));
+  SendClosingCommand(session, device, outcome.mode);
   session.op.SetProgressText("100%");
   outcome.result = ReadBackResult::kRead;
   return outcome;
