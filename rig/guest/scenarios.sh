@@ -139,6 +139,19 @@ scenario_erase() {
   expect_flash_erased
 }
 
+scenario_verify_and_read() {
+  load_green 0x0110 loader
+  device_start loader
+  cli verify /barcodes.txt
+  expect_rc 0
+  expect_text "] The device holds this list: 36 barcodes, 4259 bytes"
+  cli read -o /tmp/dump.bin
+  device_stop
+  expect_rc 0
+  expect_text "Barcodes: 36"
+  cmp -s /tmp/dump.bin $FLASH || fail "the dump differs from the device's flash"
+}
+
 scenario_other_report_id() {
   ANSWER_ID=0xC1
   load_green 0x0110 loader --answer-id 0xC1
