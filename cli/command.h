@@ -2,10 +2,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace CLI {
+class App;
+}  // namespace CLI
 
 namespace quorvane::cli {
 
@@ -24,14 +29,26 @@ struct Console {
 
 using Args = std::span<const std::string_view>;
 
-Outcome RunCheck(Args args, Console& console);
-Outcome RunBuild(Args args, Console& console);
-Outcome RunInspect(Args args, Console& console);
-Outcome RunDevices(Args args, Console& console);
-Outcome RunLoad(Args args, Console& console);
-Outcome RunErase(Args args, Console& console);
-Outcome RunVerify(Args args, Console& console);
-Outcome RunRead(Args args, Console& console);
+// What runs a command once its words are parsed into the options it registered.
+using CommandRun = std::function<Outcome(Console&)>;
+
+// A command of the command line. `add` registers its options on its subcommand and returns
+// what runs it; `help` prints its usage.
+struct CommandSpec {
+  std::string_view name;
+  std::string_view summary;
+  CommandRun (*add)(CLI::App& command);
+  void (*help)(std::FILE* to);
+};
+
+CommandRun AddCheck(CLI::App& command);
+CommandRun AddBuild(CLI::App& command);
+CommandRun AddInspect(CLI::App& command);
+CommandRun AddDevices(CLI::App& command);
+CommandRun AddLoad(CLI::App& command);
+CommandRun AddErase(CLI::App& command);
+CommandRun AddVerify(CLI::App& command);
+CommandRun AddRead(CLI::App& command);
 
 void PrintCheckHelp(std::FILE* to);
 void PrintBuildHelp(std::FILE* to);
@@ -42,12 +59,12 @@ void PrintEraseHelp(std::FILE* to);
 void PrintVerifyHelp(std::FILE* to);
 void PrintReadHelp(std::FILE* to);
 
+// Parses the words after the program's name and runs the command they name.
+Outcome RunCommandLine(Args args, Console& console);
+
 // Prints what `inspect --flash` tells of a flash dump and looks `lookups` up in it. True when
 // the data region is intact and every barcode was found.
 bool PrintFlashDump(std::FILE* out, const std::string& name, std::span<const std::uint8_t> bytes,
                     const std::vector<std::string>& lookups);
-
-// True when `args` asks for help.
-bool WantsHelp(Args args);
 
 }  // namespace quorvane::cli

@@ -1,4 +1,6 @@
 // quorvane-cli build: check a barcode list and write its lookup image to a file.
+#include <CLI/CLI.hpp>
+
 #include <atomic>
 #include <memory>
 
@@ -28,9 +30,10 @@ void PrintBuildHelp(std::FILE* to) {
       to);
 }
 
-Outcome RunBuild(Args args, Console& console) {
-  ListOptions options;
-  if (!ParseListOptions(args, options, console.err, kOutput)) {
+namespace {
+
+Outcome RunBuild(ListOptions& options, Console& console) {
+  if (!TakeList(options, console.err, kOutput)) {
     PrintBuildHelp(console.err);
     return Outcome::kUsage;
   }
@@ -61,6 +64,14 @@ Outcome RunBuild(Args args, Console& console) {
                  shown.c_str());
   }
   return Outcome::kSuccess;
+}
+
+}  // namespace
+
+CommandRun AddBuild(CLI::App& command) {
+  auto options = std::make_shared<ListOptions>();
+  AddListOptions(command, *options, kOutput);
+  return [options](Console& console) { return RunBuild(*options, console); };
 }
 
 }  // namespace quorvane::cli

@@ -1,5 +1,8 @@
 // quorvane-cli check: read and check a barcode list, telling every finding.
+#include <CLI/CLI.hpp>
+
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "base/silent_operator.h"
@@ -25,9 +28,10 @@ void PrintCheckHelp(std::FILE* to) {
       to);
 }
 
-Outcome RunCheck(Args args, Console& console) {
-  ListOptions options;
-  if (!ParseListOptions(args, options, console.err, kJson)) {
+namespace {
+
+Outcome RunCheck(ListOptions& options, Console& console) {
+  if (!TakeList(options, console.err, kJson)) {
     PrintCheckHelp(console.err);
     return Outcome::kUsage;
   }
@@ -49,6 +53,14 @@ Outcome RunCheck(Args args, Console& console) {
                {"log", texts}});
   }
   return outcome;
+}
+
+}  // namespace
+
+CommandRun AddCheck(CLI::App& command) {
+  auto options = std::make_shared<ListOptions>();
+  AddListOptions(command, *options, kJson);
+  return [options](Console& console) { return RunCheck(*options, console); };
 }
 
 }  // namespace quorvane::cli

@@ -1,8 +1,12 @@
 // quorvane-cli devices: the barcode devices present, with their mode.
-#include <set>
+#include <CLI/CLI.hpp>
+
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/command.h"
+#include "cli/device_choice.h"
 #include "cli/job_record.h"
 #include "cli/terminal_text.h"
 #include "device/device_link.h"
@@ -15,7 +19,9 @@ void PrintDevicesHelp(std::FILE* to) {
       "Usage: quorvane-cli devices [--json]\n"
       "\n"
       "Lists the barcode devices present (USB vendor 0581): one line each with the path of\n"
-      "its vendor collection, its mode (application, loader or direct) and its product id.\n"
+      "its vendor collection, its mode (application, loader or direct), its product id, its\n"
+      "serial number and the USB port it sits on, where the system tells them. The path or\n"
+      "the serial number names the device for --device.\n"
       "A device whose report descriptor cannot be read is said so: the link then assumes\n"
       "64-byte reports with answers under report ID 0xBA.\n"
       "\n"
@@ -25,30 +31,32 @@ void PrintDevicesHelp(std::FILE* to) {
       to);
 }
 
-Outcome RunDevices(Args args, Console& console) {
+namespace {
+
+struct DevicesOptions {
   bool json = false;
-  for (const std::string_view arg : args) {
-    if (arg == "--json") {
-      json = true;
-    } else if (arg != "--") {
-      std::fprintf(console.err, "quorvane-cli: devices takes only --json\n");
-      PrintDevicesHelp(console.err);
-      return Outcome::kUsage;
-    }
+  std::vector<std::string> names;  // devices takes none
+};
+
+Outcome RunDevices(const DevicesOptions& options, Console& console) {
+  const bool json = options.json;
+  if (!options.names.empty()) {
+    std::fprintf(console.err, "quorvane-cli: devices takes only --json\n");
+    PrintDevicesHelp(console.err);
+    return Outcome::kUsage;
   }
   HidapiBackend backend;
-  std::set<std::string> seen;
+  const std::vector<PresentDevice> present = ListDevices(backend, DeviceVendorId);
   nlohmann::json listed = nlohmann::json::array();
   bool unopenable = false;
-  for (const HidDeviceInfo& info : backend.Enumerate(DeviceVendorId)) {
-    const DiscoveryResult mode = ModeOfProduct(info.product_id);
-    if (mode == DiscoveryResult::NotFound || IsMouseOrKeyboard(info)) continue;
-    if (!seen.insert(info.path).second) continue;  // the first vendor collection of a path
+  for (const PresentDevice& device : present) {
+    const HidDeviceInfo& info = device.info;
+    const DiscoveryResult mode = device.mode;
     const DeviceCaps caps =
         CapsFromDescriptor(backend.ReportDescriptor(info.path), info.usage_page, info.usage);
     std::string open_error;
-    if (HidDevice* device = backend.Open(info.path)) {
-      backend.Close(device);
+    if (HidDevice* opened = backend.Open(info.path)) {
+      backend.Close(opened);
     } else {
       unopenable = true;
       open_error = backend.LastError(nullptr);
@@ -59,14 +67,17 @@ Outcome RunDevices(Args args, Console& console) {
       listed.push_back({{"path", JsonText(info.path)},
                         {"mode", ModeWord(mode)},
                         {"product_id", product},
+                        {"serial", info.serial.empty() ? nlohmann::json(nullptr)
+                                                       : nlohmann::json(JsonText(info.serial))},
+                        {"port", info.port.empty() ? nlohmann::json(nullptr)
+                                                   : nlohmann::json(JsonText(info.port))},
                         {"descriptor_read", caps.from_descriptor},
                         {"report_lengths", {caps.output_report_length, caps.input_report_length}},
                         {"open_error", open_error.empty() ? nlohmann::json(nullptr)
                                                           : nlohmann::json(JsonText(open_error))}});
       continue;
     }
-    std::fprintf(console.out, "%s  %s  %s\n", ForTerminal(info.path).c_str(), ModeWord(mode),
-                 product);
+    std::fprintf(console.out, "%s\n", DeviceLine(device).c_str());
     if (!caps.from_descriptor) {
       std::fputs(
           "  report descriptor not readable: 64-byte reports, answers under report ID "
@@ -79,7 +90,7 @@ Outcome RunDevices(Args args, Console& console) {
   }
   if (json) {
     PrintJson(console.out, {{"command", "devices"}, {"devices", listed}});
-    return seen.empty() ? Outcome::kFailure : Outcome::kSuccess;
+    return present.empty() ? Outcome::kFailure : Outcome::kSuccess;
   }
   if (unopenable) {
 #ifdef __linux__
@@ -90,11 +101,20 @@ Outcome RunDevices(Args args, Console& console) {
         console.out);
 #endif
   }
-  if (seen.empty()) {
+  if (present.empty()) {
     std::fputs("No barcode device found.\n", console.out);
     return Outcome::kFailure;
   }
   return Outcome::kSuccess;
+}
+
+}  // namespace
+
+CommandRun AddDevices(CLI::App& command) {
+  auto options = std::make_shared<DevicesOptions>();
+  command.add_flag("--json", options->json);
+  command.add_option("names", options->names);
+  return [options](Console& console) { return RunDevices(*options, console); };
 }
 
 }  // namespace quorvane::cli

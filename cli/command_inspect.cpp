@@ -1,6 +1,9 @@
 // quorvane-cli inspect: what a lookup image or a flash dump holds, and barcode look-ups in it.
+#include <CLI/CLI.hpp>
+
 #include <cinttypes>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,43 +24,22 @@ constexpr std::size_t kMaxInputSize = 16u << 20;
 struct InspectOptions {
   std::string file;
   bool flash = false;  // a flash dump: the data region lies at FlashBase, without a header
+  std::vector<std::string> names;  // the image, among the words that are not options
+  std::string flash_file;          // --flash FILE
   std::vector<std::string> lookups;
   bool json = false;
 };
 
-bool ParseInspectOptions(Args args, InspectOptions& options, std::FILE* err) {
-  bool names_only = false;  // after "--" every word is a name
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    if (!names_only && arg == "--") {
-      names_only = true;
-    } else if (!names_only && arg == "--json") {
-      options.json = true;
-    } else if (!names_only && (arg == "--lookup" || arg == "--flash")) {
-      if (i + 1 == args.size()) {
-        std::fprintf(err, "quorvane-cli: %s needs a value\n", std::string(arg).c_str());
-        return false;
-      }
-      if (arg == "--lookup") {
-        options.lookups.emplace_back(args[++i]);
-        continue;
-      }
-      if (!options.file.empty()) {
-        std::fprintf(err, "quorvane-cli: give either IMAGE or --flash FILE, once\n");
-        return false;
-      }
-      options.flash = true;
-      options.file = args[++i];
-    } else if (!names_only && arg.size() > 1 && arg.starts_with('-')) {
-      std::fprintf(err, "quorvane-cli: unknown option %s\n", std::string(arg).c_str());
-      return false;
-    } else if (options.file.empty()) {
-      options.file = arg;
-    } else {
-      std::fprintf(err, "quorvane-cli: give either IMAGE or --flash FILE, once\n");
-      return false;
-    }
+// Takes the one file to read: IMAGE or --flash FILE.
+bool TakeFile(InspectOptions& options, std::FILE* err) {
+  if (options.names.size() + (options.flash_file.empty() ? 0 : 1) > 1) {
+    std::fprintf(err, "quorvane-cli: give either IMAGE or --flash FILE, once\n");
+    return false;
   }
+  options.flash = !options.flash_file.empty();
+  options.file = options.flash           ? options.flash_file
+                 : options.names.empty() ? std::string()
+                                         : options.names.front();
   if (options.file.empty()) {
     std::fprintf(err, "quorvane-cli: no image given\n");
     return false;
@@ -174,9 +156,10 @@ void PrintInspectHelp(std::FILE* to) {
       to);
 }
 
-Outcome RunInspect(Args args, Console& console) {
-  InspectOptions options;
-  if (!ParseInspectOptions(args, options, console.err)) {
+namespace {
+
+Outcome RunInspect(InspectOptions& options, Console& console) {
+  if (!TakeFile(options, console.err)) {
     PrintInspectHelp(console.err);
     return Outcome::kUsage;
   }
@@ -215,6 +198,18 @@ Outcome RunInspect(Args args, Console& console) {
   }
   const bool found = PrintLookups(out, region, options.lookups);
   return intact && found ? Outcome::kSuccess : Outcome::kFailure;
+}
+
+}  // namespace
+
+CommandRun AddInspect(CLI::App& command) {
+  auto options = std::make_shared<InspectOptions>();
+  command.add_option("names", options->names);
+  command.add_option("--flash", options->flash_file);
+  // Each --lookup takes one barcode; the option may come again.
+  command.add_option("--lookup", options->lookups)->allow_extra_args(false);
+  command.add_flag("--json", options->json);
+  return [options](Console& console) { return RunInspect(*options, console); };
 }
 
 }  // namespace quorvane::cli

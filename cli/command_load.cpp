@@ -1,6 +1,13 @@
 // quorvane-cli load and erase: the two device jobs, as the window runs them.
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "cli/command.h"
 #include "cli/console_operator.h"
+#include "cli/device_choice.h"
 #include "cli/job_record.h"
 #include "cli/list_options.h"
 #include "device/hidapi_backend.h"
@@ -9,7 +16,7 @@
 namespace quorvane::cli {
 void PrintLoadHelp(std::FILE* to) {
   std::fputs(
-      "Usage: quorvane-cli load [--any-length] [--record FILE] LIST\n"
+      "Usage: quorvane-cli load [--any-length] [--record FILE] [--device DEVICE] LIST\n"
       "\n"
       "The whole load job: checks and converts the barcode list LIST, brings the device into\n"
       "its loader and writes the lookup image into its flash, reading every chunk back.\n"
@@ -17,6 +24,8 @@ void PrintLoadHelp(std::FILE* to) {
       "\n"
       "  --any-length     accept barcodes of 1 to 13 bytes (default: exactly 13)\n"
       "  --record FILE    append one JSON line for the run to FILE (an audit trail)\n"
+      "  --device DEVICE  the device to work on, by path or serial number ('devices' lists\n"
+      "                   them); needed when more than one is present\n"
       "\n"
       "Exit status: 0 loaded, 1 the job failed, 2 usage error.\n",
       to);
@@ -24,23 +33,30 @@ void PrintLoadHelp(std::FILE* to) {
 
 void PrintEraseHelp(std::FILE* to) {
   std::fputs(
-      "Usage: quorvane-cli erase --yes [--record FILE]\n"
+      "Usage: quorvane-cli erase --yes [--record FILE] [--device DEVICE]\n"
       "\n"
       "The Delete Data job: erases the stored lookup data on the device (the flash sector at\n"
       "0x120000, where every image begins). Without --yes nothing is erased.\n"
+      "\n"
+      "  --yes            confirm the erase\n"
+      "  --record FILE    append one JSON line for the run to FILE (an audit trail)\n"
+      "  --device DEVICE  the device to work on, by path or serial number ('devices' lists\n"
+      "                   them); needed when more than one is present\n"
       "\n"
       "Exit status: 0 erased, 1 the job failed, 2 usage error.\n",
       to);
 }
 
-Outcome RunLoad(Args args, Console& console) {
-  ListOptions options;
-  if (!ParseListOptions(args, options, console.err, kRecord)) {
+namespace {
+
+Outcome RunLoad(ListOptions& options, Console& console) {
+  if (!TakeList(options, console.err, kRecord | kDevice)) {
     PrintLoadHelp(console.err);
     return Outcome::kUsage;
   }
   HidapiBackend backend;
   AppState state(backend);
+  if (const auto refused = SettleDevice(state.link, options.device, console.err)) return *refused;
   state.Require13Digits = !options.any_length;
   ConsoleOperator console_op(console.out, JobStyle(console.out), options.list);
   KeepingOperator op(console_op);
@@ -52,29 +68,26 @@ Outcome RunLoad(Args args, Console& console) {
   return FinishJob(console_op, console.out, done);
 }
 
-Outcome RunErase(Args args, Console& console) {
-  // "--" may end the options; erase takes no names after it.
+struct EraseOptions {
   bool yes = false;
-  bool unknown = false;
+  std::vector<std::string> names;  // erase takes none
   std::string record;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--yes") {
-      yes = true;
-    } else if (args[i] == "--record" && i + 1 < args.size()) {
-      record = args[++i];
-    } else if (!(args[i] == "--" && i + 1 == args.size())) {
-      unknown = true;
-    }
-  }
-  if (!yes || unknown) {
-    std::fputs(!unknown ? "quorvane-cli: erase deletes the stored data; confirm with --yes\n"
-                        : "quorvane-cli: erase takes only --yes and --record FILE\n",
+  std::string device;
+};
+
+Outcome RunErase(const EraseOptions& options, Console& console) {
+  if (!options.yes || !options.names.empty()) {
+    std::fputs(options.names.empty()
+                   ? "quorvane-cli: erase deletes the stored data; confirm with --yes\n"
+                   : "quorvane-cli: erase takes only --yes, --record FILE and --device DEVICE\n",
                console.err);
     PrintEraseHelp(console.err);
     return Outcome::kUsage;
   }
+  const std::string& record = options.record;
   HidapiBackend backend;
   AppState state(backend);
+  if (const auto refused = SettleDevice(state.link, options.device, console.err)) return *refused;
   ConsoleOperator console_op(console.out, JobStyle(console.out));
   KeepingOperator op(console_op);
   const bool done = DeleteDataWorker(state, op);
@@ -83,6 +96,23 @@ Outcome RunErase(Args args, Console& console) {
       RecordLine("erase", "", nullptr, DeviceJson(state.link), done ? "erased" : "failed", op),
       console.err);
   return FinishJob(console_op, console.out, done);
+}
+
+}  // namespace
+
+CommandRun AddLoad(CLI::App& command) {
+  auto options = std::make_shared<ListOptions>();
+  AddListOptions(command, *options, kRecord | kDevice);
+  return [options](Console& console) { return RunLoad(*options, console); };
+}
+
+CommandRun AddErase(CLI::App& command) {
+  auto options = std::make_shared<EraseOptions>();
+  command.add_flag("--yes", options->yes);
+  command.add_option("names", options->names);
+  AddRecordOption(command, options->record);
+  AddDeviceOption(command, options->device);
+  return [options](Console& console) { return RunErase(*options, console); };
 }
 
 }  // namespace quorvane::cli

@@ -1,12 +1,18 @@
 // quorvane-cli read: the device's lookup data read back into a flash dump.
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "base/silent_operator.h"
 #include "cli/atomic_file.h"
 #include "cli/command.h"
 #include "cli/console_operator.h"
+#include "cli/device_choice.h"
 #include "cli/inspect_json.h"
 #include "cli/job_record.h"
+#include "cli/list_options.h"
 #include "cli/terminal_text.h"
 #include "convert/lookup_image.h"
 #include "device/hidapi_backend.h"
@@ -23,7 +29,7 @@ constexpr std::size_t kFlashSize = 2u << 20;
 
 void PrintReadHelp(std::FILE* to) {
   std::fputs(
-      "Usage: quorvane-cli read [--json] -o FILE\n"
+      "Usage: quorvane-cli read [--json] [--device DEVICE] -o FILE\n"
       "\n"
       "Brings the device into a state that takes frames and reads its lookup data back, as\n"
       "far as the data's own length fields tell (a blank or damaged region is read for its\n"
@@ -33,25 +39,30 @@ void PrintReadHelp(std::FILE* to) {
       "\n"
       "  -o, --output  the flash dump to write\n"
       "  --json        print one JSON document instead of the texts\n"
+      "  --device DEVICE  the device to work on, by path or serial number ('devices' lists\n"
+      "                   them); needed when more than one is present\n"
       "\n"
       "Exit status: 0 read and intact, 1 damaged, blank or the job failed, 2 usage error or the\n"
       "dump could not be written.\n",
       to);
 }
 
-Outcome RunRead(Args args, Console& console) {
+namespace {
+
+struct ReadOptions {
   std::string output;
   bool json = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size() && output.empty()) {
-      output = args[++i];
-    } else if (args[i] == "--json") {
-      json = true;
-    } else if (args[i] != "--") {
-      std::fprintf(console.err, "quorvane-cli: read takes only -o FILE\n");
-      PrintReadHelp(console.err);
-      return Outcome::kUsage;
-    }
+  std::vector<std::string> names;  // read takes none
+  std::string device;
+};
+
+Outcome RunRead(const ReadOptions& options, Console& console) {
+  const std::string& output = options.output;
+  const bool json = options.json;
+  if (!options.names.empty()) {
+    std::fprintf(console.err, "quorvane-cli: read takes only -o FILE, --json and --device\n");
+    PrintReadHelp(console.err);
+    return Outcome::kUsage;
   }
   if (output.empty()) {
     std::fputs("quorvane-cli: no flash dump given (-o FILE)\n", console.err);
@@ -66,6 +77,7 @@ Outcome RunRead(Args args, Console& console) {
 
   HidapiBackend backend;
   AppState state(backend);
+  if (const auto refused = SettleDevice(state.link, options.device, console.err)) return *refused;
   ConsoleOperator console_op(console.out, JobStyle(console.out));
   SilentOperator silent;
   KeepingOperator op(json ? static_cast<Operator&>(silent) : console_op);
@@ -113,6 +125,17 @@ Outcome RunRead(Args args, Console& console) {
   const bool intact = PrintFlashDump(console.out, output, dump, {});
   op.SetLamp(intact ? Lamp::Success : Lamp::Failure);
   return tell(nullptr, intact);
+}
+
+}  // namespace
+
+CommandRun AddRead(CLI::App& command) {
+  auto options = std::make_shared<ReadOptions>();
+  command.add_option("-o,--output", options->output);
+  command.add_flag("--json", options->json);
+  command.add_option("names", options->names);
+  AddDeviceOption(command, options->device);
+  return [options](Console& console) { return RunRead(*options, console); };
 }
 
 }  // namespace quorvane::cli

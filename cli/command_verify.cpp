@@ -1,7 +1,12 @@
 // quorvane-cli verify: whether the device holds a barcode list, read back without writing.
+#include <CLI/CLI.hpp>
+
+#include <memory>
+
 #include "base/silent_operator.h"
 #include "cli/command.h"
 #include "cli/console_operator.h"
+#include "cli/device_choice.h"
 #include "cli/job_record.h"
 #include "cli/list_options.h"
 #include "device/hidapi_backend.h"
@@ -11,7 +16,7 @@ namespace quorvane::cli {
 
 void PrintVerifyHelp(std::FILE* to) {
   std::fputs(
-      "Usage: quorvane-cli verify [--any-length] [--json] [--record FILE] LIST\n"
+      "Usage: quorvane-cli verify [--any-length] [--json] [--record FILE] [--device DEVICE] LIST\n"
       "\n"
       "Checks and converts the barcode list LIST as 'load' does, brings the device into a\n"
       "state that takes frames, reads its lookup data back chunk by chunk (nothing is erased\n"
@@ -23,6 +28,8 @@ void PrintVerifyHelp(std::FILE* to) {
       "  --any-length     accept barcodes of 1 to 13 bytes (default: exactly 13)\n"
       "  --json           print one JSON document instead of the texts\n"
       "  --record FILE    append one JSON line for the run to FILE (an audit trail)\n"
+      "  --device DEVICE  the device to work on, by path or serial number ('devices' lists\n"
+      "                   them); needed when more than one is present\n"
       "\n"
       "Exit status: 0 the device holds the list, 1 it differs or the job failed, 2 usage error.\n",
       to);
@@ -44,16 +51,14 @@ nlohmann::json DifferenceJson(const LookupImage& image, const VerifyOutcome& out
           {"where", JsonText(DescribeRegionOffset(image.DataRegion(), *outcome.first_difference))}};
 }
 
-}  // namespace
-
-Outcome RunVerify(Args args, Console& console) {
-  ListOptions options;
-  if (!ParseListOptions(args, options, console.err, kJson | kRecord)) {
+Outcome RunVerify(ListOptions& options, Console& console) {
+  if (!TakeList(options, console.err, kJson | kRecord | kDevice)) {
     PrintVerifyHelp(console.err);
     return Outcome::kUsage;
   }
   HidapiBackend backend;
   AppState state(backend);
+  if (const auto refused = SettleDevice(state.link, options.device, console.err)) return *refused;
   state.Require13Digits = !options.any_length;
   ConsoleOperator console_op(console.out, JobStyle(console.out), options.list);
   SilentOperator silent;
@@ -76,6 +81,14 @@ Outcome RunVerify(Args args, Console& console) {
                           {"lamp", LampName(op.lamp())},
                           {"log", LogJson(op)}});
   return outcome.Same() ? Outcome::kSuccess : Outcome::kFailure;
+}
+
+}  // namespace
+
+CommandRun AddVerify(CLI::App& command) {
+  auto options = std::make_shared<ListOptions>();
+  AddListOptions(command, *options, kJson | kRecord | kDevice);
+  return [options](Console& console) { return RunVerify(*options, console); };
 }
 
 }  // namespace quorvane::cli

@@ -80,7 +80,13 @@ nlohmann::json ImageJson(const LookupImage& image) {
 
 nlohmann::json DeviceJson(const DeviceLink& link) {
   if (link.LastFound == DiscoveryResult::NotFound || link.DevicePath.empty()) return nullptr;
-  return {{"path", JsonText(link.DevicePath)}, {"mode", ModeWord(link.LastFound)}};
+  const auto text_or_null = [](const std::string& text) {
+    return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(JsonText(text));
+  };
+  return {{"path", JsonText(link.DevicePath)},
+          {"mode", ModeWord(link.LastFound)},
+          {"serial", text_or_null(link.LastIdentity.serial)},
+          {"port", text_or_null(link.LastIdentity.port)}};
 }
 
 nlohmann::json RecordLine(std::string_view command, const std::string& list,

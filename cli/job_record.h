@@ -54,8 +54,8 @@ const char* ModeWord(DiscoveryResult mode);
 // What a built image is: {"length", "crc", "barcodes"}; null when none was built.
 nlohmann::json ImageJson(const LookupImage& image);
 
-// The device a job worked on, as its last discovery found it: {"path", "mode"}; null when
-// none was found.
+// The device a job worked on, as its last discovery found it: {"path", "mode", "serial",
+// "port"}; null when none was found.
 nlohmann::json DeviceJson(const DeviceLink& link);
 
 // The line --record appends for a device job.

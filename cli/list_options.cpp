@@ -1,61 +1,37 @@
 #include "cli/list_options.h"
 
+#include <CLI/CLI.hpp>
+
 namespace quorvane::cli {
 
-bool WantsHelp(Args args) {
-  for (const std::string_view arg : args) {
-    if (arg == "--") return false;  // what follows is a name, not an option
-    if (arg == "--help" || arg == "-h") return true;
-  }
-  return false;
+void AddRecordOption(CLI::App& command, std::string& record) {
+  command.add_option("--record", record, "append one JSON line for the run to FILE");
 }
 
-bool ParseListOptions(Args args, ListOptions& options, std::FILE* err, unsigned extras) {
-  const bool output_wanted = (extras & kOutput) != 0;
-  bool names_only = false;  // after "--" every word is a name
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    if (!names_only && arg == "--") {
-      names_only = true;
-    } else if (names_only) {
-      if (!options.list.empty()) {
-        std::fprintf(err, "quorvane-cli: only one list can be given\n");
-        return false;
-      }
-      options.list = arg;
-    } else if (arg == "--any-length") {
-      options.any_length = true;
-    } else if ((extras & kJson) != 0 && arg == "--json") {
-      options.json = true;
-    } else if ((extras & kRecord) != 0 && arg == "--record") {
-      if (i + 1 == args.size()) {
-        std::fprintf(err, "quorvane-cli: --record needs a file name\n");
-        return false;
-      }
-      options.record = args[++i];
-    } else if (output_wanted && (arg == "-o" || arg == "--output")) {
-      if (i + 1 == args.size()) {
-        std::fprintf(err, "quorvane-cli: %.*s needs a file name\n", static_cast<int>(arg.size()),
-                     arg.data());
-        return false;
-      }
-      options.output = args[++i];
-    } else if (arg.size() > 1 && arg.starts_with('-')) {
-      std::fprintf(err, "quorvane-cli: unknown option %.*s\n", static_cast<int>(arg.size()),
-                   arg.data());
-      return false;
-    } else if (options.list.empty()) {
-      options.list = arg;
-    } else {
-      std::fprintf(err, "quorvane-cli: only one list can be given\n");
-      return false;
-    }
+void AddDeviceOption(CLI::App& command, std::string& device) {
+  command.add_option("--device", device, "the device to work on, by path or serial number");
+}
+
+void AddListOptions(CLI::App& command, ListOptions& options, unsigned extras) {
+  command.add_flag("--any-length", options.any_length);
+  command.add_option("names", options.names);
+  if ((extras & kOutput) != 0) command.add_option("-o,--output", options.output);
+  if ((extras & kJson) != 0) command.add_flag("--json", options.json);
+  if ((extras & kRecord) != 0) AddRecordOption(command, options.record);
+  if ((extras & kDevice) != 0) AddDeviceOption(command, options.device);
+}
+
+bool TakeList(ListOptions& options, std::FILE* err, unsigned extras) {
+  if (options.names.size() > 1) {
+    std::fprintf(err, "quorvane-cli: only one list can be given\n");
+    return false;
   }
-  if (options.list.empty()) {
+  if (options.names.empty() || options.names.front().empty()) {
     std::fprintf(err, "quorvane-cli: no barcode list given\n");
     return false;
   }
-  if (output_wanted && options.output.empty()) {
+  options.list = options.names.front();
+  if ((extras & kOutput) != 0 && options.output.empty()) {
     std::fprintf(err, "quorvane-cli: no image file given (-o IMAGE)\n");
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/regular_file.h"
 #include "cli/command.h"
@@ -10,19 +11,34 @@ namespace quorvane::cli {
 
 // The words shared by the commands that read a barcode list.
 struct ListOptions {
-  bool any_length = false;  // the 13-digit check is off
+  bool any_length = false;         // the 13-digit check is off
+  std::vector<std::string> names;  // the words that are not options; one list among them
   std::string list;
   std::string output;  // -o, where the command takes one
   bool json = false;   // --json: one JSON document instead of the texts
   std::string record;  // --record FILE: a JSON line appended for the run
+  std::string device;  // --device PATH|SERIAL: the device to work on
 };
 
 // The further options a command takes beside the list.
-enum ListExtras : unsigned { kNoExtras = 0, kOutput = 1, kJson = 2, kRecord = 4 };
+enum ListExtras : unsigned {
+  kNoExtras = 0,
+  kOutput = 1,
+  kJson = 2,
+  kRecord = 4,
+  kDevice = 8,
+};
 
-// Fills `options` from `args`; with `output_wanted`, -o FILE is required. Says what is wrong
-// on `err` and returns false when the words do not fit.
-bool ParseListOptions(Args args, ListOptions& options, std::FILE* err, unsigned extras = kNoExtras);
+// Registers the list, --any-length and the `extras` on `command`.
+void AddListOptions(CLI::App& command, ListOptions& options, unsigned extras);
+
+// Registers --record FILE and --device PATH|SERIAL, for the device jobs.
+void AddRecordOption(CLI::App& command, std::string& record);
+void AddDeviceOption(CLI::App& command, std::string& device);
+
+// Takes the one list from the parsed words; with kOutput, -o FILE is required. Says what is
+// wrong on `err` and returns false when the words do not fit.
+bool TakeList(ListOptions& options, std::FILE* err, unsigned extras);
 
 // How a command ends when the list was not taken: a rejected list (or a missing one, which the
 // reader rejects in its own words) fails; a path that names no readable file is an I/O error.

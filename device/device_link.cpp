@@ -53,26 +53,75 @@ bool IsMouseOrKeyboard(const HidDeviceInfo& info) {
   return usage == 0x0102 || usage == 0x0106;
 }
 
-DiscoveryResult DeviceLink::FindDevice() {
-  // Each call looks afresh; nothing found by an earlier one is reused.
-  for (const HidDeviceInfo& info : backend_->Enumerate(TargetVendorId)) {
-    if (info.vendor_id != TargetVendorId) continue;
+bool DeviceIdentity::Matches(const HidDeviceInfo& info) const {
+  if (!serial.empty()) return info.serial == serial;
+  if (!port.empty()) return info.port == port;
+  return info.path == path;
+}
+
+std::string DeviceIdentity::Describe() const {
+  std::string text = path + " (serial " + (serial.empty() ? "not told" : serial) + ", USB port " +
+                     (port.empty() ? "not told" : port) + ")";
+  return text;
+}
+
+std::vector<PresentDevice> ListDevices(HidBackend& backend, std::uint16_t vendor_id) {
+  std::vector<PresentDevice> present;
+  for (const HidDeviceInfo& info : backend.Enumerate(vendor_id)) {
+    if (info.vendor_id != vendor_id) continue;
     const DiscoveryResult mode = ModeOfProduct(info.product_id);
     if (mode == DiscoveryResult::NotFound || IsMouseOrKeyboard(info)) continue;
-
-    DevicePath = info.path;
-    Caps = CapsFromDescriptor(backend_->ReportDescriptor(info.path), info.usage_page, info.usage);
-    if (mode == DiscoveryResult::FoundLoader) {
-      // Held until CloseDeviceHandles; whether it opens does not matter to the transfers.
-      LoaderHandle.Close();
-      LoaderHandle = DeviceHandle(*backend_, backend_->Open(info.path));
-    }
-    LastFound = mode;
-    return mode;
+    const bool seen = std::any_of(present.begin(), present.end(),
+                                  [&](const PresentDevice& d) { return d.info.path == info.path; });
+    if (!seen) present.push_back({info, mode});
   }
-  CloseDeviceHandles();
-  LastFound = DiscoveryResult::NotFound;
-  return DiscoveryResult::NotFound;
+  return present;
+}
+
+const PresentDevice* ChosenDevice(const std::vector<PresentDevice>& present,
+                                  const std::string& choice) {
+  // A path names one device for sure; a serial number is asked only when no path matches.
+  for (const PresentDevice& device : present) {
+    if (device.info.path == choice) return &device;
+  }
+  for (const PresentDevice& device : present) {
+    if (!device.info.serial.empty() && device.info.serial == choice) return &device;
+  }
+  return nullptr;
+}
+
+DiscoveryResult DeviceLink::FindDevice() {
+  // Each call looks afresh; nothing found by an earlier one is reused.
+  const std::vector<PresentDevice> present = ListDevices(*backend_, TargetVendorId);
+  LastPresentCount = present.size();
+  const PresentDevice* found = nullptr;
+  if (followed_) {
+    const auto it = std::find_if(present.begin(), present.end(), [&](const PresentDevice& d) {
+      return followed_->Matches(d.info);
+    });
+    if (it != present.end()) found = &*it;
+  } else if (!DeviceChoice.empty()) {
+    found = ChosenDevice(present, DeviceChoice);
+    if (found != nullptr) followed_ = found->identity();
+  } else if (!present.empty()) {
+    found = &present.front();
+  }
+  if (found == nullptr) {
+    CloseDeviceHandles();
+    LastFound = DiscoveryResult::NotFound;
+    return DiscoveryResult::NotFound;
+  }
+  const HidDeviceInfo& info = found->info;
+  DevicePath = info.path;
+  LastIdentity = found->identity();
+  Caps = CapsFromDescriptor(backend_->ReportDescriptor(info.path), info.usage_page, info.usage);
+  if (found->mode == DiscoveryResult::FoundLoader) {
+    // Held until CloseDeviceHandles; whether it opens does not matter to the transfers.
+    LoaderHandle.Close();
+    LoaderHandle = DeviceHandle(*backend_, backend_->Open(info.path));
+  }
+  LastFound = found->mode;
+  return found->mode;
 }
 
 void DeviceLink::CloseDeviceHandles() {

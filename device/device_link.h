@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "device/device_handle.h"
+#include "device/hid_backend.h"
 
 namespace quorvane {
 
@@ -39,6 +41,34 @@ struct DeviceCaps {
 DeviceCaps CapsFromDescriptor(std::span<const std::uint8_t> descriptor, std::uint16_t usage_page,
                               std::uint16_t usage);
 
+// How a device is known again after its restart into the loader, where its path changes.
+struct DeviceIdentity {
+  std::string path;
+  std::string serial;  // empty: the device tells none
+  std::string port;    // empty: the system does not tell it
+
+  // True when `info` is this device: by serial number, else by USB port, else by path.
+  bool Matches(const HidDeviceInfo& info) const;
+  // "/dev/hidraw3 (serial A1B2, USB port 1-1.2)", what the system tells of it.
+  std::string Describe() const;
+};
+
+// One barcode device present: its first vendor collection and the mode it is in.
+struct PresentDevice {
+  HidDeviceInfo info;
+  DiscoveryResult mode = DiscoveryResult::NotFound;
+
+  DeviceIdentity identity() const { return {info.path, info.serial, info.port}; }
+};
+
+// The barcode devices present with this vendor id, one per path, in the system's order. Mouse
+// and keyboard collections and other product ids are passed over.
+std::vector<PresentDevice> ListDevices(HidBackend& backend, std::uint16_t vendor_id);
+
+// The present device that `choice` names by path or serial number; nullptr when none does.
+const PresentDevice* ChosenDevice(const std::vector<PresentDevice>& present,
+                                  const std::string& choice);
+
 // What the link knows of the device between calls: the vendor collection last found and the
 // handle that a discovery of the loader keeps open.
 class DeviceLink {
@@ -48,7 +78,8 @@ class DeviceLink {
   HidBackend& backend() const { return *backend_; }
 
   // Looks through the present collections for the device's vendor collection and tells its
-  // mode. The first vendor collection of a matching device decides.
+  // mode. The first vendor collection of a matching device decides; with DeviceChoice set,
+  // only the device it names, followed by its identity once found.
   DiscoveryResult FindDevice();
 
   // Closes the handle a discovery keeps open.
@@ -59,6 +90,11 @@ class DeviceLink {
   DeviceCaps Caps;
   // What the last discovery found, for the job's record.
   DiscoveryResult LastFound = DiscoveryResult::NotFound;
+  // The device the operator named, by path or serial number; empty: the first one present.
+  std::string DeviceChoice;
+  // How many barcode devices the last discovery saw, and which one it took.
+  std::size_t LastPresentCount = 0;
+  DeviceIdentity LastIdentity;
 
   // Whether a discovery of the loader still holds its handle.
   bool HoldsLoaderHandle() const { return LoaderHandle.valid(); }
@@ -66,6 +102,8 @@ class DeviceLink {
  private:
   HidBackend* backend_;
   DeviceHandle LoaderHandle;
+  // The named device once found: later discoveries look for it alone, across its restart.
+  std::optional<DeviceIdentity> followed_;
 };
 
 // The mode a product id stands for; NotFound for any other id.

@@ -14,6 +14,8 @@ struct HidDeviceInfo {
   std::uint16_t product_id = 0;
   std::uint16_t usage_page = 0;
   std::uint16_t usage = 0;
+  std::string serial;  // the USB serial number in UTF-8; empty when the device tells none
+  std::string port;    // the USB port the device sits on ("1-1.2"); empty where not told
 };
 
 struct HidDevice;  // an open device, owned by the backend

@@ -2,7 +2,9 @@
 
 #include <hidapi.h>
 
+#include <cstdint>
 #include <cwchar>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -26,6 +28,57 @@ std::string Narrow(const wchar_t* text) {
 
 constexpr int kWriteLimitMs = 4000;
 
+// The system's wide text as UTF-8 (wchar_t holds UTF-32 here, UTF-16 on Windows).
+std::string Utf8(const wchar_t* text) {
+  std::string out;
+  if (text == nullptr) return out;
+  for (; *text != L'\0'; ++text) {
+    auto code = static_cast<std::uint32_t>(*text);
+    if (code >= 0xD800 && code < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<std::uint32_t>(text[1]) - 0xDC00);
+      ++text;
+    }
+    if (code >= 0x110000 || (code >= 0xD800 && code < 0xE000)) code = 0xFFFD;
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The USB port a hidraw node's device sits on, as the kernel names it ("1-1.2"): the nearest
+// USB device above the node in sysfs. Empty for any other path.
+std::string UsbPort([[maybe_unused]] const std::string& path) {
+#ifdef __linux__
+  const std::size_t slash = path.rfind('/');
+  const std::string node = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (node.rfind("hidraw", 0) != 0 || node.find("..") != std::string::npos) return {};
+  std::error_code error;
+  std::filesystem::path at =
+      std::filesystem::canonical("/sys/class/hidraw/" + node + "/device", error);
+  if (error) return {};
+  for (; at.has_relative_path() && at != at.parent_path(); at = at.parent_path()) {
+    if (std::filesystem::exists(at / "busnum", error) &&
+        std::filesystem::exists(at / "devpath", error)) {
+      return at.filename().string();
+    }
+  }
+#endif
+  return {};
+}
+
 }  // namespace
 
 HidapiBackend::HidapiBackend() {
@@ -41,7 +94,8 @@ std::vector<HidDeviceInfo> HidapiBackend::Enumerate(std::uint16_t vendor_id) {
   hid_device_info* list = hid_enumerate(vendor_id, 0);
   for (const hid_device_info* info = list; info != nullptr; info = info->next) {
     if (info->vendor_id != vendor_id || info->path == nullptr) continue;
-    found.push_back({info->path, info->vendor_id, info->product_id, info->usage_page, info->usage});
+    found.push_back({info->path, info->vendor_id, info->product_id, info->usage_page, info->usage,
+                     Utf8(info->serial_number), UsbPort(info->path)});
   }
   hid_free_enumeration(list);
   return found;

@@ -8,7 +8,10 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sim/sim_bus.h"
 
@@ -17,6 +20,7 @@ using quorvane::sim::Mode;
 using quorvane::sim::SimBus;
 
 struct hid_device_ {
+  SimBus* bus;
   int handle;
   hid_device_info* info;
 };
@@ -47,23 +51,55 @@ BusSettings SettingsFromEnvironment() {
 }
 
 std::mutex g_mutex;
-SimBus* g_bus = nullptr;
+std::vector<SimBus*> g_buses;  // the devices present; they live as long as the process
 
 void ReportOpenHandles() {
-  if (g_bus == nullptr) return;
+  int open = 0;
+  for (SimBus* bus : g_buses) {
+    open += bus->open_handles();
+    bus->SaveFlash();
+  }
   const std::string trace = Env("HIDSIM_TRACE");
-  if (!trace.empty())
-    std::ofstream(trace, std::ios::app) << "# open handles: " << g_bus->open_handles() << "\n";
-  g_bus->SaveFlash();
+  if (!trace.empty()) std::ofstream(trace, std::ios::app) << "# open handles: " << open << "\n";
 }
 
-SimBus& Bus() {
+// HIDSIM_SECOND=MODE adds a second device in that mode, with its own serial number, port and
+// flash (HIDSIM_SECOND_FLASH); the faults apply to the first device only.
+std::optional<BusSettings> SecondDevice() {
+  const std::string mode = Env("HIDSIM_SECOND");
+  if (mode.empty()) return std::nullopt;
+  BusSettings settings;
+  if (mode == "loader") {
+    settings.mode = Mode::kLoader;
+  } else if (mode == "direct") {
+    settings.mode = Mode::kDirect;
+  } else if (mode != "application") {
+    std::fprintf(stderr, "hidsim: HIDSIM_SECOND not understood: %s\n", mode.c_str());
+    return std::nullopt;
+  }
+  settings.path = "/dev/hidraw-sim1";
+  settings.serial = "SIM0002";
+  settings.port = "1-2";
+  settings.flash_file = Env("HIDSIM_SECOND_FLASH");
+  return settings;
+}
+
+const std::vector<SimBus*>& Buses() {
   std::lock_guard lock(g_mutex);
-  if (g_bus == nullptr) {
-    g_bus = new SimBus(SettingsFromEnvironment());  // lives as long as the process
+  if (g_buses.empty()) {
+    g_buses.push_back(new SimBus(SettingsFromEnvironment()));
+    if (const auto second = SecondDevice()) g_buses.push_back(new SimBus(*second));
     std::atexit(ReportOpenHandles);
   }
-  return *g_bus;
+  return g_buses;
+}
+
+std::vector<std::pair<SimBus*, SimBus::Collection>> AllCollections() {
+  std::vector<std::pair<SimBus*, SimBus::Collection>> all;
+  for (SimBus* bus : Buses()) {
+    for (auto& c : bus->Enumerate()) all.emplace_back(bus, std::move(c));
+  }
+  return all;
 }
 
 wchar_t* Wide(const char* text) {
@@ -78,7 +114,7 @@ hid_device_info* MakeInfo(const SimBus::Collection& c) {
   info->path = strdup(c.path.c_str());
   info->vendor_id = c.vendor_id;
   info->product_id = c.product_id;
-  info->serial_number = Wide("SIM0001");
+  info->serial_number = Wide(c.serial.c_str());
   info->release_number = 0x0100;
   info->manufacturer_string = Wide("Quorvane simulator");
   info->product_string = Wide("Barcode device");
@@ -96,12 +132,12 @@ const wchar_t* kNotConnected = L"The simulated device is not connected";
 extern "C" {
 
 int HID_API_EXPORT hid_init(void) {
-  Bus();
+  Buses();
   return 0;
 }
 
 int HID_API_EXPORT hid_exit(void) {
-  if (g_bus != nullptr) g_bus->SaveFlash();
+  for (SimBus* bus : Buses()) bus->SaveFlash();
   return 0;
 }
 
@@ -109,7 +145,7 @@ struct hid_device_info HID_API_EXPORT* hid_enumerate(unsigned short vendor_id,
                                                      unsigned short product_id) {
   hid_device_info* first = nullptr;
   hid_device_info** tail = &first;
-  for (const auto& c : Bus().Enumerate()) {
+  for (const auto& [bus, c] : AllCollections()) {
     if ((vendor_id != 0 && c.vendor_id != vendor_id) ||
         (product_id != 0 && c.product_id != product_id)) {
       continue;
@@ -133,18 +169,22 @@ void HID_API_EXPORT hid_free_enumeration(struct hid_device_info* devs) {
 }
 
 HID_API_EXPORT hid_device* HID_API_CALL hid_open_path(const char* path) {
-  const int handle = Bus().Open(path == nullptr ? "" : path);
-  if (handle == 0) return nullptr;
-  hid_device_info* info = nullptr;
-  for (const auto& c : Bus().Enumerate()) {
-    if (c.usage_page >= 0xFF00) info = MakeInfo(c);
+  const std::string wanted = path == nullptr ? "" : path;
+  for (SimBus* bus : Buses()) {
+    const int handle = bus->Open(wanted);
+    if (handle == 0) continue;
+    hid_device_info* info = nullptr;
+    for (const auto& c : bus->Enumerate()) {
+      if (c.usage_page >= 0xFF00) info = MakeInfo(c);
+    }
+    return new hid_device_{bus, handle, info};
   }
-  return new hid_device_{handle, info};
+  return nullptr;
 }
 
 HID_API_EXPORT hid_device* HID_API_CALL hid_open(unsigned short vendor_id,
                                                  unsigned short product_id, const wchar_t*) {
-  for (const auto& c : Bus().Enumerate()) {
+  for (const auto& [bus, c] : AllCollections()) {
     if (c.vendor_id == vendor_id && (product_id == 0 || c.product_id == product_id)) {
       return hid_open_path(c.path.c_str());
     }
@@ -154,13 +194,14 @@ HID_API_EXPORT hid_device* HID_API_CALL hid_open(unsigned short vendor_id,
 
 int HID_API_EXPORT HID_API_CALL hid_write(hid_device* dev, const unsigned char* data,
                                           size_t length) {
-  return dev == nullptr ? -1 : Bus().Write(dev->handle, data, length);
+  return dev == nullptr ? -1 : dev->bus->Write(dev->handle, data, length);
 }
 
 int HID_API_EXPORT HID_API_CALL hid_read_timeout(hid_device* dev, unsigned char* data,
                                                  size_t length, int milliseconds) {
   if (dev == nullptr) return -1;
-  return Bus().Read(dev->handle, data, length, milliseconds < 0 ? 24 * 3600 * 1000 : milliseconds);
+  return dev->bus->Read(dev->handle, data, length,
+                        milliseconds < 0 ? 24 * 3600 * 1000 : milliseconds);
 }
 
 int HID_API_EXPORT HID_API_CALL hid_read(hid_device* dev, unsigned char* data, size_t length) {
@@ -185,7 +226,7 @@ int HID_API_EXPORT HID_API_CALL hid_get_input_report(hid_device*, unsigned char*
 
 void HID_API_EXPORT HID_API_CALL hid_close(hid_device* dev) {
   if (dev == nullptr) return;
-  Bus().Close(dev->handle);
+  dev->bus->Close(dev->handle);
   hid_free_enumeration(dev->info);
   delete dev;
 }
@@ -205,8 +246,10 @@ int HID_API_EXPORT_CALL hid_get_product_string(hid_device*, wchar_t* string, siz
   return CopyString(L"Barcode device", string, maxlen);
 }
 
-int HID_API_EXPORT_CALL hid_get_serial_number_string(hid_device*, wchar_t* string, size_t maxlen) {
-  return CopyString(L"SIM0001", string, maxlen);
+int HID_API_EXPORT_CALL hid_get_serial_number_string(hid_device* dev, wchar_t* string,
+                                                     size_t maxlen) {
+  if (dev == nullptr || dev->info == nullptr || dev->info->serial_number == nullptr) return -1;
+  return CopyString(dev->info->serial_number, string, maxlen);
 }
 
 int HID_API_EXPORT_CALL hid_get_indexed_string(hid_device*, int, wchar_t*, size_t) {

@@ -15,7 +15,8 @@ class SimBackend : public HidBackend {
     std::vector<HidDeviceInfo> found;
     for (const auto& c : bus_.Enumerate()) {
       if (c.vendor_id == vendor_id)
-        found.push_back({c.path, c.vendor_id, c.product_id, c.usage_page, c.usage});
+        found.push_back(
+            {c.path, c.vendor_id, c.product_id, c.usage_page, c.usage, c.serial, c.port});
     }
     return found;
   }
@@ -31,7 +32,7 @@ class SimBackend : public HidBackend {
   }
   void Close(HidDevice* device) override { bus_.Close(Number(device)); }
   std::vector<std::uint8_t> ReportDescriptor(const std::string& path) override {
-    return path == SimBus::kPath ? bus_.ReportDescriptor() : std::vector<std::uint8_t>();
+    return path == bus_.path() ? bus_.ReportDescriptor() : std::vector<std::uint8_t>();
   }
   std::string LastError(HidDevice*) override { return "The device is not connected."; }
   bool WritesMayBlock() const override { return writes_may_block_; }

@@ -70,6 +70,10 @@ bool ParseDeviceWords(const std::string& text, BusSettings& settings) {
     long n = 0;
     if (word == "keyboard") {
       settings.keyboard_reports = true;
+    } else if (word == "noserial") {
+      settings.serial.clear();
+    } else if (word == "renumber") {
+      settings.renumber = true;
     } else if (word.rfind("reportid=", 0) == 0) {
       if (!ParseNumber(word.substr(9), n) || n < 1 || n > 255) return false;
       settings.input_report_id = static_cast<std::uint8_t>(n);
@@ -108,6 +112,7 @@ bool SimBus::PresentLocked() {
   if (appear_at_ && now >= *appear_at_) {
     // The application has restarted into its loader.
     model_->set_mode(Mode::kLoader);
+    ++restarts_;
     vanish_at_.reset();
     appear_at_.reset();
   }
@@ -119,7 +124,20 @@ std::vector<SimBus::Collection> SimBus::Enumerate() {
   if (!PresentLocked()) return {};
   const std::uint16_t product = ProductIdOf(model_->mode());
   // Like hidraw, one path carries every collection; the keyboard's is listed first.
-  return {{kPath, 0x0581, product, 0x0001, 0x0006}, {kPath, 0x0581, product, 0xFF00, 0x0001}};
+  const std::string at = PathLocked();
+  return {{at, 0x0581, product, 0x0001, 0x0006, settings_.serial, settings_.port},
+          {at, 0x0581, product, 0xFF00, 0x0001, settings_.serial, settings_.port}};
+}
+
+std::string SimBus::PathLocked() const {
+  // hidraw hands the next free number to a device that comes back while its old node is held.
+  return settings_.renumber && restarts_ > 0 ? settings_.path + "-" + std::to_string(restarts_)
+                                             : settings_.path;
+}
+
+std::string SimBus::path() {
+  std::lock_guard lock(mutex_);
+  return PathLocked();
 }
 
 std::vector<std::uint8_t> SimBus::ReportDescriptor() const {
@@ -128,7 +146,7 @@ std::vector<std::uint8_t> SimBus::ReportDescriptor() const {
 
 int SimBus::Open(const std::string& path) {
   std::lock_guard lock(mutex_);
-  if (path != kPath || !PresentLocked()) return 0;
+  if (!PresentLocked() || path != PathLocked()) return 0;
   if (settings_.faults.no_open.count(++opens_)) return 0;
   const int handle = next_handle_++;
   handles_[handle].generation = generation_;

@@ -45,9 +45,13 @@ struct BusSettings {
   std::chrono::milliseconds stall_time{5000};   // how long a stalled write blocks
   std::chrono::milliseconds restart_time{300};  // how long the switch to the loader takes
   std::chrono::microseconds reply_delay{0};     // when an answer becomes available
-  bool keyboard_reports = false;        // the keyboard's reports arrive on the same handle too
-  std::uint8_t input_report_id = 0xBA;  // the vendor collection's answers come under this ID
-  std::size_t report_length = 64;       // vendor reports each way, the ID byte included
+  bool keyboard_reports = false;          // the keyboard's reports arrive on the same handle too
+  std::uint8_t input_report_id = 0xBA;    // the vendor collection's answers come under this ID
+  std::size_t report_length = 64;         // vendor reports each way, the ID byte included
+  std::string path = "/dev/hidraw-sim0";  // where the system lists the device
+  std::string serial = "SIM0001";         // its USB serial number; empty: it tells none
+  std::string port = "1-1";               // the USB port it sits on
+  bool renumber = false;  // it comes back from its restart under another path, as hidraw may
 };
 
 // One simulated device on a simulated bus, seen through calls shaped like the HID services':
@@ -63,6 +67,8 @@ class SimBus {
     std::uint16_t product_id;
     std::uint16_t usage_page;
     std::uint16_t usage;
+    std::string serial;
+    std::string port;
   };
   std::vector<Collection> Enumerate();
 
@@ -84,7 +90,10 @@ class SimBus {
   std::vector<std::uint8_t> flash();
   void SaveFlash();
 
-  static const char* kPath;
+  // Where the device is listed now: its path changes across a restart with `renumber`.
+  std::string path();
+
+  static const char* kPath;  // the path a device is listed under by default
 
  private:
   struct Handle {
@@ -96,6 +105,7 @@ class SimBus {
   };
 
   bool PresentLocked();
+  std::string PathLocked() const;
   void TraceLocked(char direction, const Report& report);
 
   BusSettings settings_;
@@ -110,6 +120,7 @@ class SimBus {
   std::vector<std::size_t> lengths_;
   long nonzero_tails_ = 0;
   long generation_ = 0;
+  long restarts_ = 0;  // times the device came back as its loader
   bool unplugged_ = false;
   std::optional<std::chrono::steady_clock::time_point> vanish_at_;
   std::optional<std::chrono::steady_clock::time_point> appear_at_;

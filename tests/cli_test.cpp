@@ -67,6 +67,12 @@ TEST(CliUsage, WrongWordsExitWithTwoAndHelpWithZero) {
     EXPECT_NE(help.out.find("Usage: quorvane-cli"), std::string::npos);
   }
   EXPECT_EQ(Cli({"--help"}).code, 0);
+  // A near miss is answered with what was meant.
+  EXPECT_EQ(Cli({"check", "--jsn", kExample}).out.substr(0, 58),
+            "quorvane-cli: unknown option --jsn (did you mean --json?)\n");
+  EXPECT_EQ(Cli({"chekc", kExample}).out.substr(0, 59),
+            "quorvane-cli: unknown command 'chekc' (did you mean check?)");
+  EXPECT_TRUE(Cli({"--version"}).out.starts_with("quorvane-cli 1."));
 }
 
 TEST(CliBuild, WritesTheImageAndLooksBarcodesUp) {
@@ -166,9 +172,12 @@ TEST(CliDevices, TellsTheThreeModesApartAndExitsOneWithNone) {
     const char* mode;
     std::string line;
   } cases[] = {
-      {"application", "/dev/hidraw-sim0  application  0x020c\n" + kNoDescriptor},
-      {"loader", "/dev/hidraw-sim0  loader  0x0110\n" + kNoDescriptor},
-      {"direct", "/dev/hidraw-sim0  direct  0x0115\n" + kNoDescriptor},
+      {"application",
+       "/dev/hidraw-sim0  application  0x020c  serial SIM0001  port not told\n" + kNoDescriptor},
+      {"loader",
+       "/dev/hidraw-sim0  loader  0x0110  serial SIM0001  port not told\n" + kNoDescriptor},
+      {"direct",
+       "/dev/hidraw-sim0  direct  0x0115  serial SIM0001  port not told\n" + kNoDescriptor},
   };
   for (const auto& c : cases) {
     const std::string trace = dir.File(std::string(c.mode) + ".trace");
@@ -292,6 +301,8 @@ TEST(CliJson, DocumentsAndRecordLinesParseBack) {
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0]["mode"], "direct");
   EXPECT_EQ(listed[0]["product_id"], "0x0115");
+  EXPECT_EQ(listed[0]["serial"], "SIM0001");
+  EXPECT_EQ(listed[0]["port"], nullptr);  // the stand-in library has no sysfs to tell it
 
   const std::string flash = dir.File("flash.bin");
   const std::string record = dir.File("station.jsonl");
@@ -335,6 +346,7 @@ TEST(CliJson, DocumentsAndRecordLinesParseBack) {
   EXPECT_EQ(lines[0]["command"], "load");
   EXPECT_EQ(lines[0]["outcome"], "loaded");
   EXPECT_EQ(lines[0]["device"]["mode"], "loader");  // found again after its restart
+  EXPECT_EQ(lines[0]["device"]["serial"], "SIM0001");
   EXPECT_EQ(lines[0]["image"]["length"], 4259);
   EXPECT_EQ(lines[1]["command"], "verify");
   EXPECT_EQ(lines[1]["outcome"], "same");
@@ -343,6 +355,75 @@ TEST(CliJson, DocumentsAndRecordLinesParseBack) {
     EXPECT_EQ(lines[i]["outcome"], "erased");
     EXPECT_FALSE(lines[i]["log"].empty());
   }
+}
+
+}  // namespace
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// Two barcode devices present: a device job refuses to guess, works on the one named, follows
+// it across its restart under a new path, and leaves the other alone.
+TEST(CliDeviceChoice, TwoDevicesPresent) {
+  TempDir dir;
+  const std::string first = dir.File("first.bin");
+  const std::string second = dir.File("second.bin");
+  std::map<std::string, std::string> env{{"HIDSIM_MODE", "application"},
+                                         {"HIDSIM_FLASH", first},
+                                         {"HIDSIM_SECOND", "application"},
+                                         {"HIDSIM_SECOND_FLASH", second},
+                                         {"HIDSIM_FAULT", "renumber"}};
+  const std::string blank(2u << 20, '\xFF');
+
+  const CliRun listed = SimulatedCli(env, {"devices"});
+  EXPECT_EQ(listed.code, 0);
+  EXPECT_NE(listed.out.find("/dev/hidraw-sim1  application  0x020c  serial SIM0002"),
+            std::string::npos)
+      << listed.out;
+
+  const CliRun unnamed = SimulatedCli(env, {"load", kExample});
+  EXPECT_EQ(unnamed.code, 2);
+  EXPECT_NE(unnamed.out.find("2 barcode devices are present; name the one to work on with "
+                             "--device PATH or --device SERIAL\nBarcode devices present:\n"
+                             "  /dev/hidraw-sim0  application"),
+            std::string::npos)
+      << unnamed.out;
+  EXPECT_EQ(ReadFile(first), blank);
+  EXPECT_EQ(ReadFile(second), blank);
+
+  const std::string record = dir.File("station.jsonl");
+  const CliRun load =
+      SimulatedCli(env, {"load", "--device", "/dev/hidraw-sim0", "--record", record, kExample});
+  EXPECT_EQ(load.code, 0) << load.out;
+  EXPECT_NE(load.out.find("] 2 barcode devices are present; working on /dev/hidraw-sim0 (serial "
+                          "SIM0001, USB port not told)\n"),
+            std::string::npos)
+      << load.out;
+  EXPECT_EQ(Cli({"inspect", "--flash", first}).code, 0);
+  EXPECT_EQ(ReadFile(second), blank);
+  const auto line = nlohmann::json::parse(ReadFile(record));
+  EXPECT_EQ(line["device"]["path"], "/dev/hidraw-sim0-1");  // its node after the restart
+  EXPECT_EQ(line["device"]["serial"], "SIM0001");
+
+  env["HIDSIM_MODE"] = env["HIDSIM_SECOND"] = "loader";
+  EXPECT_EQ(SimulatedCli(env, {"verify", "--device", "SIM0001", kExample}).code, 0);
+  EXPECT_EQ(SimulatedCli(env, {"verify", "--device", "SIM0002", kExample}).code, 1);
+
+  const CliRun unknown = SimulatedCli(env, {"verify", "--device", "SIM0003", kExample});
+  EXPECT_EQ(unknown.code, 1);
+  EXPECT_NE(unknown.out.find("no barcode device has the path or serial number 'SIM0003'"),
+            std::string::npos);
+
+  // Without a serial number, and with no USB port told, it could not be found again.
+  env["HIDSIM_MODE"] = "application";
+  env["HIDSIM_FAULT"] = "renumber,noserial";
+  const CliRun unfollowable = SimulatedCli(env, {"erase", "--yes", "--device", "/dev/hidraw-sim0"});
+  EXPECT_EQ(unfollowable.code, 1);
+  EXPECT_NE(unfollowable.out.find("tells neither a serial number nor its USB port"),
+            std::string::npos)
+      << unfollowable.out;
+  EXPECT_EQ(Cli({"inspect", "--flash", first}).code, 0);
 }
 
 }  // namespace

@@ -33,18 +33,25 @@ class FakeBackend : public HidBackend {
   std::vector<std::uint8_t> descriptor;
 
  private:
-  std::vector<HidDeviceInfo> collections_;
   int next_ = 1;
+
+ public:
+  std::vector<HidDeviceInfo> collections_;
 };
 
 HidDeviceInfo Keyboard(const char* path, std::uint16_t product) {
-  return {path, 0x0581, product, 0x01, 0x06};
+  return {path, 0x0581, product, 0x01, 0x06, {}, {}};
 }
 HidDeviceInfo Mouse(const char* path, std::uint16_t product) {
-  return {path, 0x0581, product, 0x01, 0x02};
+  return {path, 0x0581, product, 0x01, 0x02, {}, {}};
 }
 HidDeviceInfo Vendor(const char* path, std::uint16_t product, std::uint16_t vendor = 0x0581) {
-  return {path, vendor, product, 0xFF00, 0x01};
+  return {path, vendor, product, 0xFF00, 0x01, {}, {}};
+}
+// A device in a mode, with the serial number and USB port the system tells of it.
+HidDeviceInfo Device(const char* path, std::uint16_t product, const char* serial,
+                     const char* port) {
+  return {path, 0x0581, product, 0xFF00, 0x01, serial, port};
 }
 
 struct DiscoveryCase {
@@ -123,6 +130,95 @@ TEST(DeviceLink, NotFoundEmptiesTheSlots) {
   EXPECT_EQ(link.FindDevice(), DiscoveryResult::NotFound);
   EXPECT_EQ(backend.open, 0);
 }
+
+// The operator names a device; after its restart into the loader the system lists the devices
+// anew, and the link must find the same one again or none at all.
+struct ChoiceCase {
+  const char* name;
+  const char* choice;
+  std::vector<HidDeviceInfo> before;  // an application device among others
+  std::vector<HidDeviceInfo> after;   // the same devices once it came back as its loader
+  const char* path_before;            // nullptr: the choice names none
+  const char* path_after;             // nullptr: it is not found again
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DeviceChoice : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(DeviceChoice, FollowsTheNamedDeviceAcrossItsRestart) {
+  const ChoiceCase& c = GetParam();
+  FakeBackend backend(c.before);
+  DeviceLink link(backend);
+  link.DeviceChoice = c.choice;
+  const DiscoveryResult first = link.FindDevice();
+  if (c.path_before == nullptr) {
+    EXPECT_EQ(first, DiscoveryResult::NotFound);
+    return;
+  }
+  ASSERT_EQ(first, DiscoveryResult::FoundApplication);
+  EXPECT_EQ(link.DevicePath, c.path_before);
+  EXPECT_EQ(link.LastPresentCount, c.before.size());
+  backend.collections_ = c.after;
+  const DiscoveryResult second = link.FindDevice();
+  if (c.path_after == nullptr) {
+    EXPECT_EQ(second, DiscoveryResult::NotFound);
+  } else {
+    EXPECT_EQ(second, DiscoveryResult::FoundLoader);
+    EXPECT_EQ(link.DevicePath, c.path_after);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DeviceLink, DeviceChoice,
+    ::testing::Values(
+        ChoiceCase{"ByPathFollowedBySerial",
+                   "/dev/hidraw4",
+                   {Device("/dev/hidraw3", 0x020C, "A1", "1-1"),
+                    Device("/dev/hidraw4", 0x020C, "B2", "1-2")},
+                   {Device("/dev/hidraw3", 0x0110, "A1", "1-1"),
+                    Device("/dev/hidraw5", 0x0110, "B2", "1-2")},
+                   "/dev/hidraw4",
+                   "/dev/hidraw5"},
+        // The other device came back first and took the old number: the serial decides.
+        ChoiceCase{"OldPathTakenByTheOther",
+                   "B2",
+                   {Device("/dev/hidraw3", 0x020C, "A1", "1-1"),
+                    Device("/dev/hidraw4", 0x020C, "B2", "1-2")},
+                   {Device("/dev/hidraw4", 0x0110, "A1", "1-1"),
+                    Device("/dev/hidraw3", 0x0110, "B2", "1-2")},
+                   "/dev/hidraw4",
+                   "/dev/hidraw3"},
+        ChoiceCase{
+            "WithoutSerialFollowedByPort",
+            "/dev/hidraw4",
+            {Device("/dev/hidraw3", 0x020C, "", "1-1"), Device("/dev/hidraw4", 0x020C, "", "1-2")},
+            {Device("/dev/hidraw4", 0x0110, "", "1-1"), Device("/dev/hidraw6", 0x0110, "", "1-2")},
+            "/dev/hidraw4",
+            "/dev/hidraw6"},
+        // Nothing to know it by but a path that is gone: refused rather than guessed.
+        ChoiceCase{"NeitherSerialNorPortIsNotGuessed",
+                   "/dev/hidraw4",
+                   {Device("/dev/hidraw3", 0x020C, "", ""), Device("/dev/hidraw4", 0x020C, "", "")},
+                   {Device("/dev/hidraw3", 0x0110, "", ""), Device("/dev/hidraw5", 0x0110, "", "")},
+                   "/dev/hidraw4",
+                   nullptr},
+        ChoiceCase{"UnpluggedDuringItsRestart",
+                   "A1",
+                   {Device("/dev/hidraw3", 0x020C, "A1", "1-1"),
+                    Device("/dev/hidraw4", 0x020C, "B2", "1-2")},
+                   {Device("/dev/hidraw4", 0x0110, "B2", "1-2")},
+                   "/dev/hidraw3",
+                   nullptr},
+        ChoiceCase{"NamesNoDevice",
+                   "C3",
+                   {Device("/dev/hidraw3", 0x020C, "A1", "1-1")},
+                   {},
+                   nullptr,
+                   nullptr}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace quorvane

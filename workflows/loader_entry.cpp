@@ -1,6 +1,7 @@
 #include "workflows/loader_entry.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "device/frame_operations.h"
@@ -13,7 +14,12 @@ void SleepPause(int milliseconds) {
 }
 
 DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
-  switch (session.link.FindDevice()) {
+  const DiscoveryResult found = session.link.FindDevice();
+  if (found != DiscoveryResult::NotFound && session.link.LastPresentCount > 1) {
+    session.op.AppendLog(std::to_string(session.link.LastPresentCount) + messages::kSeveralDevices +
+                         session.link.LastIdentity.Describe());
+  }
+  switch (found) {
     case DiscoveryResult::FoundLoader:
       return DiscoveryResult::FoundLoader;
     case DiscoveryResult::NotFound:

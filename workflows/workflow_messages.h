@@ -18,6 +18,8 @@ inline constexpr const char* kLeaveLoadingMode =
     "Please double-click the button to exit loading mode\xA3\xA1\xA3\xA1";
 inline constexpr const char* kStartVerifying = "Start verifying!";
 inline constexpr const char* kStartReading = "Start reading!";
+// Told when several barcode devices are present, before the device the job works on.
+inline constexpr const char* kSeveralDevices = " barcode devices are present; working on ";
 inline constexpr const char* kJobBusy = "Another device job is running. Please wait until it ends.";
 
 }  // namespace quorvane::messages

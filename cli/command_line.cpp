@@ -1,0 +1,163 @@
+// The command line: the commands, their options on CLI11, and how wrong words are answered.
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/terminal_text.h"
+#include "quorvane/version.h"
+
+namespace quorvane::cli {
+namespace {
+
+constexpr CommandSpec kCommands[] = {
+    {"check", "read and check a barcode list", AddCheck, PrintCheckHelp},
+    {"build", "check a barcode list and write its lookup image", AddBuild, PrintBuildHelp},
+    {"inspect", "show what a lookup image or flash dump holds, look barcodes up", AddInspect,
+     PrintInspectHelp},
+    {"devices", "list the barcode devices present and their mode", AddDevices, PrintDevicesHelp},
+    {"load", "convert a barcode list and write it into the device", AddLoad, PrintLoadHelp},
+    {"erase", "erase the lookup data stored on the device", AddErase, PrintEraseHelp},
+    {"verify", "tell whether the device holds a barcode list, without writing", AddVerify,
+     PrintVerifyHelp},
+    {"read", "read the device's lookup data into a flash dump", AddRead, PrintReadHelp},
+};
+
+void PrintUsage(std::FILE* to) {
+  std::fputs("Usage: quorvane-cli COMMAND [OPTIONS]\n\nCommands:\n", to);
+  for (const CommandSpec& command : kCommands) {
+    std::fprintf(to, "  %-9.*s %.*s\n", static_cast<int>(command.name.size()), command.name.data(),
+                 static_cast<int>(command.summary.size()), command.summary.data());
+  }
+  std::fputs(
+      "\n'quorvane-cli COMMAND --help' tells more about a command; 'quorvane-cli --version'\n"
+      "tells the version.\n",
+      to);
+}
+
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1] ? 1 : 0)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// " (did you mean --json?)" for the nearest of `known` within a few edits; empty when none is
+// near enough to be what was meant.
+std::string Suggestion(std::string_view word, const std::vector<std::string>& known) {
+  const std::string_view bare = word.substr(0, word.find('='));
+  const std::string* best = nullptr;
+  std::size_t best_distance = std::max<std::size_t>(2, bare.size() / 3) + 1;
+  for (const std::string& name : known) {
+    const std::size_t distance = EditDistance(bare, name);
+    if (distance < best_distance) {
+      best = &name;
+      best_distance = distance;
+    }
+  }
+  return best == nullptr ? std::string() : " (did you mean " + *best + "?)";
+}
+
+std::vector<std::string> OptionNames(const CLI::App& command) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : command.get_options()) {
+    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+    for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+  }
+  return names;
+}
+
+}  // namespace
+
+Outcome RunCommandLine(Args args, Console& console) {
+  if (args.empty()) {
+    PrintUsage(console.err);
+    return Outcome::kUsage;
+  }
+  const std::string_view first = args[0];
+  if (first == "help") {
+    PrintUsage(console.out);
+    return Outcome::kSuccess;
+  }
+  const auto named = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                  [&](const CommandSpec& c) { return c.name == first; });
+  if (named == std::end(kCommands) && !first.starts_with('-')) {
+    std::vector<std::string> names;
+    for (const CommandSpec& command : kCommands) names.emplace_back(command.name);
+    std::fprintf(console.err, "quorvane-cli: unknown command '%s'%s\n\n",
+                 ForTerminal(first).c_str(), Suggestion(first, names).c_str());
+    PrintUsage(console.err);
+    return Outcome::kUsage;
+  }
+
+  CLI::App app("quorvane-cli");
+  app.set_help_flag();
+  bool help = false;
+  bool version = false;
+  app.add_flag("-h,--help", help);
+  app.add_flag("--version", version);
+  app.require_subcommand(0, 1);
+  std::map<std::string_view, bool> command_help;
+  std::map<std::string_view, CommandRun> runs;
+  std::map<std::string_view, CLI::App*> commands;
+  for (const CommandSpec& spec : kCommands) {
+    CLI::App* command = app.add_subcommand(std::string(spec.name), std::string(spec.summary));
+    command->set_help_flag();
+    command->add_flag("-h,--help", command_help[spec.name]);
+    // Unknown options are kept and answered in the program's own words, with a suggestion.
+    command->allow_extras();
+    runs[spec.name] = spec.add(*command);
+    commands[spec.name] = command;
+  }
+
+  // CLI11 takes the words last first.
+  std::vector<std::string> words(args.rbegin(), args.rend());
+  try {
+    app.parse(words);
+  } catch (const CLI::ParseError& error) {
+    std::fprintf(console.err, "quorvane-cli: %s\n", ForTerminal(error.what()).c_str());
+    if (named != std::end(kCommands)) {
+      named->help(console.err);
+    } else {
+      PrintUsage(console.err);
+    }
+    return Outcome::kUsage;
+  }
+  if (named == std::end(kCommands)) {
+    if (version) {
+      std::fprintf(console.out, "quorvane-cli %s\n", QUORVANE_VERSION);
+      return Outcome::kSuccess;
+    }
+    PrintUsage(help ? console.out : console.err);
+    return help ? Outcome::kSuccess : Outcome::kUsage;
+  }
+  if (command_help[named->name]) {
+    named->help(console.out);
+    return Outcome::kSuccess;
+  }
+  CLI::App& command = *commands[named->name];
+  // What CLI11 kept back: the options it does not know, and the "--" that ended the options.
+  std::vector<std::string> extra = command.remaining();
+  std::erase(extra, "--");
+  if (!extra.empty()) {
+    std::fprintf(console.err, "quorvane-cli: unknown option %s%s\n",
+                 ForTerminal(extra.front()).c_str(),
+                 Suggestion(extra.front(), OptionNames(command)).c_str());
+    named->help(console.err);
+    return Outcome::kUsage;
+  }
+  return runs[named->name](console);
+}
+
+}  // namespace quorvane::cli
