@@ -43,9 +43,10 @@ std::optional<Outcome> SettleDevice(DeviceLink& link, const std::string& choice,
     if (!present.empty()) ListPresent(present, err);
     return Outcome::kFailure;
   }
-  if (present.size() == 1) return std::nullopt;  // the one device present is the one named
   if (chosen->mode == DiscoveryResult::FoundApplication && chosen->info.serial.empty() &&
       chosen->info.port.empty()) {
+    // Alone, it is the device found after the restart, as without a name.
+    if (present.size() == 1) return std::nullopt;
     std::fprintf(err,
                  "quorvane-cli: the device at %s tells neither a serial number nor its USB port, "
                  "so it cannot be told apart from the others once it restarts into its loader; "

@@ -17,7 +17,7 @@ TIMEOUT=${RIG_TIMEOUT:-600}
 SUDO=$([ "$(id -u)" = 0 ] || echo sudo)
 
 ALL=(devices_application devices_loader devices_direct load_application load_loader load_direct
-     erase verify_and_read restart_without_reply keyboard_reports other_report_id long_reports stops_answering
+     erase verify_and_read followed_by_port restart_without_reply keyboard_reports other_report_id long_reports stops_answering
      write_stalls unplugged)
 SCENARIOS=("$@")
 [ ${#SCENARIOS[@]} -gt 0 ] || SCENARIOS=("${ALL[@]}")

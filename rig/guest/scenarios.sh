@@ -20,7 +20,7 @@ gadget_up() {
   echo 0x0581 > $G/idVendor
   echo "$1" > $G/idProduct
   echo 0x0200 > $G/bcdUSB
-  echo RIG0001 > $G/strings/0x409/serialnumber
+  [ -n "$NO_SERIAL" ] || echo RIG0001 > $G/strings/0x409/serialnumber
   echo Rig > $G/strings/0x409/manufacturer
   echo "Rig barcode device" > $G/strings/0x409/product
   echo 0 > $G/functions/hid.usb0/protocol
@@ -93,7 +93,8 @@ devices_in() {  # PRODUCT_ID MODE
   cli devices
   expect_rc 0
   [ "$(grep -c . $OUT)" = 1 ] || fail "expected one line, got $(grep -c . $OUT)"
-  grep -qE "^/dev/hidraw[0-9]+  $2  $1\$" $OUT || fail "no '/dev/hidrawN  $2  $1' line"
+  grep -qE "^/dev/hidraw[0-9]+  $2  $1  serial RIG0001  port [0-9]+-[0-9.]+\$" $OUT ||
+    fail "no '/dev/hidrawN  $2  $1  serial RIG0001  port B-P' line: $(cat $OUT)"
 }
 scenario_devices_application() { devices_in 0x020c application; }
 scenario_devices_loader() { devices_in 0x0110 loader; }
@@ -150,6 +151,25 @@ scenario_verify_and_read() {
   expect_rc 0
   expect_text "Barcodes: 36"
   cmp -s /tmp/dump.bin $FLASH || fail "the dump differs from the device's flash"
+}
+
+# The device named by its node, without a serial number: after its restart into the loader it
+# is found again by the USB port sysfs tells.
+scenario_followed_by_port() {
+  NO_SERIAL=1
+  rm -f $FLASH
+  gadget_up 0x020c
+  device_start application
+  node=$(ls /dev/hidraw* | head -1)
+  cli load --device "$node" --record /tmp/record.jsonl /barcodes.txt
+  device_stop
+  NO_SERIAL=
+  expect_rc 0
+  expect_text "Lamp: green (done)"
+  grep -q "restarted as loader" $DEVLOG || fail "the device did not restart into its loader"
+  grep -qE '"port":"[0-9]+-[0-9.]+"' /tmp/record.jsonl || fail "record: $(cat /tmp/record.jsonl)"
+  grep -q '"serial":null' /tmp/record.jsonl || fail "record tells a serial number"
+  expect_flash_holds_example
 }
 
 scenario_other_report_id() {
