@@ -54,7 +54,7 @@ std::optional<Outcome> SettleDevice(DeviceLink& link, const std::string& choice,
                  ForTerminal(chosen->info.path).c_str());
     return Outcome::kFailure;
   }
-  link.DeviceChoice = choice;
+  link.device_choice = choice;
   return std::nullopt;
 }
 

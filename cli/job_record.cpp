@@ -79,14 +79,14 @@ nlohmann::json ImageJson(const LookupImage& image) {
 }
 
 nlohmann::json DeviceJson(const DeviceLink& link) {
-  if (link.LastFound == DiscoveryResult::NotFound || link.DevicePath.empty()) return nullptr;
+  if (link.last_found == DiscoveryResult::NotFound || link.DevicePath.empty()) return nullptr;
   const auto text_or_null = [](const std::string& text) {
     return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(JsonText(text));
   };
   return {{"path", JsonText(link.DevicePath)},
-          {"mode", ModeWord(link.LastFound)},
-          {"serial", text_or_null(link.LastIdentity.serial)},
-          {"port", text_or_null(link.LastIdentity.port)}};
+          {"mode", ModeWord(link.last_found)},
+          {"serial", text_or_null(link.identity.serial)},
+          {"port", text_or_null(link.identity.port)}};
 }
 
 nlohmann::json RecordLine(std::string_view command, const std::string& list,

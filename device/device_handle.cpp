@@ -49,7 +49,7 @@ class BoundedWriter {
   BoundedWriter(const BoundedWriter&) = delete;
   BoundedWriter& operator=(const BoundedWriter&) = delete;
 
-  DeviceHandle::WriteOutcome Write(const std::uint8_t* data, std::size_t length, int limit_ms) {
+  TransferOutcome Write(const std::uint8_t* data, std::size_t length, int limit_ms) {
     Shared& s = *shared_;
     s.data.assign(data, data + length);
     {
@@ -65,12 +65,12 @@ class BoundedWriter {
         s.abandoned = true;
         lock.unlock();
         thread_.detach();
-        return DeviceHandle::WriteOutcome::kTimedOut;
+        return TransferOutcome::kTimedOut;
       }
     }
     const int result = s.result;
     s.phase.store(kIdle);
-    return result < 0 ? DeviceHandle::WriteOutcome::kRefused : DeviceHandle::WriteOutcome::kDone;
+    return result < 0 ? TransferOutcome::kRefused : TransferOutcome::kDone;
   }
 
  private:
@@ -146,15 +146,15 @@ void DeviceHandle::Close() {
   if (device_ != nullptr) backend_->Close(std::exchange(device_, nullptr));
 }
 
-DeviceHandle::WriteOutcome DeviceHandle::WriteWithin(const std::uint8_t* data, std::size_t length,
-                                                     int limit_ms) {
+TransferOutcome DeviceHandle::WriteWithin(const std::uint8_t* data, std::size_t length,
+                                          int limit_ms) {
   if (!backend_->WritesMayBlock()) {
-    return backend_->Write(device_, data, length) < 0 ? WriteOutcome::kRefused
-                                                      : WriteOutcome::kDone;
+    return backend_->Write(device_, data, length) < 0 ? TransferOutcome::kRefused
+                                                      : TransferOutcome::kDone;
   }
   if (!writer_) writer_ = std::make_unique<BoundedWriter>(*backend_, device_);
-  const WriteOutcome outcome = writer_->Write(data, length, limit_ms);
-  if (outcome == WriteOutcome::kTimedOut) {
+  const TransferOutcome outcome = writer_->Write(data, length, limit_ms);
+  if (outcome == TransferOutcome::kTimedOut) {
     writer_.reset();  // detached: it owns the device now
     device_ = nullptr;
   }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "device/hid_backend.h"
+#include "device/transfer.h"
 
 namespace quorvane {
 
@@ -24,10 +25,9 @@ class DeviceHandle {
   HidBackend* backend() const { return backend_; }
   void Close();
 
-  enum class WriteOutcome { kDone, kRefused, kTimedOut };
   // Sends one report within `limit_ms`. After kTimedOut the handle is empty: the system still
   // holds the write, and the device is closed as soon as it lets go.
-  WriteOutcome WriteWithin(const std::uint8_t* data, std::size_t length, int limit_ms);
+  TransferOutcome WriteWithin(const std::uint8_t* data, std::size_t length, int limit_ms);
 
  private:
   HidBackend* backend_ = nullptr;

@@ -93,34 +93,34 @@ const PresentDevice* ChosenDevice(const std::vector<PresentDevice>& present,
 DiscoveryResult DeviceLink::FindDevice() {
   // Each call looks afresh; nothing found by an earlier one is reused.
   const std::vector<PresentDevice> present = ListDevices(*backend_, TargetVendorId);
-  LastPresentCount = present.size();
+  present_count = present.size();
   const PresentDevice* found = nullptr;
   if (followed_) {
     const auto it = std::find_if(present.begin(), present.end(), [&](const PresentDevice& d) {
       return followed_->Matches(d.info);
     });
     if (it != present.end()) found = &*it;
-  } else if (!DeviceChoice.empty()) {
-    found = ChosenDevice(present, DeviceChoice);
+  } else if (!device_choice.empty()) {
+    found = ChosenDevice(present, device_choice);
     if (found != nullptr) followed_ = found->identity();
   } else if (!present.empty()) {
     found = &present.front();
   }
   if (found == nullptr) {
     CloseDeviceHandles();
-    LastFound = DiscoveryResult::NotFound;
+    last_found = DiscoveryResult::NotFound;
     return DiscoveryResult::NotFound;
   }
   const HidDeviceInfo& info = found->info;
   DevicePath = info.path;
-  LastIdentity = found->identity();
-  Caps = CapsFromDescriptor(backend_->ReportDescriptor(info.path), info.usage_page, info.usage);
+  identity = found->identity();
+  caps = CapsFromDescriptor(backend_->ReportDescriptor(info.path), info.usage_page, info.usage);
   if (found->mode == DiscoveryResult::FoundLoader) {
     // Held until CloseDeviceHandles; whether it opens does not matter to the transfers.
     LoaderHandle.Close();
     LoaderHandle = DeviceHandle(*backend_, backend_->Open(info.path));
   }
-  LastFound = found->mode;
+  last_found = found->mode;
   return found->mode;
 }
 

@@ -78,7 +78,7 @@ class DeviceLink {
   HidBackend& backend() const { return *backend_; }
 
   // Looks through the present collections for the device's vendor collection and tells its
-  // mode. The first vendor collection of a matching device decides; with DeviceChoice set,
+  // mode. The first vendor collection of a matching device decides; with device_choice set,
   // only the device it names, followed by its identity once found.
   DiscoveryResult FindDevice();
 
@@ -87,14 +87,15 @@ class DeviceLink {
 
   std::uint16_t TargetVendorId = DeviceVendorId;
   std::string DevicePath;
-  DeviceCaps Caps;
+  DeviceCaps caps;
+  TransferLimits limits;
   // What the last discovery found, for the job's record.
-  DiscoveryResult LastFound = DiscoveryResult::NotFound;
+  DiscoveryResult last_found = DiscoveryResult::NotFound;
   // The device the operator named, by path or serial number; empty: the first one present.
-  std::string DeviceChoice;
+  std::string device_choice;
   // How many barcode devices the last discovery saw, and which one it took.
-  std::size_t LastPresentCount = 0;
-  DeviceIdentity LastIdentity;
+  std::size_t present_count = 0;
+  DeviceIdentity identity;
 
   // Whether a discovery of the loader still holds its handle.
   bool HoldsLoaderHandle() const { return LoaderHandle.valid(); }

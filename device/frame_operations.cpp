@@ -24,18 +24,18 @@ constexpr FailureTexts kFinishDirect{"Load failure!", "Check failure!", Channel:
 // One write, then one read; no read follows a failed write.
 FrameStatus Exchange(LinkSession& session, DeviceHandle& device, const FailureTexts& texts) {
   const char* failure = nullptr;
-  if (WriteReport(session, device) == FrameStatus::Failed) {
+  if (WriteReport(session, device) == FrameStatus::kFailed) {
     failure = texts.write_failed;
-  } else if (ReadReport(session, device) == FrameStatus::Failed) {
+  } else if (ReadReport(session, device) == FrameStatus::kFailed) {
     failure = texts.read_failed;
   }
-  if (failure == nullptr) return FrameStatus::Ok;
+  if (failure == nullptr) return FrameStatus::kOk;
   if (texts.channel == Channel::kLog) {
     session.op.AppendLog(failure);
   } else {
     session.op.ShowMessage(failure);
   }
-  return FrameStatus::Failed;
+  return FrameStatus::kFailed;
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ FrameStatus ReadChunk(LinkSession& session, DeviceHandle& device, std::uint64_t 
   const FrameStatus status = Exchange(session, device, kRead);
   // The answer carries at most 60 data bytes from byte 4 on.
   const std::size_t n = std::min<std::size_t>(count & 0x3F, ReportSize - 4);
-  if (status == FrameStatus::Ok && n > 0) {
+  if (status == FrameStatus::kOk && n > 0) {
     std::memcpy(dest, session.buffers.InputReport.data() + 4, n);
   }
   return status;
@@ -78,39 +78,41 @@ FrameStatus FinishDirect(LinkSession& session, DeviceHandle& device, std::uint8_
   return Exchange(session, device, kFinishDirect);
 }
 
-std::uint8_t QueryDirect(LinkSession& session) {
+DirectAnswer QueryDirect(LinkSession& session) {
   BuildQueryDirect(session.buffers.OutputReport);
   DeviceHandle device = OpenDevice(session);
   if (!device.valid()) {
     session.op.AppendLog(messages::kDeviceDoesNotExist);
-    return 1;
+    return {DirectAnswer::Kind::kNotOpened};
   }
-  if (WriteReport(session, device) == FrameStatus::Failed) return 255;
-  if (ReadReport(session, device) == FrameStatus::Failed) return 255;
-  return session.buffers.InputReport[2];
+  if (WriteReport(session, device) == FrameStatus::kFailed ||
+      ReadReport(session, device) == FrameStatus::kFailed) {
+    return {DirectAnswer::Kind::kNoAnswer};
+  }
+  return {DirectAnswer::Kind::kAnswered, session.buffers.InputReport[2]};
 }
 
-int SendTextCommand(LinkSession& session, std::string_view text) {
+TextCommandResult SendTextCommand(LinkSession& session, std::string_view text) {
   session.link.TargetVendorId = DeviceVendorId;
   if (session.link.FindDevice() != DiscoveryResult::FoundApplication) {
     session.link.CloseDeviceHandles();
-    return 1;
+    return TextCommandResult::kNotSent;
   }
   DeviceHandle device = OpenDevice(session);
   if (!device.valid()) {
     session.op.AppendLog(messages::kEquipmentDoesNotExist);
     session.link.CloseDeviceHandles();
-    return 1;
+    return TextCommandResult::kNotSent;
   }
   BuildTextCommand(session.buffers.OutputReport, text);
   // Only a write the system refused at once leaves the text unsent. A write or reply that
   // times out has been told in a box, and a device may restart into its loader without
   // replying: the reply is not examined, and the loader's poll decides.
   const TransferOutcome written = WriteReportBlocking(session, device);
-  if (written == TransferOutcome::kRefused) return 1;
+  if (written == TransferOutcome::kRefused) return TextCommandResult::kNotSent;
   if (written == TransferOutcome::kDone) (void)ReadReplyBlocking(session, device);
   session.link.CloseDeviceHandles();
-  return 0;
+  return TextCommandResult::kSent;
 }
 
 }  // namespace quorvane

@@ -21,14 +21,28 @@ FrameStatus ReadChunk(LinkSession& session, DeviceHandle& device, std::uint64_t 
 FrameStatus FinishLoading(LinkSession& session, DeviceHandle& device);
 FrameStatus FinishDirect(LinkSession& session, DeviceHandle& device, std::uint8_t value);
 
-// Asks a direct device whether it takes a transfer: its answer byte, 1 when the path cannot be
-// opened, 255 when the device did not answer in time.
-std::uint8_t QueryDirect(LinkSession& session);
+// What a direct device said to the query.
+struct [[nodiscard]] DirectAnswer {
+  enum class Kind {
+    kAnswered,   // `value` is its answer byte; 1 means it takes a transfer
+    kNotOpened,  // its path would not open ("Device does not exist" has been logged)
+    kNoAnswer,   // the write or the read did not finish in time
+  };
+  Kind kind = Kind::kNoAnswer;
+  std::uint8_t value = 0;
 
-// Sends a text command to a device in its application: 0 when it went out (whether or not a
-// reply came), 1 when not: the device was not in its application, its path would not open,
-// or the system refused the write at once.
-int SendTextCommand(LinkSession& session, std::string_view text);
+  bool Accepted() const { return kind == Kind::kAnswered && value == 1; }
+};
+
+DirectAnswer QueryDirect(LinkSession& session);
+
+// Whether a text command went out to a device in its application.
+enum class [[nodiscard]] TextCommandResult{
+    kSent,     // written, whether or not a reply came
+    kNotSent,  // not in its application, its path would not open, or the write refused at once
+};
+
+TextCommandResult SendTextCommand(LinkSession& session, std::string_view text);
 
 // Opens the link's DevicePath for frame transfers.
 DeviceHandle OpenDevice(LinkSession& session);

@@ -12,6 +12,8 @@
 #include <hidapi_winapi.h>
 #endif
 
+#include "device/transfer.h"
+
 namespace quorvane {
 namespace {
 
@@ -25,8 +27,6 @@ std::string Narrow(const wchar_t* text) {
   for (; *text != L'\0'; ++text) out += *text < 0x80 ? static_cast<char>(*text) : '?';
   return out;
 }
-
-constexpr int kWriteLimitMs = 4000;
 
 // The system's wide text as UTF-8 (wchar_t holds UTF-32 here, UTF-16 on Windows).
 std::string Utf8(const wchar_t* text) {
@@ -104,7 +104,7 @@ std::vector<HidDeviceInfo> HidapiBackend::Enumerate(std::uint16_t vendor_id) {
 HidDevice* HidapiBackend::Open(const std::string& path) {
   hid_device* device = hid_open_path(path.c_str());
 #if defined(_WIN32) && HID_API_VERSION >= HID_API_MAKE_VERSION(0, 15, 0)
-  if (device != nullptr) hid_winapi_set_write_timeout(device, kWriteLimitMs);
+  if (device != nullptr) hid_winapi_set_write_timeout(device, WriteLimitMs);
 #endif
   return reinterpret_cast<HidDevice*>(device);
 }
@@ -152,7 +152,6 @@ bool HidapiBackend::WritesMayBlock() const {
 #if defined(_WIN32) && HID_API_VERSION >= HID_API_MAKE_VERSION(0, 15, 0)
   return false;  // the write time-out is set on every handle
 #else
-  (void)kWriteLimitMs;
   return true;
 #endif
 }

@@ -13,10 +13,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-using Outcome = TransferOutcome;
-
-Outcome BoundedWrite(DeviceHandle& device, const std::uint8_t* data, std::size_t length,
-                     int limit_ms) {
+TransferOutcome BoundedWrite(DeviceHandle& device, const std::uint8_t* data, std::size_t length,
+                             int limit_ms) {
   // A collection whose reports are longer than the buffer gets the rest as zeros.
   std::vector<std::uint8_t> longer;
   if (length > ReportSize) {
@@ -24,36 +22,28 @@ Outcome BoundedWrite(DeviceHandle& device, const std::uint8_t* data, std::size_t
     std::copy_n(data, ReportSize, longer.begin());
     data = longer.data();
   }
-  switch (device.WriteWithin(data, length, limit_ms)) {
-    case DeviceHandle::WriteOutcome::kDone:
-      return Outcome::kDone;
-    case DeviceHandle::WriteOutcome::kRefused:
-      return Outcome::kRefused;
-    case DeviceHandle::WriteOutcome::kTimedOut:
-      break;
-  }
-  return Outcome::kTimedOut;
+  return device.WriteWithin(data, length, limit_ms);
 }
 
 // Reads until a report of the vendor collection arrives and keeps what fits the buffer. Where
 // one handle carries every collection of the interface, reports of the others are passed over
 // within the same limit.
-Outcome BoundedRead(DeviceHandle& device, const DeviceCaps& caps, ReportBuffers& buffers,
-                    int limit_ms) {
+TransferOutcome BoundedRead(DeviceHandle& device, const DeviceCaps& caps, ReportBuffers& buffers,
+                            int limit_ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(limit_ms);
   std::vector<std::uint8_t> report(std::max(caps.input_report_length, std::size_t{1}));
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return Outcome::kTimedOut;
+    if (left.count() <= 0) return TransferOutcome::kTimedOut;
     std::fill(report.begin(), report.end(), std::uint8_t{0});
     const int got = device.backend()->Read(device.get(), report.data(), report.size(),
                                            static_cast<int>(left.count()));
-    if (got < 0) return Outcome::kRefused;
-    if (got == 0) return Outcome::kTimedOut;
+    if (got < 0) return TransferOutcome::kRefused;
+    if (got == 0) return TransferOutcome::kTimedOut;
     if (!caps.IsVendorInput(report[0])) continue;
     std::copy_n(report.begin(), std::min(report.size(), buffers.InputReport.size()),
                 buffers.InputReport.begin());
-    return Outcome::kDone;
+    return TransferOutcome::kDone;
   }
 }
 
@@ -77,45 +67,50 @@ std::string TimedOutText() {
 
 FrameStatus WriteReport(LinkSession& session, DeviceHandle& device) {
   session.buffers.OutputReport[0] = ReportId;
-  const Outcome outcome = BoundedWrite(device, session.buffers.OutputReport.data(),
-                                       session.link.Caps.output_report_length, WriteLimitMs);
-  if (outcome == Outcome::kDone) return FrameStatus::Ok;
-  if (outcome == Outcome::kTimedOut) {
+  const TransferOutcome outcome =
+      BoundedWrite(device, session.buffers.OutputReport.data(),
+                   session.link.caps.output_report_length, session.link.limits.write_ms);
+  if (outcome == TransferOutcome::kDone) return FrameStatus::kOk;
+  if (outcome == TransferOutcome::kTimedOut) {
     session.link.CloseDeviceHandles();
     session.op.ShowMessage(messages::kOutTimeout);
   }
   device.Close();
-  return FrameStatus::Failed;
+  return FrameStatus::kFailed;
 }
 
 FrameStatus ReadReport(LinkSession& session, DeviceHandle& device) {
   ClearInput(session.buffers);
-  const Outcome outcome = BoundedRead(device, session.link.Caps, session.buffers, ReadLimitMs);
-  if (outcome == Outcome::kDone) return FrameStatus::Ok;
+  const TransferOutcome outcome =
+      BoundedRead(device, session.link.caps, session.buffers, session.link.limits.read_ms);
+  if (outcome == TransferOutcome::kDone) return FrameStatus::kOk;
   ClearInput(session.buffers);
   device.Close();
-  return FrameStatus::Failed;
+  return FrameStatus::kFailed;
 }
 
 TransferOutcome WriteReportBlocking(LinkSession& session, DeviceHandle& device) {
   session.buffers.OutputReport[0] = ReportId;
-  const Outcome outcome = BoundedWrite(device, session.buffers.OutputReport.data(),
-                                       session.link.Caps.output_report_length, BlockingLimitMs);
+  const TransferOutcome outcome =
+      BoundedWrite(device, session.buffers.OutputReport.data(),
+                   session.link.caps.output_report_length, session.link.limits.blocking_ms);
   session.link.CloseDeviceHandles();
-  if (outcome == Outcome::kDone) return outcome;
-  session.op.ShowMessage(outcome == Outcome::kTimedOut ? TimedOutText() : RefusedText(device));
+  if (outcome == TransferOutcome::kDone) return outcome;
+  session.op.ShowMessage(outcome == TransferOutcome::kTimedOut ? TimedOutText()
+                                                               : RefusedText(device));
   device.Close();
   return outcome;
 }
 
 TransferOutcome ReadReplyBlocking(LinkSession& session, DeviceHandle& device) {
   ClearInput(session.buffers);
-  const Outcome outcome = BoundedRead(device, session.link.Caps, session.buffers, BlockingLimitMs);
+  const TransferOutcome outcome =
+      BoundedRead(device, session.link.caps, session.buffers, session.link.limits.blocking_ms);
   session.link.CloseDeviceHandles();
-  if (outcome == Outcome::kDone) return outcome;
+  if (outcome == TransferOutcome::kDone) return outcome;
   // A device that restarts as it takes the command goes away without replying: the loader's
   // poll tells what happened, so nothing is shown for it.
-  if (outcome == Outcome::kTimedOut) session.op.ShowMessage(TimedOutText());
+  if (outcome == TransferOutcome::kTimedOut) session.op.ShowMessage(TimedOutText());
   device.Close();
   return outcome;
 }

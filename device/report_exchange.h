@@ -5,16 +5,12 @@
 #include "base/operator.h"
 #include "device/device_link.h"
 #include "device/report_buffers.h"
+#include "device/transfer.h"
 
 namespace quorvane {
 
-// Time limits of one transfer.
-inline constexpr int WriteLimitMs = 4000;
-inline constexpr int ReadLimitMs = 1000;
-inline constexpr int BlockingLimitMs = 4000;
-
 // A frame operation's outcome: 0 when the device answered in time, 1 when it did not.
-enum class FrameStatus : int { Ok = 0, Failed = 1 };
+enum class [[nodiscard]] FrameStatus : int{kOk = 0, kFailed = 1};
 
 // Everything a transfer works with: the link state, the report buffers and the operator.
 struct LinkSession {
@@ -35,13 +31,6 @@ FrameStatus ReadReport(LinkSession& session, DeviceHandle& device);
 
 // The system's words for a transfer that ran out of time.
 std::string TimedOutText();
-
-// How one transfer of a text command ended.
-enum class TransferOutcome {
-  kDone,
-  kRefused,   // the system refused it at once (for a read: the device went away)
-  kTimedOut,  // it did not finish within its limit
-};
 
 // The pair for text commands: 4000 ms each; both always close the discovery's handles. A write
 // that is refused or times out, and a read that times out, show the system's text in a message

@@ -152,7 +152,7 @@ TEST_P(DeviceChoice, FollowsTheNamedDeviceAcrossItsRestart) {
   const ChoiceCase& c = GetParam();
   FakeBackend backend(c.before);
   DeviceLink link(backend);
-  link.DeviceChoice = c.choice;
+  link.device_choice = c.choice;
   const DiscoveryResult first = link.FindDevice();
   if (c.path_before == nullptr) {
     EXPECT_EQ(first, DiscoveryResult::NotFound);
@@ -160,7 +160,7 @@ TEST_P(DeviceChoice, FollowsTheNamedDeviceAcrossItsRestart) {
   }
   ASSERT_EQ(first, DiscoveryResult::FoundApplication);
   EXPECT_EQ(link.DevicePath, c.path_before);
-  EXPECT_EQ(link.LastPresentCount, c.before.size());
+  EXPECT_EQ(link.present_count, c.before.size());
   backend.collections_ = c.after;
   const DiscoveryResult second = link.FindDevice();
   if (c.path_after == nullptr) {

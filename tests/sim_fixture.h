@@ -12,7 +12,10 @@ namespace quorvane::testing {
 // A simulated device and a link to it, in one process.
 struct SimulatedDevice {
   explicit SimulatedDevice(sim::BusSettings settings = {}, const std::string& faults = "")
-      : bus(WithFaults(std::move(settings), faults)), backend(bus), link(backend) {}
+      : bus(WithFaults(std::move(settings), faults)), backend(bus), link(backend) {
+    // The simulator answers at once: an unanswered read need not wait the device's second.
+    link.limits.read_ms = 250;
+  }
 
   static sim::BusSettings WithFaults(sim::BusSettings settings, const std::string& faults) {
     EXPECT_TRUE(sim::ParseDeviceWords(faults, settings));

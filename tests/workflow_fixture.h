@@ -16,10 +16,16 @@
 namespace quorvane::testing {
 
 // The application's state over a simulated device, and an operator that records everything.
+// The link's time limits are shortened: the simulator answers at once, and a transfer that
+// fails waits a fraction of a second instead of seconds.
 struct Harness {
   explicit Harness(std::optional<sim::Mode> mode, const std::string& faults = "",
-                   std::chrono::milliseconds stall = std::chrono::milliseconds(5000))
-      : bus(Settings(mode, faults, stall)), backend(bus), state(backend) {}
+                   std::chrono::milliseconds stall = std::chrono::milliseconds(600))
+      : bus(Settings(mode, faults, stall)), backend(bus), state(backend) {
+    state.link.limits = kShortLimits;
+  }
+
+  static constexpr TransferLimits kShortLimits{300, 250, 300};
 
   static sim::BusSettings Settings(std::optional<sim::Mode> mode, const std::string& faults,
                                    std::chrono::milliseconds stall) {

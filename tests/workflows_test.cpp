@@ -14,6 +14,7 @@ namespace quorvane {
 namespace {
 
 using testing::Harness;
+using testing::PollUntil;
 using testing::RecordingOperator;
 using testing::TempDir;
 
@@ -110,7 +111,7 @@ class LoadFailures : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(LoadFailures, EndRedWithTheReasonAndNothingLeftOpen) {
   const FailureCase& c = GetParam();
   TempDir dir;
-  Harness h(c.mode, c.faults, std::chrono::milliseconds(4100));
+  Harness h(c.mode, c.faults);
   h.op.path = WriteList(dir);
   EXPECT_FALSE(LoadFileWorker(h.state, h.op));
   ASSERT_GE(h.op.log.size(), c.tail.size());
@@ -119,8 +120,8 @@ TEST_P(LoadFailures, EndRedWithTheReasonAndNothingLeftOpen) {
   EXPECT_EQ(h.op.lamps, (std::vector<Lamp>{Lamp::Busy, Lamp::Failure}));
   EXPECT_EQ(h.op.events.back(), "enable: load");
   EXPECT_EQ(h.bus.reports_from_host(), c.frames);  // nothing after the failure
-  std::this_thread::sleep_for(std::chrono::milliseconds(c.messages.empty() ? 0 : 200));
-  EXPECT_EQ(h.bus.open_handles(), 0);
+  // A stalled write's handle closes once the system lets the write go.
+  EXPECT_TRUE(PollUntil([&] { return h.bus.open_handles() == 0; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(

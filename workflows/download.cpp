@@ -42,13 +42,13 @@ DownloadResult DownloadImage(LinkSession& session, const LookupImage& image, con
   const bool written = WalkChunks(length, [&](const Chunk& chunk) {
     // Each sector is erased before its first chunk is written.
     if (chunk.index == 0 && EraseSector(session, device, base + FlashSectorSize * chunk.sector) ==
-                                FrameStatus::Failed) {
+                                FrameStatus::kFailed) {
       return false;
     }
     const std::uint64_t address = base + chunk.offset;
     if (WriteChunk(session, device, chunk.count, address, body + chunk.offset) ==
-            FrameStatus::Failed ||
-        ReadChunk(session, device, chunk.count, address, back) == FrameStatus::Failed) {
+            FrameStatus::kFailed ||
+        ReadChunk(session, device, chunk.count, address, back) == FrameStatus::kFailed) {
       return false;
     }
     if (std::memcmp(back, body + chunk.offset, chunk.count) != 0) {

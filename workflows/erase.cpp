@@ -18,7 +18,7 @@ bool EraseData(LinkSession& session, const Pause& pause) {
   }
   session.op.SetProgressText("0%");
   session.op.AppendLog(messages::kEradicatingData);
-  if (EraseSector(session, device, EraseAddress) == FrameStatus::Failed) return true;
+  if (EraseSector(session, device, EraseAddress) == FrameStatus::kFailed) return true;
   if (found == DiscoveryResult::FoundDirect) {
     (void)FinishDirect(session, device, 0);
   } else {

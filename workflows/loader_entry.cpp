@@ -15,9 +15,9 @@ void SleepPause(int milliseconds) {
 
 DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
   const DiscoveryResult found = session.link.FindDevice();
-  if (found != DiscoveryResult::NotFound && session.link.LastPresentCount > 1) {
-    session.op.AppendLog(std::to_string(session.link.LastPresentCount) + messages::kSeveralDevices +
-                         session.link.LastIdentity.Describe());
+  if (found != DiscoveryResult::NotFound && session.link.present_count > 1) {
+    session.op.AppendLog(std::to_string(session.link.present_count) + messages::kSeveralDevices +
+                         session.link.identity.Describe());
   }
   switch (found) {
     case DiscoveryResult::FoundLoader:
@@ -25,17 +25,25 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
     case DiscoveryResult::NotFound:
       session.op.AppendLog(messages::kUndetectedDevice);
       return DiscoveryResult::NotFound;
-    case DiscoveryResult::FoundDirect:
-      if (QueryDirect(session) == 1) return DiscoveryResult::FoundDirect;
+    case DiscoveryResult::FoundDirect: {
+      const DirectAnswer answer = QueryDirect(session);
+      // A path that would not open counts as taking the transfer: the transfer's own open then
+      // fails and tells the operator in its words.
+      if (answer.Accepted() || answer.kind == DirectAnswer::Kind::kNotOpened) {
+        return DiscoveryResult::FoundDirect;
+      }
       session.op.AppendLog(messages::kUndetectedDevice);
       return DiscoveryResult::NotFound;
+    }
     case DiscoveryResult::FoundApplication:
       break;
   }
-  if (SendTextCommand(session, messages::kFirstTextCommand) != 0) return DiscoveryResult::NotFound;
-  pause(PauseMs);
-  if (SendTextCommand(session, messages::kSecondTextCommand) != 0) return DiscoveryResult::NotFound;
-  pause(PauseMs);
+  for (const char* command : {messages::kFirstTextCommand, messages::kSecondTextCommand}) {
+    if (SendTextCommand(session, command) == TextCommandResult::kNotSent) {
+      return DiscoveryResult::NotFound;
+    }
+    pause(PauseMs);
+  }
   // Only the loader's product id counts: an application or direct device is not yet there.
   for (int poll = 0; poll < LoaderPolls; ++poll) {
     if (session.link.FindDevice() == DiscoveryResult::FoundLoader)

@@ -70,7 +70,8 @@ VerifyOutcome VerifyImage(LinkSession& session, const LookupImage& image, const 
   ChunkProgress progress(session.op, length);
   std::uint8_t back[ChunkSize];
   const bool read = WalkChunks(length, [&](const Chunk& chunk) {
-    if (ReadChunk(session, device, chunk.count, base + chunk.offset, back) == FrameStatus::Failed) {
+    if (ReadChunk(session, device, chunk.count, base + chunk.offset, back) ==
+        FrameStatus::kFailed) {
       return false;
     }
     ++outcome.chunks;
@@ -105,7 +106,7 @@ RegionReadOutcome ReadDataRegion(LinkSession& session, const Pause& pause) {
   WalkChunks(kMaxRegionLength, [&](const Chunk& chunk) {
     if (chunk.offset >= needed) return false;
     if (ReadChunk(session, device, chunk.count, FlashBase + chunk.offset, back) ==
-        FrameStatus::Failed) {
+        FrameStatus::kFailed) {
       failed = true;
       return false;
     }
