@@ -215,8 +215,8 @@ void CQuorvaneDlg::OnOpenClicked() {
     }
   }
   if (!chosen) return;  // cancelled: nothing changes
-  m_state.ListPath.Set(chosen->toLocal8Bit().toStdString());
-  m_filePath->setText(QString::fromLocal8Bit(m_state.ListPath.Get().c_str()));
+  m_state.list_path.Set(chosen->toLocal8Bit().toStdString());
+  m_filePath->setText(QString::fromLocal8Bit(m_state.list_path.Get().c_str()));
 }
 
 void CQuorvaneDlg::StartJob(bool (*job)(AppState&, Operator&, const Pause&)) {
@@ -233,7 +233,7 @@ void CQuorvaneDlg::StartJob(bool (*job)(AppState&, Operator&, const Pause&)) {
   } catch (const std::system_error& error) {
     OnAppendLog(std::string(kJobNotStarted) + error.what());
     OnSetLamp(Lamp::Failure);
-    EnableCommand(Command::LoadFile);
+    EnableCommand(Command::kLoadFile);
   }
 }
 

@@ -9,7 +9,7 @@ namespace quorvane {
 enum class Lamp : int { Failure = 1, Success = 2, Busy = 3 };
 
 // The two device commands, which a job gives back to the operator when it ends.
-enum class Command { LoadFile, DeleteData };
+enum class Command { kLoadFile, kDeleteData };
 
 // The one way conversion, device code and workflows reach the person at the controls.
 // The window, the command line and the tests each implement it. Texts are 8-bit, in the

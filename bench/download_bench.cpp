@@ -9,6 +9,7 @@
 
 #include "base/silent_operator.h"
 #include "convert/lookup_image.h"
+#include "sim/patterned_image.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_bus.h"
 #include "workflows/app_state.h"
@@ -28,17 +29,6 @@ std::unique_ptr<LookupImage> MaxImage() {
   }
   auto image = std::make_unique<LookupImage>();
   BuildLookupImage(entries, *image);
-  return image;
-}
-
-// An image whose body is `length` bytes.
-std::unique_ptr<LookupImage> ImageWithBody(std::uint32_t length) {
-  auto image = std::make_unique<LookupImage>();
-  auto bytes = image->bytes();
-  const std::uint32_t total = length + 28;
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(total >> (8 * i));
-  std::copy(std::begin(ImageHeaderConstants), std::end(ImageHeaderConstants), bytes.begin() + 8);
-  for (std::uint32_t k = 0; k < length; ++k) bytes[36 + k] = static_cast<std::uint8_t>(k);
   return image;
 }
 
@@ -92,7 +82,7 @@ BENCHMARK(BM_DownloadMaxImage)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Download1ms(benchmark::State& state) {
   const auto [frames, seconds] =
-      Repeat(state, Pass::kDownload, *ImageWithBody(4096), std::chrono::milliseconds(1));
+      Repeat(state, Pass::kDownload, *sim::PatternedImage(4096), std::chrono::milliseconds(1));
   state.counters["ideal_ratio"] = seconds / (static_cast<double>(frames) * 0.001);
 }
 BENCHMARK(BM_Download1ms)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -108,7 +98,7 @@ BENCHMARK(BM_VerifyMaxImage)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Verify1ms(benchmark::State& state) {
   const auto [frames, seconds] =
-      Repeat(state, Pass::kVerify, *ImageWithBody(4096), std::chrono::milliseconds(1));
+      Repeat(state, Pass::kVerify, *sim::PatternedImage(4096), std::chrono::milliseconds(1));
   state.counters["ideal_ratio"] = seconds / (static_cast<double>(frames) * 0.001);
 }
 BENCHMARK(BM_Verify1ms)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

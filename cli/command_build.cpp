@@ -9,9 +9,8 @@
 #include "cli/console_operator.h"
 #include "cli/list_options.h"
 #include "cli/terminal_text.h"
-#include "convert/barcode_list.h"
+#include "convert/conversion.h"
 #include "convert/lookup_image.h"
-#include "convert/messages.h"
 
 namespace quorvane::cli {
 
@@ -45,12 +44,11 @@ Outcome RunBuild(ListOptions& options, Console& console) {
   ConsoleOperator op(console.out);
   const std::atomic<bool> require_13_digits = !options.any_length;
   FileProblem problem = FileProblem::kNone;
-  auto entries = ReadBarcodeList(options.list, require_13_digits, op, &problem);
-  if (!entries) return ListRefusal(problem);
-  op.AppendLog(messages::kInTransition);
   const auto image = std::make_unique<LookupImage>();
-  BuildLookupImage(*entries, *image);
-  op.AppendLog(messages::kConversionSuccess);
+  if (ConvertList(options.list, require_13_digits, op, *image, &problem) ==
+      ConversionResult::kRejected) {
+    return ListRefusal(problem);
+  }
 
   const auto built = image->Built();
   if (const Status written = WriteFileAtomically(target.value(), built); !written) {

@@ -105,9 +105,7 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
   }
   if (read.mode == DiscoveryResult::FoundLoader) op.AppendLog(messages::kLeaveLoadingMode);
   if (read.fixed_part_only) {
-    op.AppendLog(
-        "The region is blank or its index does not tell its length: only its fixed "
-        "part was read.");
+    op.AppendLog(messages::kFixedPartOnly);
   }
   std::vector<std::uint8_t> dump(kFlashSize, 0xFF);
   std::copy(read.region.begin(), read.region.end(), dump.begin() + FlashBase);

@@ -7,4 +7,17 @@ inline constexpr const char* kOutTimeout = "Out timeout!";
 inline constexpr const char* kDeviceDoesNotExist = "Device does not exist";
 inline constexpr const char* kEquipmentDoesNotExist = "Equipment does not exist";
 
+// What each frame operation tells when its write (… Load failure!) or its read (… Check
+// failure!) fails. The closing commands' texts go into a message box, the others into the log.
+inline constexpr const char* kEraseLoadFailure = "Erase Load failure!";
+inline constexpr const char* kEraseCheckFailure = "SPIE Check failure!";
+inline constexpr const char* kWriteLoadFailure = "WRITE Load failure!";
+inline constexpr const char* kWriteCheckFailure = "SPIW Check failure!";
+inline constexpr const char* kReadLoadFailure = "SPI Load failure!";
+inline constexpr const char* kReadCheckFailure = "SPIR Check failure!";
+inline constexpr const char* kFinishLoadingLoadFailure = " Load failure!";
+inline constexpr const char* kFinishLoadingCheckFailure = " Check failure!";
+inline constexpr const char* kFinishDirectLoadFailure = "Load failure!";
+inline constexpr const char* kFinishDirectCheckFailure = "Check failure!";
+
 }  // namespace quorvane::messages

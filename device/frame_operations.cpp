@@ -15,11 +15,16 @@ struct FailureTexts {
   Channel channel;
 };
 
-constexpr FailureTexts kErase{"Erase Load failure!", "SPIE Check failure!", Channel::kLog};
-constexpr FailureTexts kWrite{"WRITE Load failure!", "SPIW Check failure!", Channel::kLog};
-constexpr FailureTexts kRead{"SPI Load failure!", "SPIR Check failure!", Channel::kLog};
-constexpr FailureTexts kFinishLoading{" Load failure!", " Check failure!", Channel::kMessageBox};
-constexpr FailureTexts kFinishDirect{"Load failure!", "Check failure!", Channel::kMessageBox};
+constexpr FailureTexts kErase{messages::kEraseLoadFailure, messages::kEraseCheckFailure,
+                              Channel::kLog};
+constexpr FailureTexts kWrite{messages::kWriteLoadFailure, messages::kWriteCheckFailure,
+                              Channel::kLog};
+constexpr FailureTexts kRead{messages::kReadLoadFailure, messages::kReadCheckFailure,
+                             Channel::kLog};
+constexpr FailureTexts kFinishLoading{messages::kFinishLoadingLoadFailure,
+                                      messages::kFinishLoadingCheckFailure, Channel::kMessageBox};
+constexpr FailureTexts kFinishDirect{messages::kFinishDirectLoadFailure,
+                                     messages::kFinishDirectCheckFailure, Channel::kMessageBox};
 
 // One write, then one read; no read follows a failed write.
 FrameStatus Exchange(LinkSession& session, DeviceHandle& device, const FailureTexts& texts) {

@@ -314,12 +314,12 @@ TEST(Dialog, OpenTakesTheChosenFileAndCancelChangesNothing) {
   w.dlg.m_openFileHook = [] { return std::optional<QString>(); };
   QTest::mouseClick(w.Find<QPushButton>("IDC_OPEN"), Qt::LeftButton);
   EXPECT_EQ(path->text(), QStringLiteral("typed.txt"));
-  EXPECT_EQ(w.app.state().ListPath.Get(), "");
+  EXPECT_EQ(w.app.state().list_path.Get(), "");
 
   w.dlg.m_openFileHook = [] { return std::optional<QString>(QStringLiteral("/data/list.txt")); };
   QTest::mouseClick(w.Find<QPushButton>("IDC_OPEN"), Qt::LeftButton);
   EXPECT_EQ(path->text(), QStringLiteral("/data/list.txt"));
-  EXPECT_EQ(w.app.state().ListPath.Get(), "/data/list.txt");
+  EXPECT_EQ(w.app.state().list_path.Get(), "/data/list.txt");
 }
 
 }  // namespace

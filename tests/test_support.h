@@ -39,7 +39,7 @@ class RecordingOperator : public Operator {
   std::string ReadPath() override { return path; }
   void EnableCommand(Command command) override {
     enabled.push_back(command);
-    events.push_back(command == Command::LoadFile ? "enable: load" : "enable: delete");
+    events.push_back(command == Command::kLoadFile ? "enable: load" : "enable: delete");
   }
   std::vector<std::string> log;
   std::vector<std::string> messages;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "device/frames.h"
+#include "sim/patterned_image.h"
 #include "tests/sim_fixture.h"
 #include "tests/workflow_fixture.h"
 #include "workflows/download.h"
@@ -161,6 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"WRITE Load failure!"},
                     {"Out timeout!"},
                     2},
+        // The device drops off the bus as the third chunk is written.
+        FailureCase{
+            "UnpluggedMidDownload", sim::Mode::kLoader, "unplug@6", {"WRITE Load failure!"}, {}, 6},
         FailureCase{"TextCommandRefused",
                     sim::Mode::kApplication,
                     "refuse@1",
@@ -312,41 +316,59 @@ TEST(Workflows, EraseSwitchesAnApplicationToItsLoaderFirst) {
   EXPECT_EQ(h.bus.open_handles(), 0);
 }
 
-TEST(Workflows, EraseFailures) {
-  {
-    Harness h(std::nullopt);
-    EXPECT_FALSE(DeleteDataWorker(h.state, h.op));
-    EXPECT_EQ(h.op.log,
-              (std::vector<std::string>{"Looking for equipment...", "Undetected device"}));
-    EXPECT_TRUE(h.op.progress.empty());
-    EXPECT_EQ(h.op.lamps, (std::vector<Lamp>{Lamp::Busy, Lamp::Failure}));
-    EXPECT_EQ(h.op.events.back(), "enable: delete");
-  }
-  {
-    Harness h(sim::Mode::kLoader, "noreply@1");
-    EXPECT_FALSE(DeleteDataWorker(h.state, h.op));
-    EXPECT_EQ(h.op.log.back(), "SPIE Check failure!");
-    EXPECT_EQ(h.op.progress, std::vector<std::string>{"0%"});
-    EXPECT_EQ(h.bus.reports_from_host(), 1);  // no closing command
-    EXPECT_EQ(h.bus.open_handles(), 0);
-  }
-  {
-    Harness h(sim::Mode::kLoader, "noopen@2");
-    EXPECT_FALSE(DeleteDataWorker(h.state, h.op));
-    EXPECT_EQ(h.op.log.back(), "Undetected device");
-  }
+struct EraseFailureCase {
+  const char* name;
+  std::optional<sim::Mode> mode;
+  const char* faults;
+  std::vector<std::string> tail;  // the last log texts
+  std::vector<std::string> progress;
+  long frames;  // frames the device got in all: none after the failure, no closing command
+};
+
+void PrintTo(const EraseFailureCase& c, std::ostream* os) {
+  *os << c.name;
 }
 
-// A built image whose body is `length` bytes of a pattern.
-std::unique_ptr<LookupImage> ImageWithBody(std::uint32_t length) {
-  auto image = std::make_unique<LookupImage>();
-  auto bytes = image->bytes();
-  const std::uint32_t total = length + 28;
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(total >> (8 * i));
-  std::memcpy(bytes.data() + 8, ImageHeaderConstants, sizeof ImageHeaderConstants);
-  for (std::uint32_t k = 0; k < length; ++k) bytes[36 + k] = static_cast<std::uint8_t>(k * 13 + 7);
-  return image;
+class EraseFailures : public ::testing::TestWithParam<EraseFailureCase> {};
+
+TEST_P(EraseFailures, EndRedWithTheReasonAndNothingLeftOpen) {
+  const EraseFailureCase& c = GetParam();
+  Harness h(c.mode, c.faults);
+  EXPECT_FALSE(DeleteDataWorker(h.state, h.op));
+  ASSERT_GE(h.op.log.size(), c.tail.size());
+  EXPECT_EQ(Without(h.op.log, h.op.log.size() - c.tail.size()), c.tail);
+  EXPECT_EQ(h.op.progress, c.progress);
+  EXPECT_EQ(h.op.lamps, (std::vector<Lamp>{Lamp::Busy, Lamp::Failure}));
+  EXPECT_EQ(h.op.events.back(), "enable: delete");
+  EXPECT_EQ(h.bus.reports_from_host(), c.frames);
+  EXPECT_EQ(h.bus.open_handles(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Workflows, EraseFailures,
+    ::testing::Values(
+        EraseFailureCase{
+            "NoDevice", std::nullopt, "", {"Looking for equipment...", "Undetected device"}, {}, 0},
+        EraseFailureCase{"EraseUnanswered",
+                         sim::Mode::kLoader,
+                         "noreply@1",
+                         {"Eradicating data...", "SPIE Check failure!"},
+                         {"0%"},
+                         1},
+        EraseFailureCase{"EraseRefused",
+                         sim::Mode::kLoader,
+                         "refuse@1",
+                         {"Eradicating data...", "Erase Load failure!"},
+                         {"0%"},
+                         1},
+        // The first open is the discovery's; the second is the erase's own.
+        EraseFailureCase{"PathDoesNotOpen",
+                         sim::Mode::kLoader,
+                         "noopen@2",
+                         {"Looking for equipment...", "Undetected device"},
+                         {},
+                         0}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct LabelRun {
   std::vector<std::string> texts;
@@ -360,7 +382,7 @@ LabelRun Download(std::uint32_t length) {
   LinkSession session{h.state.link, h.state.buffers, h.op};
   LabelRun run;
   h.op.on_progress = [&](std::string_view) { run.frames_at.push_back(h.bus.reports_from_host()); };
-  const auto image = ImageWithBody(length);
+  const auto image = sim::PatternedImage(length);
   run.result = DownloadImage(session, *image);
   run.texts = h.op.progress;
   run.frames = h.frames();

@@ -49,7 +49,7 @@ struct AppState {
   ReportBuffers buffers;
   std::unique_ptr<LookupImage> image = std::make_unique<LookupImage>();
   std::atomic<bool> Require13Digits{true};
-  BarcodeListPath ListPath;
+  BarcodeListPath list_path;
   DeviceJobGuard jobs;
 };
 

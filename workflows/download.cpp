@@ -26,7 +26,7 @@ DownloadResult DownloadImage(LinkSession& session, const LookupImage& image, con
   if (found == DiscoveryResult::NotFound) return DownloadResult::DownloadFailed;
   const bool direct = found == DiscoveryResult::FoundDirect;
 
-  const std::uint32_t length = image.TotalLength() - 28u;
+  const std::uint32_t length = image.DataLength();
   const std::uint32_t base = image.FlashAddress();
   const std::uint8_t* body = image.bytes().data() + ImageHeaderSize;
   // The image is built by this program, so its body lies inside the buffer.

@@ -5,20 +5,20 @@
 
 namespace quorvane {
 
-bool EraseData(LinkSession& session, const Pause& pause) {
+EraseResult EraseData(LinkSession& session, const Pause& pause) {
   // Unlike a download, the erase frame goes out over whatever the previous frame left.
   session.op.AppendLog(messages::kLookingForEquipment);
   const DiscoveryResult found = EnterLoader(session, pause);
-  if (found == DiscoveryResult::NotFound) return true;
+  if (found == DiscoveryResult::NotFound) return EraseResult::kFailed;
 
   DeviceHandle device = OpenDevice(session);
   if (!device.valid()) {
     session.op.AppendLog(messages::kUndetectedDevice);
-    return true;
+    return EraseResult::kFailed;
   }
   session.op.SetProgressText("0%");
   session.op.AppendLog(messages::kEradicatingData);
-  if (EraseSector(session, device, EraseAddress) == FrameStatus::kFailed) return true;
+  if (EraseSector(session, device, FlashBase) == FrameStatus::kFailed) return EraseResult::kFailed;
   if (found == DiscoveryResult::FoundDirect) {
     (void)FinishDirect(session, device, 0);
   } else {
@@ -28,7 +28,7 @@ bool EraseData(LinkSession& session, const Pause& pause) {
   session.link.CloseDeviceHandles();
   session.op.SetProgressText("100%");
   session.op.AppendLog(messages::kDeleteCompleted);
-  return false;
+  return EraseResult::kErased;
 }
 
 }  // namespace quorvane

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "convert/lookup_image.h"
 #include "workflows/loader_entry.h"
 
 namespace quorvane {
 
-// The flash sector where every downloaded body begins.
-inline constexpr std::uint32_t EraseAddress = 0x120000;
+enum class [[nodiscard]] EraseResult{
+    kErased,  // the first sector of the stored data is erased and the closing command sent
+    kFailed,  // the reason has been told
+};
 
-// Erases the first sector of the stored lookup data and sends the closing command. True when
-// it failed (the reason has been told), false when the data is gone.
-bool EraseData(LinkSession& session, const Pause& pause = SleepPause);
+// Erases the first sector of the stored lookup data, at FlashBase where every image begins,
+// and sends the closing command.
+EraseResult EraseData(LinkSession& session, const Pause& pause = SleepPause);
 
 }  // namespace quorvane

@@ -3,9 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "convert/barcode_list.h"
+#include "convert/conversion.h"
 #include "convert/image_reader.h"
-#include "convert/messages.h"
 #include "workflows/download.h"
 #include "workflows/erase.h"
 #include "workflows/workflow_messages.h"
@@ -31,13 +30,9 @@ bool RunJob(DeviceJobGuard& guard, Operator& op, Command command, Body&& body) {
 }
 
 bool Convert(AppState& state, Operator& op) {
-  state.ListPath.Set(op.ReadPath());
-  auto entries = ReadBarcodeList(state.ListPath.Get(), state.Require13Digits, op);
-  if (!entries) return false;
-  op.AppendLog(messages::kInTransition);
-  BuildLookupImage(*entries, *state.image);
-  op.AppendLog(messages::kConversionSuccess);
-  return true;
+  state.list_path.Set(op.ReadPath());
+  return ConvertList(state.list_path.Get(), state.Require13Digits, op, *state.image) ==
+         ConversionResult::kConverted;
 }
 
 bool LoadFile(AppState& state, Operator& op, const Pause& pause) {
@@ -62,16 +57,10 @@ bool LoadFile(AppState& state, Operator& op, const Pause& pause) {
 bool DeleteData(AppState& state, Operator& op, const Pause& pause) {
   op.SetLamp(Lamp::Busy);
   LinkSession session{state.link, state.buffers, op};
-  const bool failed = EraseData(session, pause);
+  const bool erased = EraseData(session, pause) == EraseResult::kErased;
   state.link.CloseDeviceHandles();
-  op.SetLamp(failed ? Lamp::Failure : Lamp::Success);
-  return !failed;
-}
-
-std::string Hex(std::uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
-  return text;
+  op.SetLamp(erased ? Lamp::Success : Lamp::Failure);
+  return erased;
 }
 
 // What the verify job tells at its end.
@@ -80,23 +69,20 @@ void TellVerdict(const LookupImage& image, const VerifyOutcome& outcome, Operato
   const auto decoded = DecodeDataRegion(region);
   const std::size_t barcodes = decoded ? decoded.value().entry_table.size() : 0;
   if (outcome.Same()) {
-    op.AppendLog("The device holds this list: " + std::to_string(barcodes) + " barcodes, " +
-                 std::to_string(image.DataLength()) + " bytes, CRC " + Hex(image.HeaderCrc(), 8) +
-                 ".");
+    op.AppendLog(messages::DeviceHoldsList(barcodes, image.DataLength(), image.HeaderCrc()));
     return;
   }
   const std::size_t at = *outcome.first_difference;
-  op.AppendLog("The device does not hold this list: the first difference is at flash address " +
-               Hex(static_cast<std::uint32_t>(image.FlashAddress() + at), 6) + ", in " +
-               DescribeRegionOffset(region, at) + "; " + std::to_string(outcome.differing_chunks) +
-               " of " + std::to_string(outcome.chunks) + " chunks differ.");
+  op.AppendLog(messages::DeviceDiffers(static_cast<std::uint32_t>(image.FlashAddress() + at),
+                                       DescribeRegionOffset(region, at), outcome.differing_chunks,
+                                       outcome.chunks));
 }
 
 }  // namespace
 
 VerifyOutcome VerifyFileWorker(AppState& state, Operator& op, const Pause& pause) {
   VerifyOutcome outcome;
-  RunJob(state.jobs, op, Command::LoadFile, [&] {
+  RunJob(state.jobs, op, Command::kLoadFile, [&] {
     state.image->Clear();
     op.SetLamp(Lamp::Busy);
     LinkSession session{state.link, state.buffers, op};
@@ -117,11 +103,11 @@ VerifyOutcome VerifyFileWorker(AppState& state, Operator& op, const Pause& pause
 }
 
 bool LoadFileWorker(AppState& state, Operator& op, const Pause& pause) {
-  return RunJob(state.jobs, op, Command::LoadFile, [&] { return LoadFile(state, op, pause); });
+  return RunJob(state.jobs, op, Command::kLoadFile, [&] { return LoadFile(state, op, pause); });
 }
 
 bool DeleteDataWorker(AppState& state, Operator& op, const Pause& pause) {
-  return RunJob(state.jobs, op, Command::DeleteData, [&] { return DeleteData(state, op, pause); });
+  return RunJob(state.jobs, op, Command::kDeleteData, [&] { return DeleteData(state, op, pause); });
 }
 
 }  // namespace quorvane

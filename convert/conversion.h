@@ -1,0 +1,24 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "base/operator.h"
+#include "base/regular_file.h"
+#include "convert/lookup_image.h"
+
+namespace quorvane {
+
+enum class [[nodiscard]] ConversionResult{
+    kConverted,  // the list was taken and `image` holds its lookup image
+    kRejected,   // the list was not taken; the reason has been told
+};
+
+// The conversion step of a load, a verify and `build`: reads and checks the list at `path`,
+// then builds its lookup image into `image`, telling "In transition..." before the build and
+// "Conversion Success!" after it. Where a rejection came from a path that names no readable
+// file, `problem` (when given) says why.
+ConversionResult ConvertList(const std::string& path, const std::atomic<bool>& require_13_digits,
+                             Operator& op, LookupImage& image, FileProblem* problem = nullptr);
+
+}  // namespace quorvane
