@@ -152,11 +152,27 @@ void CQuorvaneDlg::EndJob(bool window_closing) {
   m_worker.join();
 }
 
+void CQuorvaneDlg::AnswerMessageBoxes(MessageBoxSeen seen) {
+  m_messageBoxSeen = std::move(seen);
+}
+
+void CQuorvaneDlg::SetNextFileName(std::optional<QString> name) {
+  m_nextFileName = std::move(name);
+}
+
+void CQuorvaneDlg::SetClock(std::function<LocalTime()> clock) {
+  m_clock = std::move(clock);
+}
+
+void CQuorvaneDlg::SetThreadStarter(ThreadStarter starter) {
+  m_startThread = std::move(starter);
+}
+
 void CQuorvaneDlg::OnShowMessage(std::string_view text) {
   const QString caption = ApplicationName();
   const QString message = FromCodePage(text);
-  if (m_messageBoxHook) {
-    m_messageBoxHook(caption, message);
+  if (m_messageBoxSeen) {
+    m_messageBoxSeen(caption, message);
     return;
   }
   QMessageBox box(QMessageBox::NoIcon, caption, message, QMessageBox::Ok, this);
@@ -200,8 +216,9 @@ bool CQuorvaneDlg::JobRunning() const {
 
 void CQuorvaneDlg::OnOpenClicked() {
   std::optional<QString> chosen;
-  if (m_openFileHook) {
-    chosen = m_openFileHook();
+  if (m_nextFileName) {
+    chosen = *m_nextFileName;
+    m_nextFileName.reset();
   } else {
     QFileDialog dialog(this);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -40,15 +40,17 @@ class CQuorvaneDlg : public QDialog {
   // True while a job started from this window runs.
   bool JobRunning() const;
 
-  // Seams for tests: a message box answered at once, a chosen file, a fixed clock, the start
-  // of a job's thread.
-  std::function<void(const QString& caption, const QString& text)> m_messageBoxHook;
-  std::function<std::optional<QString>()> m_openFileHook;
-  std::function<LocalTime()> m_clock = NowLocal;
+  // Seams for tests, standing in for what an operator does in a modal dialog and for the
+  // window's clock and threads.
+  using MessageBoxSeen = std::function<void(const QString& caption, const QString& text)>;
   using ThreadStarter = std::function<std::jthread(std::function<void(std::stop_token)>)>;
-  ThreadStarter m_startThread = [](std::function<void(std::stop_token)> body) {
-    return std::jthread(std::move(body));
-  };
+  // Message boxes are handed to `seen` instead of being shown; their one answer is OK.
+  void AnswerMessageBoxes(MessageBoxSeen seen);
+  // What the next Open's file dialog returns: a file name, or nothing as when it is cancelled.
+  // Later ones show the real dialog again.
+  void SetNextFileName(std::optional<QString> name);
+  void SetClock(std::function<LocalTime()> clock);
+  void SetThreadStarter(ThreadStarter starter);
 
  private:
   void OnOpenClicked();
@@ -73,6 +75,13 @@ class CQuorvaneDlg : public QDialog {
   // The job's thread, owned by the window: joined before the next job starts and when the
   // window goes away.
   std::jthread m_worker;
+
+  MessageBoxSeen m_messageBoxSeen;
+  std::optional<std::optional<QString>> m_nextFileName;
+  std::function<LocalTime()> m_clock = NowLocal;
+  ThreadStarter m_startThread = [](std::function<void(std::stop_token)> body) {
+    return std::jthread(std::move(body));
+  };
 };
 
 // The caption of message boxes: the executable's name without folder and extension.

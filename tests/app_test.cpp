@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -49,7 +50,7 @@ sim::BusSettings Device(std::optional<sim::Mode> mode, const std::string& faults
 struct Window {
   explicit Window(sim::BusSettings settings = Device(sim::Mode::kLoader))
       : bus(std::move(settings)), backend(bus), app(g_argc, g_argv, backend), dlg(app.dialog()) {
-    dlg.m_clock = [] { return LocalTime{2021, 3, 5, 14, 5, 9, 7}; };
+    dlg.SetClock([] { return LocalTime{2021, 3, 5, 14, 5, 9, 7}; });
     dlg.show();
   }
 
@@ -80,7 +81,12 @@ struct Window {
 TEST(Dialog, StartsAsTheTemplateSays) {
   Window w;
   EXPECT_EQ(w.dlg.windowTitle(), QStringLiteral("Quorvane_EN"));
-  EXPECT_EQ(w.dlg.size(), DialogUnitsFor(DialogFont()).ToPixels(0, 0, 270, 278).size());
+  // Liberation Sans 9 pt, which `make deps` installs in Arial's place: dialog base units of
+  // 7 x 14 pixels, so the template's 270 x 278 units are 473 x 487 pixels.
+  ASSERT_EQ(QFontInfo(DialogFont()).family(), QStringLiteral("Liberation Sans"));
+  EXPECT_EQ(w.dlg.size(), QSize(473, 487));
+  EXPECT_EQ(w.Find<QPlainTextEdit>("IDC_LOG")->geometry(), QRect(42, 161, 392, 275));
+  EXPECT_EQ(w.Find<QPushButton>("IDC_LOAD_FILE")->geometry(), QRect(345, 117, 88, 25));
   EXPECT_EQ(w.dlg.focusWidget(), w.Find<QLineEdit>("IDC_FILE_PATH"));
   EXPECT_EQ(w.Find<QLabel>("IDC_PROGRESS_TEXT")->text(), QStringLiteral("0%"));
   EXPECT_TRUE(w.Find<QCheckBox>("IDC_CHECK_13_DIGITS")->isChecked());
@@ -94,6 +100,15 @@ TEST(Dialog, StartsAsTheTemplateSays) {
   EXPECT_TRUE(texts.contains(QString::fromUtf8("File\xEF\xBC\x9A")));
   EXPECT_TRUE(texts.contains(QString::fromUtf8("Progress status\xEF\xBC\x9A")));
   EXPECT_TRUE(texts.contains(QString::fromUtf8("State\xEF\xBC\x9A")));
+}
+
+// Dialog units to pixels as the platform converts a template: a quarter of the base width, an
+// eighth of the base height, rounded to the nearest pixel.
+TEST(DialogUnits, ConvertAsTheTemplateDoes) {
+  const DialogUnits units{6, 15};
+  EXPECT_EQ(units.ToPixels(24, 92, 224, 157), QRect(36, 173, 336, 294));
+  EXPECT_EQ(units.ToPixels(0, 0, 270, 278), QRect(0, 0, 405, 521));
+  EXPECT_EQ(DialogUnits({7, 14}).ToPixels(1, 1, 2, 3), QRect(2, 2, 4, 5));
 }
 
 TEST(Dialog, EnterDoesNothing) {
@@ -202,9 +217,9 @@ TEST(Dialog, ClickingTheMomentTheButtonComesBackStartsTheNextJob) {
 
 TEST(Dialog, AJobWhoseThreadCannotStartEndsRed) {
   Window w;
-  w.dlg.m_startThread = [](std::function<void(std::stop_token)>) -> std::jthread {
+  w.dlg.SetThreadStarter([](std::function<void(std::stop_token)>) -> std::jthread {
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-  };
+  });
   auto* load = w.Find<QPushButton>("IDC_LOAD_FILE");
   QTest::mouseClick(load, Qt::LeftButton);
   EXPECT_TRUE(load->isEnabled());
@@ -253,9 +268,9 @@ TEST(Dialog, MessageBoxTellsItsTextUnderTheProgramsName) {
   // the closing frame (the 52nd) goes unanswered, which a message box tells.
   Window w(Device(sim::Mode::kLoader, "noreply@52"));
   QStringList boxes;
-  w.dlg.m_messageBoxHook = [&](const QString& caption, const QString& text) {
+  w.dlg.AnswerMessageBoxes([&](const QString& caption, const QString& text) {
     boxes << caption + QStringLiteral("|") + text;
-  };
+  });
   auto* load = w.Find<QPushButton>("IDC_LOAD_FILE");
   w.Find<QLineEdit>("IDC_FILE_PATH")
       ->setText(QString::fromStdString(dir.Write("empty.txt", "Barcode\tName\r\n")));
@@ -311,12 +326,12 @@ TEST(Dialog, OpenTakesTheChosenFileAndCancelChangesNothing) {
   Window w;
   auto* path = w.Find<QLineEdit>("IDC_FILE_PATH");
   path->setText(QStringLiteral("typed.txt"));
-  w.dlg.m_openFileHook = [] { return std::optional<QString>(); };
+  w.dlg.SetNextFileName(std::nullopt);
   QTest::mouseClick(w.Find<QPushButton>("IDC_OPEN"), Qt::LeftButton);
   EXPECT_EQ(path->text(), QStringLiteral("typed.txt"));
   EXPECT_EQ(w.app.state().list_path.Get(), "");
 
-  w.dlg.m_openFileHook = [] { return std::optional<QString>(QStringLiteral("/data/list.txt")); };
+  w.dlg.SetNextFileName(QStringLiteral("/data/list.txt"));
   QTest::mouseClick(w.Find<QPushButton>("IDC_OPEN"), Qt::LeftButton);
   EXPECT_EQ(path->text(), QStringLiteral("/data/list.txt"));
   EXPECT_EQ(w.app.state().list_path.Get(), "/data/list.txt");

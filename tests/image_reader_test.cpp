@@ -94,25 +94,29 @@ TEST(DecodeLookupImage, StructuralDamageIsAnError) {
     std::size_t size;  // bytes kept
     std::size_t at;    // a byte to change, or 0
     std::uint8_t value;
+    const char* message;  // after "Damaged lookup data: "
   };
+  const std::size_t whole = built.bytes.size();
   const Damage damages[] = {
-      {"cut inside the header", 20, 0, 0},
-      {"cut inside the index", 500, 0, 0},
-      {"cut inside a record", built.bytes.size() - 3, 0, 0},
-      {"group size", built.bytes.size(), 64, 7},
-      {"entry out of order", built.bytes.size(), 1316, '9'},
-      {"record offset", built.bytes.size(), 1332, 0x34},
-      {"record too long", built.bytes.size(), 1367, 0xF0},
+      {"cut inside the header", 20, 0, 0, "the image holds 20 bytes, fewer than its header (36)."},
+      {"cut inside the index", 500, 0, 0,
+       "the data region holds 464 bytes, fewer than its index needs (1280)."},
+      {"cut inside a record", whole - 3, 0, 0, "the record of entry 2 is cut off or too long."},
+      {"group size", whole, 64, 7, "the group size 7 does not fit 3 entries."},
+      {"entry out of order", whole, 1316, '9', "entry 1 is not in sorted order."},
+      {"record offset", whole, 1332, 0x34,
+       "the first entry points at 1332, which is not the end of an entry table inside the "
+       "region."},
+      {"record too long", whole, 1367, 0xF0, "the record of entry 0 is cut off or too long."},
   };
   for (const Damage& damage : damages) {
     auto bytes = built.bytes;
     bytes.resize(damage.size);
     if (damage.at != 0) bytes[damage.at] = damage.value;
     const auto decoded = DecodeLookupImage(bytes);
-    EXPECT_FALSE(decoded) << damage.what;
-    if (!decoded) {
-      EXPECT_NE(decoded.error().message.find("Damaged"), std::string::npos);
-    }
+    ASSERT_FALSE(decoded) << damage.what;
+    EXPECT_EQ(decoded.error().message, std::string("Damaged lookup data: ") + damage.message)
+        << damage.what;
   }
 }
 
