@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@
 namespace CLI {
 class App;
 }  // namespace CLI
+
+#include "device/hidapi_backend.h"
 
 namespace quorvane::cli {
 
@@ -21,11 +24,17 @@ enum class Outcome {
   kUsage,    // wrong words on the command line, or the CLI's own I/O failed
 };
 
-// Where a command writes: its results and log texts to `out`, its own complaints to `err`.
+// Where a command writes: its results and log texts to `out`, its own complaints to `err`;
+// and the HID services its device work goes through: the system's through hidapi unless
+// `backend` names others.
 struct Console {
   std::FILE* out = stdout;
   std::FILE* err = stderr;
+  HidBackend* backend = nullptr;
 };
+
+// The exit status of an outcome: 0, 1 or 2.
+int ExitCode(Outcome outcome);
 
 using Args = std::span<const std::string_view>;
 
@@ -58,6 +67,9 @@ void PrintLoadHelp(std::FILE* to);
 void PrintEraseHelp(std::FILE* to);
 void PrintVerifyHelp(std::FILE* to);
 void PrintReadHelp(std::FILE* to);
+
+// The HID services of `console`, or the system's, kept in `own` for the command's run.
+HidBackend& BackendOf(Console& console, std::optional<HidapiBackend>& own);
 
 // Parses the words after the program's name and runs the command they name.
 Outcome RunCommandLine(Args args, Console& console);

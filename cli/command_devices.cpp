@@ -45,7 +45,8 @@ Outcome RunDevices(const DevicesOptions& options, Console& console) {
     PrintDevicesHelp(console.err);
     return Outcome::kUsage;
   }
-  HidapiBackend backend;
+  std::optional<HidapiBackend> system;
+  HidBackend& backend = BackendOf(console, system);
   const std::vector<PresentDevice> present = ListDevices(backend, DeviceVendorId);
   nlohmann::json listed = nlohmann::json::array();
   bool unopenable = false;

@@ -80,6 +80,23 @@ std::vector<std::string> OptionNames(const CLI::App& command) {
 
 }  // namespace
 
+int ExitCode(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kSuccess:
+      return 0;
+    case Outcome::kFailure:
+      return 1;
+    case Outcome::kUsage:
+      return 2;
+  }
+  return 2;
+}
+
+HidBackend& BackendOf(Console& console, std::optional<HidapiBackend>& own) {
+  if (console.backend != nullptr) return *console.backend;
+  return own.emplace();
+}
+
 Outcome RunCommandLine(Args args, Console& console) {
   if (args.empty()) {
     PrintUsage(console.err);

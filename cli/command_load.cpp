@@ -54,8 +54,8 @@ Outcome RunLoad(ListOptions& options, Console& console) {
     PrintLoadHelp(console.err);
     return Outcome::kUsage;
   }
-  HidapiBackend backend;
-  AppState state(backend);
+  std::optional<HidapiBackend> system;
+  AppState state(BackendOf(console, system));
   if (const auto refused = SettleDevice(state.link, options.device, console.err)) return *refused;
   state.Require13Digits = !options.any_length;
   ConsoleOperator console_op(console.out, JobStyle(console.out), options.list);
@@ -85,8 +85,8 @@ Outcome RunErase(const EraseOptions& options, Console& console) {
     return Outcome::kUsage;
   }
   const std::string& record = options.record;
-  HidapiBackend backend;
-  AppState state(backend);
+  std::optional<HidapiBackend> system;
+  AppState state(BackendOf(console, system));
   if (const auto refused = SettleDevice(state.link, options.device, console.err)) return *refused;
   ConsoleOperator console_op(console.out, JobStyle(console.out));
   KeepingOperator op(console_op);

@@ -75,8 +75,8 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
     return Outcome::kUsage;
   }
 
-  HidapiBackend backend;
-  AppState state(backend);
+  std::optional<HidapiBackend> system;
+  AppState state(BackendOf(console, system));
   if (const auto refused = SettleDevice(state.link, options.device, console.err)) return *refused;
   ConsoleOperator console_op(console.out, JobStyle(console.out));
   SilentOperator silent;

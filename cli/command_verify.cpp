@@ -56,8 +56,8 @@ Outcome RunVerify(ListOptions& options, Console& console) {
     PrintVerifyHelp(console.err);
     return Outcome::kUsage;
   }
-  HidapiBackend backend;
-  AppState state(backend);
+  std::optional<HidapiBackend> system;
+  AppState state(BackendOf(console, system));
   if (const auto refused = SettleDevice(state.link, options.device, console.err)) return *refused;
   state.Require13Digits = !options.any_length;
   ConsoleOperator console_op(console.out, JobStyle(console.out), options.list);

@@ -12,20 +12,6 @@
 
 namespace {
 
-using quorvane::cli::Outcome;
-
-int ExitCode(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::kSuccess:
-      return 0;
-    case Outcome::kFailure:
-      return 1;
-    case Outcome::kUsage:
-      return 2;
-  }
-  return 2;
-}
-
 // Flushes and closes standard output. False, with the system's words in `cause`, when any of
 // the command's output was lost on the way (a full disk, a closed pipe).
 bool FinishOutput(std::string& cause) {
@@ -47,7 +33,7 @@ int main(int argc, char** argv) {
 #endif
   std::vector<std::string_view> args(argv + 1, argv + argc);
   quorvane::cli::Console console;
-  const int code = ExitCode(quorvane::cli::RunCommandLine(args, console));
+  const int code = quorvane::cli::ExitCode(quorvane::cli::RunCommandLine(args, console));
   if (std::string cause; !FinishOutput(cause)) {
     std::fprintf(stderr,
                  "quorvane-cli: the output could not be written (%s); the command itself ended "

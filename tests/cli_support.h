@@ -1,12 +1,21 @@
-// Running quorvane-cli as a process, the way a person or a script runs it.
+// Running quorvane-cli's commands: in this process through their console, or as a process,
+// the way a person or a script runs it.
 #pragma once
 
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/command.h"
+#include "sim/sim_backend.h"
+#include "sim/sim_bus.h"
 
 namespace quorvane::testing {
 
@@ -34,10 +43,52 @@ inline CliRun Shell(std::string command) {
   return run;
 }
 
-inline CliRun Cli(const std::vector<std::string>& args) {
+// The commands in this process: what they write and what they complain about, in the order a
+// terminal shows it, and the exit status main would give. `backend` stands in for the system's
+// HID services.
+inline CliRun Cli(const std::vector<std::string>& args, HidBackend* backend = nullptr) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* both = open_memstream(&buffer, &size);
+  CliRun run;
+  if (both == nullptr) return run;
+  cli::Console console{both, both, backend};
+  const std::vector<std::string_view> words(args.begin(), args.end());
+  run.code = cli::ExitCode(cli::RunCommandLine(words, console));
+  std::fclose(both);
+  run.out.assign(buffer, size);
+  std::free(buffer);
+  return run;
+}
+
+// quorvane-cli as a process.
+inline CliRun CliProcess(const std::vector<std::string>& args) {
   std::string command = Quote(QUORVANE_CLI);
   for (const std::string& arg : args) command += " " + Quote(arg);
   return Shell(command);
+}
+
+// The commands in this process against a simulated device, set up from the words the stand-in
+// library reads (HIDSIM_MODE, HIDSIM_FLASH, HIDSIM_FAULT). The command must leave no handle
+// open.
+inline CliRun DeviceCli(const std::map<std::string, std::string>& env,
+                        const std::vector<std::string>& args) {
+  sim::BusSettings settings;
+  const auto word = [&](const char* name) {
+    const auto it = env.find(name);
+    return it == env.end() ? std::string() : it->second;
+  };
+  const std::string mode = word("HIDSIM_MODE");
+  if (mode == "loader") settings.mode = sim::Mode::kLoader;
+  if (mode == "direct") settings.mode = sim::Mode::kDirect;
+  if (mode == "absent") settings.mode.reset();
+  settings.flash_file = word("HIDSIM_FLASH");
+  EXPECT_TRUE(sim::ParseDeviceWords(word("HIDSIM_FAULT"), settings));
+  sim::SimBus bus(settings);
+  sim::SimBackend backend(bus);
+  CliRun run = Cli(args, &backend);
+  EXPECT_EQ(bus.open_handles(), 0) << args[0];
+  return run;
 }
 
 // The real program against the simulated device, through the hidapi it links.

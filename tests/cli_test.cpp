@@ -18,6 +18,7 @@ namespace {
 
 using testing::Cli;
 using testing::CliRun;
+using testing::DeviceCli;
 using testing::ReadFile;
 using testing::SimulatedCli;
 using testing::TempDir;
@@ -218,12 +219,12 @@ TEST(CliLoad, LoadsTheSimulatedDeviceAndEraseRemovesTheData) {
   EXPECT_NE(found.out.find("  Name:Ballpoint pen, blue\n"), std::string::npos);
 
   const CliRun unconfirmed =
-      SimulatedCli({{"HIDSIM_MODE", "loader"}, {"HIDSIM_FLASH", flash}}, {"erase"});
+      DeviceCli({{"HIDSIM_MODE", "loader"}, {"HIDSIM_FLASH", flash}}, {"erase"});
   EXPECT_EQ(unconfirmed.code, 2);
   EXPECT_EQ(Cli({"inspect", "--flash", flash}).code, 0);
 
   const CliRun erase =
-      SimulatedCli({{"HIDSIM_MODE", "loader"}, {"HIDSIM_FLASH", flash}}, {"erase", "--yes"});
+      DeviceCli({{"HIDSIM_MODE", "loader"}, {"HIDSIM_FLASH", flash}}, {"erase", "--yes"});
   EXPECT_EQ(erase.code, 0) << erase.out;
   EXPECT_NE(erase.out.find("] Delete completed!!\n"), std::string::npos);
   const CliRun gone = Cli({"inspect", "--flash", flash});
@@ -232,12 +233,12 @@ TEST(CliLoad, LoadsTheSimulatedDeviceAndEraseRemovesTheData) {
 }
 
 TEST(CliLoad, FailuresExitWithOneAndTellTheRedLamp) {
-  const CliRun absent = SimulatedCli({{"HIDSIM_MODE", "absent"}}, {"load", kExample});
+  const CliRun absent = DeviceCli({{"HIDSIM_MODE", "absent"}}, {"load", kExample});
   EXPECT_EQ(absent.code, 1);
   EXPECT_NE(absent.out.find("] Undetected device\n"), std::string::npos);
   EXPECT_TRUE(absent.out.ends_with("Lamp: red (failed)\n"));
 
-  const CliRun timeout = SimulatedCli(
+  const CliRun timeout = DeviceCli(
       {{"HIDSIM_MODE", "loader"}, {"HIDSIM_FAULT", "noreply@1,noreply@2"}}, {"erase", "--yes"});
   EXPECT_EQ(timeout.code, 1);
   EXPECT_NE(timeout.out.find("] SPIE Check failure!\n"), std::string::npos);
@@ -256,16 +257,16 @@ TEST(CliVerify, TellsWhatTheDeviceHoldsAndReadsItBack) {
   const std::string flash = dir.File("flash.bin");
   const std::map<std::string, std::string> loader{{"HIDSIM_MODE", "loader"},
                                                   {"HIDSIM_FLASH", flash}};
-  ASSERT_EQ(SimulatedCli(loader, {"load", kExample}).code, 0);
+  ASSERT_EQ(DeviceCli(loader, {"load", kExample}).code, 0);
 
-  const CliRun same = SimulatedCli(loader, {"verify", kExample});
+  const CliRun same = DeviceCli(loader, {"verify", kExample});
   EXPECT_EQ(same.code, 0) << same.out;
   EXPECT_NE(same.out.find("] The device holds this list: 36 barcodes, 4259 bytes, CRC 0x"),
             std::string::npos);
 
   std::string changed = ReadFile(kExample);
   changed.replace(changed.find("Ballpoint pen, blue"), 19, "Ballpoint pen, gray");
-  const CliRun differs = SimulatedCli(loader, {"verify", dir.Write("changed.txt", changed)});
+  const CliRun differs = DeviceCli(loader, {"verify", dir.Write("changed.txt", changed)});
   EXPECT_EQ(differs.code, 1);
   EXPECT_NE(differs.out.find("in the record of barcode 4010433218190 (entry 5); 1 of 83 chunks "
                              "differ."),
@@ -273,7 +274,7 @@ TEST(CliVerify, TellsWhatTheDeviceHoldsAndReadsItBack) {
       << differs.out;
 
   const std::string dump = dir.File("dump.bin");
-  const CliRun read = SimulatedCli(loader, {"read", "-o", dump});
+  const CliRun read = DeviceCli(loader, {"read", "-o", dump});
   EXPECT_EQ(read.code, 0) << read.out;
   EXPECT_NE(read.out.find("Barcodes: 36\n"), std::string::npos);
   EXPECT_EQ(ReadFile(dump), ReadFile(flash));
@@ -306,12 +307,12 @@ TEST(CliJson, DocumentsAndRecordLinesParseBack) {
 
   const std::string flash = dir.File("flash.bin");
   const std::string record = dir.File("station.jsonl");
-  ASSERT_EQ(SimulatedCli({{"HIDSIM_MODE", "application"}, {"HIDSIM_FLASH", flash}},
-                         {"load", "--record", record, kExample})
+  ASSERT_EQ(DeviceCli({{"HIDSIM_MODE", "application"}, {"HIDSIM_FLASH", flash}},
+                      {"load", "--record", record, kExample})
                 .code,
             0);
-  const CliRun verify = SimulatedCli({{"HIDSIM_MODE", "loader"}, {"HIDSIM_FLASH", flash}},
-                                     {"verify", "--json", "--record", record, kExample});
+  const CliRun verify = DeviceCli({{"HIDSIM_MODE", "loader"}, {"HIDSIM_FLASH", flash}},
+                                  {"verify", "--json", "--record", record, kExample});
   EXPECT_EQ(verify.code, 0) << verify.out;
   const auto verdict = nlohmann::json::parse(verify.out);
   EXPECT_EQ(verdict["verdict"], "same");
@@ -321,8 +322,8 @@ TEST(CliJson, DocumentsAndRecordLinesParseBack) {
   EXPECT_EQ(verdict["lamp"], "green");
 
   const std::string dump = dir.File("dump.bin");
-  const CliRun read = SimulatedCli({{"HIDSIM_MODE", "loader"}, {"HIDSIM_FLASH", flash}},
-                                   {"read", "--json", "-o", dump});
+  const CliRun read = DeviceCli({{"HIDSIM_MODE", "loader"}, {"HIDSIM_FLASH", flash}},
+                                {"read", "--json", "-o", dump});
   EXPECT_EQ(read.code, 0) << read.out;
   EXPECT_EQ(nlohmann::json::parse(read.out)["dump"]["region"]["barcodes"], 36);
   const CliRun inspect = Cli({"inspect", "--json", "--flash", dump, "--lookup", "4010433218190"});
