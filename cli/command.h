@@ -18,7 +18,7 @@ class App;
 namespace quorvane::cli {
 
 // How a command ended; main turns it into the exit code.
-enum class Outcome {
+enum class [[nodiscard]] Outcome {
   kSuccess,  // accepted, done
   kFailure,  // rejected, damaged, or the job failed
   kUsage,    // wrong words on the command line, or the CLI's own I/O failed

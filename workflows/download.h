@@ -8,7 +8,7 @@
 
 namespace quorvane {
 
-enum class DownloadResult : std::uint8_t {
+enum class [[nodiscard]] DownloadResult : std::uint8_t {
   DownloadDone = 0,        // written and read back; closed with FinishLoading
   DownloadFailed = 1,      // the reason has been told
   DownloadDoneDirect = 3,  // as DownloadDone, to a direct device closed with FinishDirect

@@ -12,7 +12,7 @@
 namespace quorvane {
 
 // How a walk that only reads the device's data region ended.
-enum class ReadBackResult {
+enum class [[nodiscard]] ReadBackResult {
   kRead,    // every chunk came back
   kFailed,  // a frame failed or the device was not ready; the reason has been told
 };
