@@ -13,6 +13,7 @@
 #include "base/silent_operator.h"
 #include "bench/literal_convert.h"
 #include "convert/barcode_list.h"
+#include "convert/conversion.h"
 #include "convert/lookup_image.h"
 
 namespace quorvane {
@@ -39,18 +40,26 @@ const std::string& MaxListPath() {
   return path;
 }
 
-void BM_ConvertMaxList(benchmark::State& state) {
+// Times `convert` (the list's path, the 13-digit setting, an operator, the image to build) on
+// the largest list, the image cleared before each run.
+template <class Convert>
+void TimeConversion(benchmark::State& state, Convert convert) {
   const std::string& path = MaxListPath();
   SilentOperator op;
   const std::atomic<bool> require_13_digits = true;
   auto image = std::make_unique<LookupImage>();
   for (auto _ : state) {
     image->Clear();
-    auto entries = ReadBarcodeList(path, require_13_digits, op);
-    if (!entries || entries->size() != MaxBarcodeCount) state.SkipWithError("list rejected");
-    BuildLookupImage(*entries, *image);
+    if (!convert(path, require_13_digits, op, *image)) state.SkipWithError("list rejected");
     benchmark::DoNotOptimize(image->bytes().data());
   }
+}
+
+void BM_ConvertMaxList(benchmark::State& state) {
+  TimeConversion(state, [](const std::string& path, const std::atomic<bool>& require, Operator& op,
+                           LookupImage& image) {
+    return ConvertList(path, require, op, image) == ConversionResult::kConverted;
+  });
 }
 BENCHMARK(BM_ConvertMaxList)->Unit(benchmark::kMicrosecond);
 
@@ -63,19 +72,15 @@ std::string ReadAll(const std::string& path) {
 }
 
 void BM_ConvertMaxListLiteral(benchmark::State& state) {
-  const std::string& path = MaxListPath();
-  SilentOperator op;
-  const std::atomic<bool> require_13_digits = true;
-  auto image = std::make_unique<LookupImage>();
-  for (auto _ : state) {
-    image->Clear();
+  TimeConversion(state, [](const std::string& path, const std::atomic<bool>& require, Operator& op,
+                           LookupImage& image) {
     const std::string text = ReadAll(path);
-    auto entries = ParseBarcodeList(text, require_13_digits, op, bench::PairwiseDuplicateScan);
-    if (!entries) state.SkipWithError("list rejected");
+    auto entries = ParseBarcodeList(text, require, op, bench::PairwiseDuplicateScan);
+    if (!entries) return false;
     bench::BubbleSortEntries(*entries);
-    BuildLookupImage(*entries, *image);  // its own sort finds the list already in order
-    benchmark::DoNotOptimize(image->bytes().data());
-  }
+    BuildLookupImage(*entries, image);  // its own sort finds the list already in order
+    return true;
+  });
 }
 BENCHMARK(BM_ConvertMaxListLiteral)->Unit(benchmark::kMicrosecond);
 

@@ -18,10 +18,10 @@ class App;
 namespace quorvane::cli {
 
 // How a command ended; main turns it into the exit code.
-enum class [[nodiscard]] Outcome {
-  kSuccess,  // accepted, done
-  kFailure,  // rejected, damaged, or the job failed
-  kUsage,    // wrong words on the command line, or the CLI's own I/O failed
+enum class [[nodiscard]] Outcome{
+    kSuccess,  // accepted, done
+    kFailure,  // rejected, damaged, or the job failed
+    kUsage,    // wrong words on the command line, or the CLI's own I/O failed
 };
 
 // Where a command writes: its results and log texts to `out`, its own complaints to `err`;

@@ -32,10 +32,7 @@ void PrintBuildHelp(std::FILE* to) {
 namespace {
 
 Outcome RunBuild(ListOptions& options, Console& console) {
-  if (!TakeList(options, console.err, kOutput)) {
-    PrintBuildHelp(console.err);
-    return Outcome::kUsage;
-  }
+  if (!TakeList(options, console.err, kOutput, PrintBuildHelp)) return Outcome::kUsage;
   const auto target = ResolveOutputFile(options.output, options.list);
   if (!target) {
     std::fprintf(console.err, "quorvane-cli: %s\n", ForTerminal(target.error().message).c_str());

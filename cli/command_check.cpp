@@ -31,10 +31,7 @@ void PrintCheckHelp(std::FILE* to) {
 namespace {
 
 Outcome RunCheck(ListOptions& options, Console& console) {
-  if (!TakeList(options, console.err, kJson)) {
-    PrintCheckHelp(console.err);
-    return Outcome::kUsage;
-  }
+  if (!TakeList(options, console.err, kJson, PrintCheckHelp)) return Outcome::kUsage;
   ConsoleOperator console_op(console.out);
   SilentOperator silent;
   KeepingOperator op(options.json ? static_cast<Operator&>(silent) : console_op);

@@ -50,14 +50,10 @@ void PrintEraseHelp(std::FILE* to) {
 namespace {
 
 Outcome RunLoad(ListOptions& options, Console& console) {
-  if (!TakeList(options, console.err, kRecord | kDevice)) {
-    PrintLoadHelp(console.err);
-    return Outcome::kUsage;
-  }
-  std::optional<HidapiBackend> system;
-  AppState state(BackendOf(console, system));
-  if (const auto refused = SettleDevice(state.link, options.device, console.err)) return *refused;
-  state.Require13Digits = !options.any_length;
+  if (!TakeList(options, console.err, kRecord | kDevice, PrintLoadHelp)) return Outcome::kUsage;
+  DeviceJob job(console, !options.any_length);
+  if (const auto refused = job.Choose(options.device, console.err)) return *refused;
+  AppState& state = job.state;
   ConsoleOperator console_op(console.out, JobStyle(console.out), options.list);
   KeepingOperator op(console_op);
   const bool done = LoadFileWorker(state, op);
@@ -84,16 +80,14 @@ Outcome RunErase(const EraseOptions& options, Console& console) {
     PrintEraseHelp(console.err);
     return Outcome::kUsage;
   }
-  const std::string& record = options.record;
-  std::optional<HidapiBackend> system;
-  AppState state(BackendOf(console, system));
-  if (const auto refused = SettleDevice(state.link, options.device, console.err)) return *refused;
+  DeviceJob job(console);
+  if (const auto refused = job.Choose(options.device, console.err)) return *refused;
   ConsoleOperator console_op(console.out, JobStyle(console.out));
   KeepingOperator op(console_op);
-  const bool done = DeleteDataWorker(state, op);
+  const bool done = DeleteDataWorker(job.state, op);
   RecordRun(
-      record,
-      RecordLine("erase", "", nullptr, DeviceJson(state.link), done ? "erased" : "failed", op),
+      options.record,
+      RecordLine("erase", "", nullptr, DeviceJson(job.state.link), done ? "erased" : "failed", op),
       console.err);
   return FinishJob(console_op, console.out, done);
 }

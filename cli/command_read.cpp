@@ -75,9 +75,9 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
     return Outcome::kUsage;
   }
 
-  std::optional<HidapiBackend> system;
-  AppState state(BackendOf(console, system));
-  if (const auto refused = SettleDevice(state.link, options.device, console.err)) return *refused;
+  DeviceJob job(console);
+  if (const auto refused = job.Choose(options.device, console.err)) return *refused;
+  AppState& state = job.state;
   ConsoleOperator console_op(console.out, JobStyle(console.out));
   SilentOperator silent;
   KeepingOperator op(json ? static_cast<Operator&>(silent) : console_op);

@@ -52,14 +52,11 @@ nlohmann::json DifferenceJson(const LookupImage& image, const VerifyOutcome& out
 }
 
 Outcome RunVerify(ListOptions& options, Console& console) {
-  if (!TakeList(options, console.err, kJson | kRecord | kDevice)) {
-    PrintVerifyHelp(console.err);
+  if (!TakeList(options, console.err, kJson | kRecord | kDevice, PrintVerifyHelp))
     return Outcome::kUsage;
-  }
-  std::optional<HidapiBackend> system;
-  AppState state(BackendOf(console, system));
-  if (const auto refused = SettleDevice(state.link, options.device, console.err)) return *refused;
-  state.Require13Digits = !options.any_length;
+  DeviceJob job(console, !options.any_length);
+  if (const auto refused = job.Choose(options.device, console.err)) return *refused;
+  AppState& state = job.state;
   ConsoleOperator console_op(console.out, JobStyle(console.out), options.list);
   SilentOperator silent;
   silent.path = options.list;

@@ -6,6 +6,8 @@
 
 #include "cli/command.h"
 #include "device/device_link.h"
+#include "device/hidapi_backend.h"
+#include "workflows/app_state.h"
 
 namespace quorvane::cli {
 
@@ -20,5 +22,26 @@ std::string DeviceLine(const PresentDevice& device);
 // serial number nor a USB port to be followed by. With no device present the job goes on and tells
 // so in its own words.
 std::optional<Outcome> SettleDevice(DeviceLink& link, const std::string& choice, std::FILE* err);
+
+// What a device command sets up for its job: the HID services (the console's, or the
+// system's) and the application's state over them.
+class DeviceJob {
+ public:
+  DeviceJob(Console& console, bool require_13_digits = true) : state(BackendOf(console, system_)) {
+    state.Require13Digits = require_13_digits;
+  }
+
+  // Binds the job to the device the operator named (see SettleDevice); what the command ends
+  // with when it is refused.
+  std::optional<Outcome> Choose(const std::string& device, std::FILE* err) {
+    return SettleDevice(state.link, device, err);
+  }
+
+ private:
+  std::optional<HidapiBackend> system_;  // made before `state`, which uses it
+
+ public:
+  AppState state;
+};
 
 }  // namespace quorvane::cli

@@ -21,7 +21,9 @@ void AddListOptions(CLI::App& command, ListOptions& options, unsigned extras) {
   if ((extras & kDevice) != 0) AddDeviceOption(command, options.device);
 }
 
-bool TakeList(ListOptions& options, std::FILE* err, unsigned extras) {
+namespace {
+
+bool CheckList(ListOptions& options, std::FILE* err, unsigned extras) {
   if (options.names.size() > 1) {
     std::fprintf(err, "quorvane-cli: only one list can be given\n");
     return false;
@@ -36,6 +38,14 @@ bool TakeList(ListOptions& options, std::FILE* err, unsigned extras) {
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool TakeList(ListOptions& options, std::FILE* err, unsigned extras, void (*help)(std::FILE*)) {
+  if (CheckList(options, err, extras)) return true;
+  help(err);
+  return false;
 }
 
 Outcome ListRefusal(FileProblem problem) {

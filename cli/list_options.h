@@ -36,9 +36,9 @@ void AddListOptions(CLI::App& command, ListOptions& options, unsigned extras);
 void AddRecordOption(CLI::App& command, std::string& record);
 void AddDeviceOption(CLI::App& command, std::string& device);
 
-// Takes the one list from the parsed words; with kOutput, -o FILE is required. Says what is
-// wrong on `err` and returns false when the words do not fit.
-bool TakeList(ListOptions& options, std::FILE* err, unsigned extras);
+// Takes the one list from the parsed words; with kOutput, -o FILE is required. When the words
+// do not fit, says what is wrong and prints the command's `help` on `err`, and returns false.
+bool TakeList(ListOptions& options, std::FILE* err, unsigned extras, void (*help)(std::FILE*));
 
 // How a command ends when the list was not taken: a rejected list (or a missing one, which the
 // reader rejects in its own words) fails; a path that names no readable file is an I/O error.

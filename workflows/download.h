@@ -8,10 +8,10 @@
 
 namespace quorvane {
 
-enum class [[nodiscard]] DownloadResult : std::uint8_t {
-  DownloadDone = 0,        // written and read back; closed with FinishLoading
-  DownloadFailed = 1,      // the reason has been told
-  DownloadDoneDirect = 3,  // as DownloadDone, to a direct device closed with FinishDirect
+enum class [[nodiscard]] DownloadResult : std::uint8_t{
+    DownloadDone = 0,        // written and read back; closed with FinishLoading
+    DownloadFailed = 1,      // the reason has been told
+    DownloadDoneDirect = 3,  // as DownloadDone, to a direct device closed with FinishDirect
 };
 
 // The closing command a pass over the flash ends with, by how the loader entry found the

@@ -12,9 +12,9 @@
 namespace quorvane {
 
 // How a walk that only reads the device's data region ended.
-enum class [[nodiscard]] ReadBackResult {
-  kRead,    // every chunk came back
-  kFailed,  // a frame failed or the device was not ready; the reason has been told
+enum class [[nodiscard]] ReadBackResult{
+    kRead,    // every chunk came back
+    kFailed,  // a frame failed or the device was not ready; the reason has been told
 };
 
 // Verifying the device against an image: which chunks differ.
