@@ -124,6 +124,16 @@ DiscoveryResult DeviceLink::FindDevice() {
   return found->mode;
 }
 
+void DeviceLink::FollowFoundDevice() {
+  if (last_found == DiscoveryResult::NotFound) return;
+  const bool knowable = !identity.serial.empty() || !identity.port.empty();
+  if (knowable || present_count > 1) {
+    followed_ = identity;
+  } else {
+    followed_.reset();
+  }
+}
+
 void DeviceLink::CloseDeviceHandles() {
   LoaderHandle.Close();
 }

@@ -85,6 +85,13 @@ class DeviceLink {
   // Closes the handle a discovery keeps open.
   void CloseDeviceHandles();
 
+  // Keeps the discoveries that follow to the device the last one found, across its restart
+  // into the loader: by serial number, else by USB port. When it tells neither, by its path
+  // while other devices are present; alone, whatever single device is found later, as ever.
+  void FollowFoundDevice();
+  // Lets the next discovery look afresh; the device the operator named still counts.
+  void ForgetFoundDevice() { followed_.reset(); }
+
   std::uint16_t TargetVendorId = DeviceVendorId;
   std::string DevicePath;
   DeviceCaps caps;

@@ -51,7 +51,9 @@ BusSettings SettingsFromEnvironment() {
 }
 
 std::mutex g_mutex;
-std::vector<SimBus*> g_buses;  // the devices present; they live as long as the process
+// The devices present. They live as long as the process, and so does this list: a global that
+// is never destroyed, so that the leak checker still finds them from it at exit.
+std::vector<SimBus*>& g_buses = *new std::vector<SimBus*>;
 
 void ReportOpenHandles() {
   int open = 0;

@@ -1,48 +1,71 @@
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
 #include "device/hid_backend.h"
 #include "sim/sim_bus.h"
 
 namespace quorvane::sim {
 
-// The simulated bus behind the link's HID interface, for tests that run in one process.
+// The simulated bus behind the link's HID interface, for tests that run in one process. More
+// than one device may be present, each on its own bus, listed in the order given.
 class SimBackend : public HidBackend {
  public:
   explicit SimBackend(SimBus& bus, bool writes_may_block = true)
-      : bus_(bus), writes_may_block_(writes_may_block) {}
+      : buses_{&bus}, writes_may_block_(writes_may_block) {}
+  explicit SimBackend(std::initializer_list<SimBus*> buses) : buses_(buses) {}
 
   std::vector<HidDeviceInfo> Enumerate(std::uint16_t vendor_id) override {
     std::vector<HidDeviceInfo> found;
-    for (const auto& c : bus_.Enumerate()) {
-      if (c.vendor_id == vendor_id)
-        found.push_back(
-            {c.path, c.vendor_id, c.product_id, c.usage_page, c.usage, c.serial, c.port});
+    for (SimBus* bus : buses_) {
+      for (const auto& c : bus->Enumerate()) {
+        if (c.vendor_id == vendor_id)
+          found.push_back(
+              {c.path, c.vendor_id, c.product_id, c.usage_page, c.usage, c.serial, c.port});
+      }
     }
     return found;
   }
   HidDevice* Open(const std::string& path) override {
-    const int handle = bus_.Open(path);
-    return handle == 0 ? nullptr : reinterpret_cast<HidDevice*>(static_cast<std::intptr_t>(handle));
+    for (std::size_t i = 0; i < buses_.size(); ++i) {
+      if (const int handle = buses_[i]->Open(path); handle != 0) return Encode(i, handle);
+    }
+    return nullptr;
   }
   int Write(HidDevice* device, const std::uint8_t* data, std::size_t length) override {
-    return bus_.Write(Number(device), data, length);
+    return BusOf(device).Write(HandleOf(device), data, length);
   }
   int Read(HidDevice* device, std::uint8_t* data, std::size_t length, int timeout_ms) override {
-    return bus_.Read(Number(device), data, length, timeout_ms);
+    return BusOf(device).Read(HandleOf(device), data, length, timeout_ms);
   }
-  void Close(HidDevice* device) override { bus_.Close(Number(device)); }
+  void Close(HidDevice* device) override { BusOf(device).Close(HandleOf(device)); }
   std::vector<std::uint8_t> ReportDescriptor(const std::string& path) override {
-    return path == bus_.path() ? bus_.ReportDescriptor() : std::vector<std::uint8_t>();
+    for (SimBus* bus : buses_) {
+      if (path == bus->path()) return bus->ReportDescriptor();
+    }
+    return {};
   }
   std::string LastError(HidDevice*) override { return "The device is not connected."; }
   bool WritesMayBlock() const override { return writes_may_block_; }
 
  private:
-  static int Number(HidDevice* device) {
-    return static_cast<int>(reinterpret_cast<std::intptr_t>(device));
+  // A handle names its bus in the bits above the bus's own handle number.
+  static constexpr int kBusShift = 20;
+  static HidDevice* Encode(std::size_t bus, int handle) {
+    return reinterpret_cast<HidDevice*>(
+        static_cast<std::intptr_t>((static_cast<std::intptr_t>(bus) << kBusShift) | handle));
   }
-  SimBus& bus_;
-  bool writes_may_block_;
+  SimBus& BusOf(HidDevice* device) const {
+    return *buses_[static_cast<std::size_t>(reinterpret_cast<std::intptr_t>(device) >> kBusShift)];
+  }
+  static int HandleOf(HidDevice* device) {
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(device) & ((1 << kBusShift) - 1));
+  }
+
+  std::vector<SimBus*> buses_;
+  bool writes_may_block_ = true;
 };
 
 }  // namespace quorvane::sim

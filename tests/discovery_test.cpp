@@ -154,6 +154,7 @@ TEST_P(DeviceChoice, FollowsTheNamedDeviceAcrossItsRestart) {
   DeviceLink link(backend);
   link.device_choice = c.choice;
   const DiscoveryResult first = link.FindDevice();
+  link.FollowFoundDevice();  // as a job does after its first discovery
   if (c.path_before == nullptr) {
     EXPECT_EQ(first, DiscoveryResult::NotFound);
     return;
@@ -212,6 +213,22 @@ INSTANTIATE_TEST_SUITE_P(
                    {Device("/dev/hidraw4", 0x0110, "B2", "1-2")},
                    "/dev/hidraw3",
                    nullptr},
+        // None named: the first found is followed all the same.
+        ChoiceCase{"NoneNamedTheFirstIsFollowed",
+                   "",
+                   {Device("/dev/hidraw3", 0x020C, "A1", "1-1"),
+                    Device("/dev/hidraw4", 0x020C, "B2", "1-2")},
+                   {Device("/dev/hidraw4", 0x0110, "B2", "1-2"),
+                    Device("/dev/hidraw5", 0x0110, "A1", "1-1")},
+                   "/dev/hidraw3",
+                   "/dev/hidraw5"},
+        // Alone and telling nothing to know it by: whatever single device comes back is it.
+        ChoiceCase{"AloneWithoutSerialOrPort",
+                   "",
+                   {Device("/dev/hidraw3", 0x020C, "", "")},
+                   {Device("/dev/hidraw5", 0x0110, "", "")},
+                   "/dev/hidraw3",
+                   "/dev/hidraw5"},
         ChoiceCase{"NamesNoDevice",
                    "C3",
                    {Device("/dev/hidraw3", 0x020C, "A1", "1-1")},

@@ -316,6 +316,35 @@ TEST(Workflows, EraseSwitchesAnApplicationToItsLoaderFirst) {
   EXPECT_EQ(h.bus.open_handles(), 0);
 }
 
+// Two devices present and none named, as the window works: the job takes the first, says so,
+// and keeps to it across its restart, though the other is in its loader all along.
+TEST(Workflows, WithTwoDevicesTheJobKeepsToTheOneItFound) {
+  TempDir dir;
+  for (const bool renumbered : {false, true}) {
+    SCOPED_TRACE(renumbered ? "its node renumbered" : "same node");
+    sim::BusSettings first;
+    first.renumber = renumbered;
+    sim::BusSettings second;
+    second.mode = sim::Mode::kLoader;
+    second.path = "/dev/hidraw-sim1";
+    second.serial = "SIM0002";
+    second.port = "1-2";
+    sim::SimBus a(first);
+    sim::SimBus b(second);
+    sim::SimBackend backend({&a, &b});
+    AppState state(backend);
+    RecordingOperator op;
+    op.path = WriteList(dir);
+    ASSERT_TRUE(LoadFileWorker(state, op));
+    EXPECT_EQ(op.log[5],
+              "2 barcode devices are present; working on /dev/hidraw-sim0 (serial SIM0001, USB "
+              "port 1-1)");
+    EXPECT_EQ(b.reports_from_host(), 0);  // the other device got nothing
+    EXPECT_GT(a.reports_from_host(), 2);
+    EXPECT_EQ(state.link.identity.serial, "SIM0001");
+  }
+}
+
 struct EraseFailureCase {
   const char* name;
   std::optional<sim::Mode> mode;

@@ -14,7 +14,11 @@ void SleepPause(int milliseconds) {
 }
 
 DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
+  // Each job looks afresh, then keeps to the device it found: the text commands, the poll for
+  // the loader and the transfers all go to that one, even when others are present.
+  session.link.ForgetFoundDevice();
   const DiscoveryResult found = session.link.FindDevice();
+  session.link.FollowFoundDevice();
   if (found != DiscoveryResult::NotFound && session.link.present_count > 1) {
     session.op.AppendLog(std::to_string(session.link.present_count) + messages::kSeveralDevices +
                          session.link.identity.Describe());
