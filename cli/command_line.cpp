@@ -119,6 +119,8 @@ Outcome RunCommandLine(Args args, Console& console) {
   }
 
   CLI::App app("quorvane-cli");
+  // "/x" is a path, never an option, on every platform; subcommands inherit this.
+  app.allow_windows_style_options(false);
   app.set_help_flag();
   bool help = false;
   bool version = false;

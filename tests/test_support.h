@@ -69,9 +69,13 @@ inline ParseOutcome Parse(std::string_view text, bool require_13_digits) {
 class TempDir {
  public:
   TempDir() {
+    // random_device may be deterministic (older MinGW): the clock keeps two test processes
+    // started together apart.
     std::random_device seed;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
     path_ = std::filesystem::temp_directory_path() /
-            ("quorvane-test-" + std::to_string(seed()) + std::to_string(seed()));
+            ("quorvane-test-" + std::to_string(seed()) + std::to_string(seed()) + "-" +
+             std::to_string(now));
     std::filesystem::create_directories(path_);
   }
   ~TempDir() {
