@@ -9,19 +9,20 @@
 #include <string_view>
 #include <vector>
 
+#include "base/nodiscard.h"
+#include "device/hidapi_backend.h"
+
 namespace CLI {
 class App;
 }  // namespace CLI
 
-#include "device/hidapi_backend.h"
-
 namespace quorvane::cli {
 
 // How a command ended; main turns it into the exit code.
-enum class [[nodiscard]] Outcome{
-    kSuccess,  // accepted, done
-    kFailure,  // rejected, damaged, or the job failed
-    kUsage,    // wrong words on the command line, or the CLI's own I/O failed
+enum class QUORVANE_NODISCARD Outcome {
+  kSuccess,  // accepted, done
+  kFailure,  // rejected, damaged, or the job failed
+  kUsage,    // wrong words on the command line, or the CLI's own I/O failed
 };
 
 // Where a command writes: its results and log texts to `out`, its own complaints to `err`;
@@ -43,7 +44,7 @@ using CommandRun = std::function<Outcome(Console&)>;
 
 // A command of the command line. `add` registers its options on its subcommand and returns
 // what runs it; `help` prints its usage.
-struct CommandSpec {
+struct CommandEntry {
   std::string_view name;
   std::string_view summary;
   CommandRun (*add)(CLI::App& command);

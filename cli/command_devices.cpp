@@ -68,14 +68,11 @@ Outcome RunDevices(const DevicesOptions& options, Console& console) {
       listed.push_back({{"path", JsonText(info.path)},
                         {"mode", ModeWord(mode)},
                         {"product_id", product},
-                        {"serial", info.serial.empty() ? nlohmann::json(nullptr)
-                                                       : nlohmann::json(JsonText(info.serial))},
-                        {"port", info.port.empty() ? nlohmann::json(nullptr)
-                                                   : nlohmann::json(JsonText(info.port))},
+                        {"serial", JsonTextOrNull(info.serial)},
+                        {"port", JsonTextOrNull(info.port)},
                         {"descriptor_read", caps.from_descriptor},
                         {"report_lengths", {caps.output_report_length, caps.input_report_length}},
-                        {"open_error", open_error.empty() ? nlohmann::json(nullptr)
-                                                          : nlohmann::json(JsonText(open_error))}});
+                        {"open_error", JsonTextOrNull(open_error)}});
       continue;
     }
     std::fprintf(console.out, "%s\n", DeviceLine(device).c_str());

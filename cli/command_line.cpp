@@ -2,7 +2,6 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -13,7 +12,7 @@
 namespace quorvane::cli {
 namespace {
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandEntry kCommands[] = {
     {"check", "read and check a barcode list", AddCheck, PrintCheckHelp},
     {"build", "check a barcode list and write its lookup image", AddBuild, PrintBuildHelp},
     {"inspect", "show what a lookup image or flash dump holds, look barcodes up", AddInspect,
@@ -28,7 +27,7 @@ constexpr CommandSpec kCommands[] = {
 
 void PrintUsage(std::FILE* to) {
   std::fputs("Usage: quorvane-cli COMMAND [OPTIONS]\n\nCommands:\n", to);
-  for (const CommandSpec& command : kCommands) {
+  for (const CommandEntry& command : kCommands) {
     std::fprintf(to, "  %-9.*s %.*s\n", static_cast<int>(command.name.size()), command.name.data(),
                  static_cast<int>(command.summary.size()), command.summary.data());
   }
@@ -108,10 +107,10 @@ Outcome RunCommandLine(Args args, Console& console) {
     return Outcome::kSuccess;
   }
   const auto named = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                  [&](const CommandSpec& c) { return c.name == first; });
+                                  [&](const CommandEntry& c) { return c.name == first; });
   if (named == std::end(kCommands) && !first.starts_with('-')) {
     std::vector<std::string> names;
-    for (const CommandSpec& command : kCommands) names.emplace_back(command.name);
+    for (const CommandEntry& command : kCommands) names.emplace_back(command.name);
     std::fprintf(console.err, "quorvane-cli: unknown command '%s'%s\n\n",
                  ForTerminal(first).c_str(), Suggestion(first, names).c_str());
     PrintUsage(console.err);
@@ -126,18 +125,17 @@ Outcome RunCommandLine(Args args, Console& console) {
   bool version = false;
   app.add_flag("-h,--help", help);
   app.add_flag("--version", version);
-  app.require_subcommand(0, 1);
-  std::map<std::string_view, bool> command_help;
-  std::map<std::string_view, CommandRun> runs;
-  std::map<std::string_view, CLI::App*> commands;
-  for (const CommandSpec& spec : kCommands) {
-    CLI::App* command = app.add_subcommand(std::string(spec.name), std::string(spec.summary));
+  // Only the command named is registered: the others' options play no part in its words.
+  bool command_help = false;
+  CLI::App* command = nullptr;
+  CommandRun run;
+  if (named != std::end(kCommands)) {
+    command = app.add_subcommand(std::string(named->name), std::string(named->summary));
     command->set_help_flag();
-    command->add_flag("-h,--help", command_help[spec.name]);
+    command->add_flag("-h,--help", command_help);
     // Unknown options are kept and answered in the program's own words, with a suggestion.
     command->allow_extras();
-    runs[spec.name] = spec.add(*command);
-    commands[spec.name] = command;
+    run = named->add(*command);
   }
 
   // CLI11 takes the words last first.
@@ -161,22 +159,21 @@ Outcome RunCommandLine(Args args, Console& console) {
     PrintUsage(help ? console.out : console.err);
     return help ? Outcome::kSuccess : Outcome::kUsage;
   }
-  if (command_help[named->name]) {
+  if (command_help) {
     named->help(console.out);
     return Outcome::kSuccess;
   }
-  CLI::App& command = *commands[named->name];
   // What CLI11 kept back: the options it does not know, and the "--" that ended the options.
-  std::vector<std::string> extra = command.remaining();
+  std::vector<std::string> extra = command->remaining();
   std::erase(extra, "--");
   if (!extra.empty()) {
     std::fprintf(console.err, "quorvane-cli: unknown option %s%s\n",
                  ForTerminal(extra.front()).c_str(),
-                 Suggestion(extra.front(), OptionNames(command)).c_str());
+                 Suggestion(extra.front(), OptionNames(*command)).c_str());
     named->help(console.err);
     return Outcome::kUsage;
   }
-  return runs[named->name](console);
+  return run(console);
 }
 
 }  // namespace quorvane::cli

@@ -78,15 +78,16 @@ nlohmann::json ImageJson(const LookupImage& image) {
           {"barcodes", decoded ? decoded.value().entry_table.size() : 0}};
 }
 
+nlohmann::json JsonTextOrNull(std::string_view text) {
+  return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(JsonText(text));
+}
+
 nlohmann::json DeviceJson(const DeviceLink& link) {
   if (link.last_found == DiscoveryResult::NotFound || link.DevicePath.empty()) return nullptr;
-  const auto text_or_null = [](const std::string& text) {
-    return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(JsonText(text));
-  };
   return {{"path", JsonText(link.DevicePath)},
           {"mode", ModeWord(link.last_found)},
-          {"serial", text_or_null(link.identity.serial)},
-          {"port", text_or_null(link.identity.port)}};
+          {"serial", JsonTextOrNull(link.identity.serial)},
+          {"port", JsonTextOrNull(link.identity.port)}};
 }
 
 nlohmann::json RecordLine(std::string_view command, const std::string& list,
@@ -95,7 +96,7 @@ nlohmann::json RecordLine(std::string_view command, const std::string& list,
   nlohmann::json line = {{"time", NowStamp()}, {"command", command}, {"image", image},
                          {"device", device},   {"outcome", outcome}, {"lamp", LampName(op.lamp())},
                          {"log", LogJson(op)}};
-  line["list"] = list.empty() ? nlohmann::json(nullptr) : nlohmann::json(JsonText(list));
+  line["list"] = JsonTextOrNull(list);
   return line;
 }
 

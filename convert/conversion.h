@@ -3,15 +3,16 @@
 #include <atomic>
 #include <string>
 
+#include "base/nodiscard.h"
 #include "base/operator.h"
 #include "base/regular_file.h"
 #include "convert/lookup_image.h"
 
 namespace quorvane {
 
-enum class [[nodiscard]] ConversionResult{
-    kConverted,  // the list was taken and `image` holds its lookup image
-    kRejected,   // the list was not taken; the reason has been told
+enum class QUORVANE_NODISCARD ConversionResult {
+  kConverted,  // the list was taken and `image` holds its lookup image
+  kRejected,   // the list was not taken; the reason has been told
 };
 
 // The conversion step of a load, a verify and `build`: reads and checks the list at `path`,

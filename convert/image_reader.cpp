@@ -9,17 +9,10 @@
 namespace quorvane {
 namespace {
 
-constexpr std::uint32_t kUnusedOffset = 0xFFFFFFFF;
-
-std::uint32_t GetBigEndian(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0]) << 24 | static_cast<std::uint32_t>(at[1]) << 16 |
-         static_cast<std::uint32_t>(at[2]) << 8 | static_cast<std::uint32_t>(at[3]);
-}
-
 IndexEntry ReadIndexEntry(std::span<const std::uint8_t> region, std::size_t offset) {
   IndexEntry entry;
   std::memcpy(entry.key.data(), region.data() + offset, entry.key.size());
-  entry.offset = GetBigEndian(region.data() + offset + entry.key.size());
+  entry.offset = ReadBigEndian32(region.data() + offset + entry.key.size());
   return entry;
 }
 
@@ -43,7 +36,7 @@ Result<RegionIndex> ReadRegionIndex(std::span<const std::uint8_t> region) {
   index.group_size = region[GroupSizeOffset];
   for (std::size_t g = 0; g < GroupSlotCount; ++g) {
     const IndexEntry slot = ReadIndexEntry(region, GroupIndexOffset + IndexEntrySize * g);
-    if (slot.offset == kUnusedOffset) continue;
+    if (slot.offset == UnusedOffset) continue;
     if (index.slots.size() != g) {
       return Damaged("group slot " + std::to_string(g) + " is used after an unused slot");
     }

@@ -33,6 +33,15 @@ inline std::uint32_t ReadLittleEndian32(const std::uint8_t* at) {
          static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
 }
 
+// A 32-bit number stored most significant byte first, as the index's offsets are.
+inline std::uint32_t ReadBigEndian32(const std::uint8_t* at) {
+  return static_cast<std::uint32_t>(at[0]) << 24 | static_cast<std::uint32_t>(at[1]) << 16 |
+         static_cast<std::uint32_t>(at[2]) << 8 | static_cast<std::uint32_t>(at[3]);
+}
+
+// The offset of a group slot or entry that is not in use: erased flash.
+inline constexpr std::uint32_t UnusedOffset = 0xFFFFFFFF;
+
 // The image built from a barcode list: a 36-byte header, then the data region that goes to
 // flash from FlashBase on. Bytes the builder does not write stay 0xFF.
 class LookupImage {

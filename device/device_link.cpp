@@ -60,9 +60,8 @@ bool DeviceIdentity::Matches(const HidDeviceInfo& info) const {
 }
 
 std::string DeviceIdentity::Describe() const {
-  std::string text = path + " (serial " + (serial.empty() ? "not told" : serial) + ", USB port " +
-                     (port.empty() ? "not told" : port) + ")";
-  return text;
+  return path + " (serial " + (serial.empty() ? "not told" : serial) + ", USB port " +
+         (port.empty() ? "not told" : port) + ")";
 }
 
 std::vector<PresentDevice> ListDevices(HidBackend& backend, std::uint16_t vendor_id) {
@@ -102,7 +101,6 @@ DiscoveryResult DeviceLink::FindDevice() {
     if (it != present.end()) found = &*it;
   } else if (!device_choice.empty()) {
     found = ChosenDevice(present, device_choice);
-    if (found != nullptr) followed_ = found->identity();
   } else if (!present.empty()) {
     found = &present.front();
   }

@@ -79,7 +79,7 @@ class DeviceLink {
 
   // Looks through the present collections for the device's vendor collection and tells its
   // mode. The first vendor collection of a matching device decides; with device_choice set,
-  // only the device it names, followed by its identity once found.
+  // only the device it names; once FollowFoundDevice was called, only the device followed.
   DiscoveryResult FindDevice();
 
   // Closes the handle a discovery keeps open.
@@ -110,7 +110,7 @@ class DeviceLink {
  private:
   HidBackend* backend_;
   DeviceHandle LoaderHandle;
-  // The named device once found: later discoveries look for it alone, across its restart.
+  // The device a job keeps to (FollowFoundDevice): discoveries look for it alone.
   std::optional<DeviceIdentity> followed_;
 };
 

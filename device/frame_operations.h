@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/nodiscard.h"
 #include "device/frames.h"
 #include "device/report_exchange.h"
 
@@ -37,9 +38,9 @@ struct [[nodiscard]] DirectAnswer {
 DirectAnswer QueryDirect(LinkSession& session);
 
 // Whether a text command went out to a device in its application.
-enum class [[nodiscard]] TextCommandResult{
-    kSent,     // written, whether or not a reply came
-    kNotSent,  // not in its application, its path would not open, or the write refused at once
+enum class QUORVANE_NODISCARD TextCommandResult {
+  kSent,     // written, whether or not a reply came
+  kNotSent,  // not in its application, its path would not open, or the write refused at once
 };
 
 TextCommandResult SendTextCommand(LinkSession& session, std::string_view text);

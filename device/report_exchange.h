@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/nodiscard.h"
 #include "base/operator.h"
 #include "device/device_link.h"
 #include "device/report_buffers.h"
@@ -10,7 +11,7 @@
 namespace quorvane {
 
 // A frame operation's outcome: 0 when the device answered in time, 1 when it did not.
-enum class [[nodiscard]] FrameStatus : int{kOk = 0, kFailed = 1};
+enum class QUORVANE_NODISCARD FrameStatus : int { kOk = 0, kFailed = 1 };
 
 // Everything a transfer works with: the link state, the report buffers and the operator.
 struct LinkSession {

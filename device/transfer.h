@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/nodiscard.h"
+
 // What every transfer with the device shares: its time limits and how it ended.
 namespace quorvane {
 
@@ -16,10 +18,10 @@ struct TransferLimits {
 };
 
 // How one transfer ended.
-enum class [[nodiscard]] TransferOutcome{
-    kDone,
-    kRefused,   // the system refused it at once (for a read: the device went away)
-    kTimedOut,  // it did not finish within its limit
+enum class QUORVANE_NODISCARD TransferOutcome {
+  kDone,
+  kRefused,   // the system refused it at once (for a read: the device went away)
+  kTimedOut,  // it did not finish within its limit
 };
 
 }  // namespace quorvane

@@ -2,16 +2,17 @@
 
 #include <cstdint>
 
+#include "base/nodiscard.h"
 #include "convert/lookup_image.h"
 #include "workflows/chunk_walk.h"
 #include "workflows/loader_entry.h"
 
 namespace quorvane {
 
-enum class [[nodiscard]] DownloadResult : std::uint8_t{
-    DownloadDone = 0,        // written and read back; closed with FinishLoading
-    DownloadFailed = 1,      // the reason has been told
-    DownloadDoneDirect = 3,  // as DownloadDone, to a direct device closed with FinishDirect
+enum class QUORVANE_NODISCARD DownloadResult : std::uint8_t {
+  DownloadDone = 0,        // written and read back; closed with FinishLoading
+  DownloadFailed = 1,      // the reason has been told
+  DownloadDoneDirect = 3,  // as DownloadDone, to a direct device closed with FinishDirect
 };
 
 // The closing command a pass over the flash ends with, by how the loader entry found the

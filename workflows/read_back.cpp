@@ -15,13 +15,6 @@ namespace quorvane {
 namespace {
 
 constexpr std::size_t kMaxRegionLength = LookupImageSize - ImageHeaderSize;
-constexpr std::uint32_t kUnused = 0xFFFFFFFF;
-
-std::uint32_t BigEndianAt(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at]) << 24 |
-         static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
-         static_cast<std::uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
-}
 
 // Brings the device into a state that takes frames and opens it, after the pass's first log
 // text; an invalid handle when either failed, with the reason told.
@@ -41,10 +34,10 @@ DeviceHandle EnterAndOpen(LinkSession& session, const Pause& pause, const char* 
 std::optional<std::size_t> NeededLength(std::span<const std::uint8_t> region) {
   const std::size_t fixed = EntryTableOffset + IndexEntrySize;
   if (region.size() < fixed) return fixed;
-  if (BigEndianAt(region, GroupIndexOffset + BarcodeKeySize) == kUnused) {
+  if (ReadBigEndian32(&region[GroupIndexOffset + BarcodeKeySize]) == UnusedOffset) {
     return std::nullopt;  // no group in use: blank, or an image without barcodes
   }
-  const std::uint32_t first = BigEndianAt(region, EntryTableOffset + BarcodeKeySize);
+  const std::uint32_t first = ReadBigEndian32(&region[EntryTableOffset + BarcodeKeySize]);
   if (first < fixed || (first - EntryTableOffset) % IndexEntrySize != 0 ||
       first >= kMaxRegionLength) {
     return std::nullopt;
@@ -52,7 +45,7 @@ std::optional<std::size_t> NeededLength(std::span<const std::uint8_t> region) {
   if (region.size() < first) return first;
   const std::size_t count = (first - EntryTableOffset) / IndexEntrySize;
   const std::uint32_t last =
-      BigEndianAt(region, EntryTableOffset + IndexEntrySize * (count - 1) + BarcodeKeySize);
+      ReadBigEndian32(&region[EntryTableOffset + IndexEntrySize * (count - 1) + BarcodeKeySize]);
   if (last < first || last >= kMaxRegionLength) return std::nullopt;
   if (region.size() <= last) return std::size_t{last} + 1;
   return std::min<std::size_t>(std::size_t{last} + 1 + region[last], kMaxRegionLength);

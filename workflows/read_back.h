@@ -6,15 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "base/nodiscard.h"
 #include "convert/lookup_image.h"
 #include "workflows/loader_entry.h"
 
 namespace quorvane {
 
 // How a walk that only reads the device's data region ended.
-enum class [[nodiscard]] ReadBackResult{
-    kRead,    // every chunk came back
-    kFailed,  // a frame failed or the device was not ready; the reason has been told
+enum class QUORVANE_NODISCARD ReadBackResult {
+  kRead,    // every chunk came back
+  kFailed,  // a frame failed or the device was not ready; the reason has been told
 };
 
 // Verifying the device against an image: which chunks differ.
