@@ -20,9 +20,10 @@ namespace quorvane::cli {
 
 // How a command ended; main turns it into the exit code.
 enum class QUORVANE_NODISCARD Outcome {
-  kSuccess,  // accepted, done
-  kFailure,  // rejected, damaged, or the job failed
-  kUsage,    // wrong words on the command line, or the CLI's own I/O failed
+  kSuccess,   // accepted, done
+  kFailure,   // rejected, damaged, or the job failed
+  kUsage,     // wrong words on the command line, or the CLI's own I/O failed
+  kNoDevice,  // no device was worked on: none present, or the choice did not settle on one
 };
 
 // Where a command writes: its results and log texts to `out`, its own complaints to `err`;
@@ -34,7 +35,7 @@ struct Console {
   HidBackend* backend = nullptr;
 };
 
-// The exit status of an outcome: 0, 1 or 2.
+// The exit status of an outcome: 0, 1, 2 or 3.
 int ExitCode(Outcome outcome);
 
 using Args = std::span<const std::string_view>;

@@ -87,6 +87,8 @@ int ExitCode(Outcome outcome) {
       return 1;
     case Outcome::kUsage:
       return 2;
+    case Outcome::kNoDevice:
+      return 3;
   }
   return 2;
 }

@@ -52,7 +52,10 @@ namespace {
 Outcome RunLoad(ListOptions& options, Console& console) {
   if (!TakeList(options, console.err, kRecord | kDevice, PrintLoadHelp)) return Outcome::kUsage;
   DeviceJob job(console, !options.any_length);
-  if (const auto refused = job.Choose(options.device, console.err)) return *refused;
+  if (const auto refused = job.Choose(options.device)) {
+    TellRefusal(*refused, console.err);
+    return Outcome::kNoDevice;
+  }
   AppState& state = job.state;
   ConsoleOperator console_op(console.out, JobStyle(console.out), options.list);
   KeepingOperator op(console_op);
@@ -81,7 +84,10 @@ Outcome RunErase(const EraseOptions& options, Console& console) {
     return Outcome::kUsage;
   }
   DeviceJob job(console);
-  if (const auto refused = job.Choose(options.device, console.err)) return *refused;
+  if (const auto refused = job.Choose(options.device)) {
+    TellRefusal(*refused, console.err);
+    return Outcome::kNoDevice;
+  }
   ConsoleOperator console_op(console.out, JobStyle(console.out));
   KeepingOperator op(console_op);
   const bool done = DeleteDataWorker(job.state, op);

@@ -76,7 +76,10 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
   }
 
   DeviceJob job(console);
-  if (const auto refused = job.Choose(options.device, console.err)) return *refused;
+  if (const auto refused = job.Choose(options.device)) {
+    TellRefusal(*refused, console.err);
+    return Outcome::kNoDevice;
+  }
   AppState& state = job.state;
   ConsoleOperator console_op(console.out, JobStyle(console.out));
   SilentOperator silent;

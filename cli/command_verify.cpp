@@ -55,7 +55,10 @@ Outcome RunVerify(ListOptions& options, Console& console) {
   if (!TakeList(options, console.err, kJson | kRecord | kDevice, PrintVerifyHelp))
     return Outcome::kUsage;
   DeviceJob job(console, !options.any_length);
-  if (const auto refused = job.Choose(options.device, console.err)) return *refused;
+  if (const auto refused = job.Choose(options.device)) {
+    TellRefusal(*refused, console.err);
+    return Outcome::kNoDevice;
+  }
   AppState& state = job.state;
   ConsoleOperator console_op(console.out, JobStyle(console.out), options.list);
   SilentOperator silent;

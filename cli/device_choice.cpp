@@ -8,11 +8,10 @@
 namespace quorvane::cli {
 namespace {
 
-void ListPresent(const std::vector<PresentDevice>& present, std::FILE* err) {
-  std::fputs("Barcode devices present:\n", err);
-  for (const PresentDevice& device : present) {
-    std::fprintf(err, "  %s\n", DeviceLine(device).c_str());
-  }
+std::string ListPresent(const std::vector<PresentDevice>& present) {
+  std::string text = "Barcode devices present:\n";
+  for (const PresentDevice& device : present) text += "  " + DeviceLine(device) + "\n";
+  return text;
 }
 
 }  // namespace
@@ -25,37 +24,50 @@ std::string DeviceLine(const PresentDevice& device) {
          "  " + (device.info.port.empty() ? "port not told" : "port " + device.info.port);
 }
 
-std::optional<Outcome> SettleDevice(DeviceLink& link, const std::string& choice, std::FILE* err) {
+std::optional<DeviceRefusal> SettleDevice(DeviceLink& link, const std::string& choice) {
   const std::vector<PresentDevice> present = ListDevices(link.backend(), link.TargetVendorId);
+  const PresentDevice* chosen = nullptr;
   if (choice.empty()) {
+    // None present: the job goes on and tells so in its own words.
     if (present.size() <= 1) return std::nullopt;
-    std::fprintf(err,
-                 "quorvane-cli: %zu barcode devices are present; name the one to work on with "
-                 "--device PATH or --device SERIAL\n",
-                 present.size());
-    ListPresent(present, err);
-    return Outcome::kUsage;
+    return DeviceRefusal{"ambiguous-device",
+                         std::to_string(present.size()) +
+                             " barcode devices are present; name the one to work on with "
+                             "--device PATH, --device PORT or --device SERIAL\n" +
+                             ListPresent(present)};
   }
-  const PresentDevice* chosen = ChosenDevice(present, choice);
-  if (chosen == nullptr) {
-    std::fprintf(err, "quorvane-cli: no barcode device has the path or serial number '%s'\n",
-                 ForTerminal(choice).c_str());
-    if (!present.empty()) ListPresent(present, err);
-    return Outcome::kFailure;
+  const DeviceChoice named = ChooseDevice(present, choice);
+  switch (named.kind) {
+    case DeviceChoice::Kind::kNone:
+      return DeviceRefusal{"no-device",
+                           "no barcode device has the path, USB port or serial number '" +
+                               ForTerminal(choice) + "'\n" +
+                               (present.empty() ? std::string() : ListPresent(present))};
+    case DeviceChoice::Kind::kAmbiguous:
+      return DeviceRefusal{"ambiguous-device",
+                           "more than one barcode device answers to '" + ForTerminal(choice) +
+                               "'; name one by its path or USB port\n" + ListPresent(present)};
+    case DeviceChoice::Kind::kFound:
+      chosen = named.device;
+      break;
   }
-  if (chosen->mode == DiscoveryResult::FoundApplication && chosen->info.serial.empty() &&
-      chosen->info.port.empty()) {
-    // Alone, it is the device found after the restart, as without a name.
-    if (present.size() == 1) return std::nullopt;
-    std::fprintf(err,
-                 "quorvane-cli: the device at %s tells neither a serial number nor its USB port, "
-                 "so it cannot be told apart from the others once it restarts into its loader; "
-                 "unplug the others and name none\n",
-                 ForTerminal(chosen->info.path).c_str());
-    return Outcome::kFailure;
+  if (chosen->mode == DiscoveryResult::FoundApplication &&
+      FollowKeyFor(present, *chosen) == FollowKey::kIndistinct) {
+    return DeviceRefusal{
+        "ambiguous-device",
+        "the device at " + ForTerminal(chosen->info.path) +
+            " must restart into its loader, and then it cannot be told apart from the others "
+            "(the system tells no USB port, and its serial number is missing or not its own); "
+            "nothing was sent. Unplug the other devices and start again.\n" +
+            ListPresent(present)};
   }
-  link.device_choice = choice;
+  // The job's first discovery takes exactly this device.
+  link.device_choice = chosen->info.path;
   return std::nullopt;
+}
+
+void TellRefusal(const DeviceRefusal& refusal, std::FILE* err) {
+  std::fprintf(err, "quorvane-cli: %s", refusal.message.c_str());
 }
 
 }  // namespace quorvane::cli

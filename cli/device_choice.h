@@ -14,14 +14,24 @@ namespace quorvane::cli {
 // One device as `devices` lists it: path, mode, product id, serial number and USB port.
 std::string DeviceLine(const PresentDevice& device);
 
-// Settles which device a device job works on, before the job starts. The job goes on (nothing
-// returned) with the link bound to the device `choice` names, or, with no choice, to the only
-// device present; a named device is followed by its serial number or USB port. It is refused, with
-// the reason and the devices present on `err`, when several devices are present and none is named,
-// when the named one is not present, or when it must restart into its loader and tells neither a
-// serial number nor a USB port to be followed by. With no device present the job goes on and tells
-// so in its own words.
-std::optional<Outcome> SettleDevice(DeviceLink& link, const std::string& choice, std::FILE* err);
+// Why a device job did not start (it ends with Outcome::kNoDevice): the result word of --json
+// ("no-device", "ambiguous-device") and what is told on the error stream, lines each ended by a
+// line feed.
+struct DeviceRefusal {
+  const char* result;
+  std::string message;
+};
+
+// Settles which device a device job works on, before the job starts and before anything is
+// sent. The job goes on (nothing returned) with the link bound to the device `choice` names
+// (see ChooseDevice), or, with no choice, to the only device present. It is refused when
+// several devices are present and none is named, when the name fits none or more than one,
+// or when the named device must restart into its loader and could not be told apart from the
+// others afterwards. With no device present the job goes on and tells so in its own words.
+std::optional<DeviceRefusal> SettleDevice(DeviceLink& link, const std::string& choice);
+
+// Tells a refusal on `err`, its first line after the program's name.
+void TellRefusal(const DeviceRefusal& refusal, std::FILE* err);
 
 // What a device command sets up for its job: the HID services (the console's, or the
 // system's) and the application's state over them.
@@ -31,10 +41,9 @@ class DeviceJob {
     state.Require13Digits = require_13_digits;
   }
 
-  // Binds the job to the device the operator named (see SettleDevice); what the command ends
-  // with when it is refused.
-  std::optional<Outcome> Choose(const std::string& device, std::FILE* err) {
-    return SettleDevice(state.link, device, err);
+  // Binds the job to the device the operator named (see SettleDevice); why it is refused.
+  std::optional<DeviceRefusal> Choose(const std::string& device) {
+    return SettleDevice(state.link, device);
   }
 
  private:

@@ -1,6 +1,8 @@
 #include "device/device_link.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "device/report_buffers.h"
 #include "device/report_descriptor.h"
@@ -53,12 +55,6 @@ bool IsMouseOrKeyboard(const HidDeviceInfo& info) {
   return usage == 0x0102 || usage == 0x0106;
 }
 
-bool DeviceIdentity::Matches(const HidDeviceInfo& info) const {
-  if (!serial.empty()) return info.serial == serial;
-  if (!port.empty()) return info.port == port;
-  return info.path == path;
-}
-
 std::string DeviceIdentity::Describe() const {
   return path + " (serial " + (serial.empty() ? "not told" : serial) + ", USB port " +
          (port.empty() ? "not told" : port) + ")";
@@ -77,30 +73,90 @@ std::vector<PresentDevice> ListDevices(HidBackend& backend, std::uint16_t vendor
   return present;
 }
 
-const PresentDevice* ChosenDevice(const std::vector<PresentDevice>& present,
-                                  const std::string& choice) {
-  // A path names one device for sure; a serial number is asked only when no path matches.
+namespace {
+
+// The file a path names once symbolic links, "." and ".." are resolved; empty when it names
+// none the file system knows (a system's device interface path, say).
+std::string ResolvedPath(const std::string& path) {
+  std::error_code error;
+  if (path.empty() || !std::filesystem::exists(path, error)) return {};
+  const auto resolved = std::filesystem::canonical(path, error);
+  return error ? std::string() : resolved.string();
+}
+
+std::size_t CountSerial(const std::vector<PresentDevice>& present, const std::string& serial) {
+  return static_cast<std::size_t>(
+      std::count_if(present.begin(), present.end(),
+                    [&](const PresentDevice& d) { return d.info.serial == serial; }));
+}
+
+}  // namespace
+
+DeviceChoice ChooseDevice(const std::vector<PresentDevice>& present, const std::string& name) {
+  if (name.empty()) return {};
+  // A path names one device for sure, as written or once resolved.
   for (const PresentDevice& device : present) {
-    if (device.info.path == choice) return &device;
+    if (device.info.path == name) return {DeviceChoice::Kind::kFound, &device};
   }
+  if (const std::string resolved = ResolvedPath(name); !resolved.empty()) {
+    for (const PresentDevice& device : present) {
+      if (ResolvedPath(device.info.path) == resolved) return {DeviceChoice::Kind::kFound, &device};
+    }
+  }
+  // Else every device whose port or serial number is the name; more than one is no choice.
+  DeviceChoice choice;
   for (const PresentDevice& device : present) {
-    if (!device.info.serial.empty() && device.info.serial == choice) return &device;
+    if (device.info.port != name && device.info.serial != name) continue;
+    if (choice.device != nullptr) return {DeviceChoice::Kind::kAmbiguous, nullptr};
+    choice = {DeviceChoice::Kind::kFound, &device};
   }
-  return nullptr;
+  return choice;
+}
+
+FollowKey FollowKeyFor(const std::vector<PresentDevice>& present, const PresentDevice& device) {
+  if (!device.info.port.empty()) return FollowKey::kPort;
+  // Alone, whatever loader appears next is it, whatever serial number its loader tells.
+  if (present.size() <= 1) return FollowKey::kFirstLoader;
+  if (!device.info.serial.empty() && CountSerial(present, device.info.serial) == 1) {
+    return FollowKey::kSerial;
+  }
+  if (device.mode != DiscoveryResult::FoundApplication) return FollowKey::kPath;
+  return FollowKey::kIndistinct;
 }
 
 DiscoveryResult DeviceLink::FindDevice() {
   // Each call looks afresh; nothing found by an earlier one is reused.
-  const std::vector<PresentDevice> present = ListDevices(*backend_, TargetVendorId);
-  present_count = present.size();
+  present = ListDevices(*backend_, TargetVendorId);
   const PresentDevice* found = nullptr;
+  const auto first = [&](auto&& is_it) -> const PresentDevice* {
+    const auto it = std::find_if(present.begin(), present.end(), is_it);
+    return it == present.end() ? nullptr : &*it;
+  };
   if (followed_) {
-    const auto it = std::find_if(present.begin(), present.end(), [&](const PresentDevice& d) {
-      return followed_->Matches(d.info);
-    });
-    if (it != present.end()) found = &*it;
+    const DeviceIdentity& known = followed_->identity;
+    switch (followed_->key) {
+      case FollowKey::kPort:
+        found = first([&](const PresentDevice& d) { return d.info.port == known.port; });
+        break;
+      case FollowKey::kSerial:
+        found = first([&](const PresentDevice& d) { return d.info.serial == known.serial; });
+        break;
+      case FollowKey::kFirstLoader:
+        found =
+            first([](const PresentDevice& d) { return d.mode == DiscoveryResult::FoundLoader; });
+        if (found == nullptr && !present.empty()) found = &present.front();
+        break;
+      case FollowKey::kPath:
+      case FollowKey::kIndistinct:
+        // Only as it was: another device may take the path once this one is gone.
+        found = first([&](const PresentDevice& d) {
+          return d.info.path == known.path && d.mode == followed_->mode;
+        });
+        break;
+    }
   } else if (!device_choice.empty()) {
-    found = ChosenDevice(present, device_choice);
+    const DeviceChoice choice = ChooseDevice(present, device_choice);
+    if (choice.kind == DeviceChoice::Kind::kFound) found = choice.device;
   } else if (!present.empty()) {
     found = &present.front();
   }
@@ -122,14 +178,14 @@ DiscoveryResult DeviceLink::FindDevice() {
   return found->mode;
 }
 
-void DeviceLink::FollowFoundDevice() {
-  if (last_found == DiscoveryResult::NotFound) return;
-  const bool knowable = !identity.serial.empty() || !identity.port.empty();
-  if (knowable || present_count > 1) {
-    followed_ = identity;
-  } else {
-    followed_.reset();
-  }
+FollowKey DeviceLink::FollowFoundDevice() {
+  followed_.reset();
+  const auto it = std::find_if(present.begin(), present.end(),
+                               [&](const PresentDevice& d) { return d.info.path == DevicePath; });
+  if (last_found == DiscoveryResult::NotFound || it == present.end()) return FollowKey::kPath;
+  const FollowKey key = FollowKeyFor(present, *it);
+  followed_ = Followed{key, identity, last_found};
+  return key;
 }
 
 void DeviceLink::CloseDeviceHandles() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/nodiscard.h"
 #include "device/device_handle.h"
 #include "device/hid_backend.h"
 
@@ -41,14 +42,13 @@ struct DeviceCaps {
 DeviceCaps CapsFromDescriptor(std::span<const std::uint8_t> descriptor, std::uint16_t usage_page,
                               std::uint16_t usage);
 
-// How a device is known again after its restart into the loader, where its path changes.
+// What a device is known by: its path, and where the system tells them, its serial number and
+// the USB port it sits on.
 struct DeviceIdentity {
   std::string path;
   std::string serial;  // empty: the device tells none
   std::string port;    // empty: the system does not tell it
 
-  // True when `info` is this device: by serial number, else by USB port, else by path.
-  bool Matches(const HidDeviceInfo& info) const;
   // "/dev/hidraw3 (serial A1B2, USB port 1-1.2)", what the system tells of it.
   std::string Describe() const;
 };
@@ -65,9 +65,33 @@ struct PresentDevice {
 // and keyboard collections and other product ids are passed over.
 std::vector<PresentDevice> ListDevices(HidBackend& backend, std::uint16_t vendor_id);
 
-// The present device that `choice` names by path or serial number; nullptr when none does.
-const PresentDevice* ChosenDevice(const std::vector<PresentDevice>& present,
-                                  const std::string& choice);
+// Which present device a name given by the operator stands for.
+struct DeviceChoice {
+  enum class QUORVANE_NODISCARD Kind {
+    kFound,      // `device` is the one
+    kNone,       // no present device has that path, USB port or serial number
+    kAmbiguous,  // several present devices carry that serial number (or port)
+  };
+  Kind kind = Kind::kNone;
+  const PresentDevice* device = nullptr;
+};
+
+// The present device that `name` names: a path (symbolic links and "." or ".." resolved), a USB
+// port as the system tells it ("1-1.2"), or a serial number that only one present device
+// carries.
+DeviceChoice ChooseDevice(const std::vector<PresentDevice>& present, const std::string& name);
+
+// What a job knows its device by across its restart into the loader, where the path may change.
+enum class FollowKey : std::uint8_t {
+  kPort,         // the USB port: it stays when the device restarts and no two devices share one
+  kSerial,       // the serial number, which no other present device carries
+  kFirstLoader,  // it was the only barcode device present: the first loader that appears is it
+  kPath,         // nothing else tells it apart, and it needs no restart: it stays where it is
+  kIndistinct,   // it must restart, and nothing tells it apart from the other devices present
+};
+
+// How `device`, one of `present`, is known again after its restart.
+FollowKey FollowKeyFor(const std::vector<PresentDevice>& present, const PresentDevice& device);
 
 // What the link knows of the device between calls: the vendor collection last found and the
 // handle that a discovery of the loader keeps open.
@@ -86,9 +110,9 @@ class DeviceLink {
   void CloseDeviceHandles();
 
   // Keeps the discoveries that follow to the device the last one found, across its restart
-  // into the loader: by serial number, else by USB port. When it tells neither, by its path
-  // while other devices are present; alone, whatever single device is found later, as ever.
-  void FollowFoundDevice();
+  // into the loader, by what tells it apart (FollowKeyFor); the key it took. On kIndistinct
+  // the discoveries keep to its present path, and the job must not restart it.
+  FollowKey FollowFoundDevice();
   // Lets the next discovery look afresh; the device the operator named still counts.
   void ForgetFoundDevice() { followed_.reset(); }
 
@@ -98,10 +122,10 @@ class DeviceLink {
   TransferLimits limits;
   // What the last discovery found, for the job's record.
   DiscoveryResult last_found = DiscoveryResult::NotFound;
-  // The device the operator named, by path or serial number; empty: the first one present.
+  // The device the operator named (see ChooseDevice); empty: the first one present.
   std::string device_choice;
-  // How many barcode devices the last discovery saw, and which one it took.
-  std::size_t present_count = 0;
+  // The barcode devices the last discovery saw, and the one it took.
+  std::vector<PresentDevice> present;
   DeviceIdentity identity;
 
   // Whether a discovery of the loader still holds its handle.
@@ -111,7 +135,12 @@ class DeviceLink {
   HidBackend* backend_;
   DeviceHandle LoaderHandle;
   // The device a job keeps to (FollowFoundDevice): discoveries look for it alone.
-  std::optional<DeviceIdentity> followed_;
+  struct Followed {
+    FollowKey key;
+    DeviceIdentity identity;
+    DiscoveryResult mode;
+  };
+  std::optional<Followed> followed_;
 };
 
 // The mode a product id stands for; NotFound for any other id.

@@ -66,7 +66,7 @@ void ReportOpenHandles() {
 }
 
 // HIDSIM_SECOND=MODE adds a second device in that mode, with its own serial number, port and
-// flash (HIDSIM_SECOND_FLASH); the faults apply to the first device only.
+// flash (HIDSIM_SECOND_FLASH), shaped by the words of HIDSIM_SECOND_FAULT.
 std::optional<BusSettings> SecondDevice() {
   const std::string mode = Env("HIDSIM_SECOND");
   if (mode.empty()) return std::nullopt;
@@ -83,6 +83,11 @@ std::optional<BusSettings> SecondDevice() {
   settings.serial = "SIM0002";
   settings.port = "1-2";
   settings.flash_file = Env("HIDSIM_SECOND_FLASH");
+  settings.trace_file = Env("HIDSIM_SECOND_TRACE");
+  if (!quorvane::sim::ParseDeviceWords(Env("HIDSIM_SECOND_FAULT"), settings)) {
+    std::fprintf(stderr, "hidsim: HIDSIM_SECOND_FAULT not understood: %s\n",
+                 Env("HIDSIM_SECOND_FAULT").c_str());
+  }
   return settings;
 }
 

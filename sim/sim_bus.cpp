@@ -72,6 +72,14 @@ bool ParseDeviceWords(const std::string& text, BusSettings& settings) {
       settings.keyboard_reports = true;
     } else if (word == "noserial") {
       settings.serial.clear();
+    } else if (word.rfind("serial=", 0) == 0) {
+      settings.serial = word.substr(7);
+    } else if (word.rfind("loaderserial=", 0) == 0) {
+      settings.loader_serial = word.substr(13);
+    } else if (word.rfind("path=", 0) == 0) {
+      settings.path = word.substr(5);
+    } else if (word.rfind("port=", 0) == 0) {
+      settings.port = word.substr(5);
     } else if (word == "renumber") {
       settings.renumber = true;
     } else if (word.rfind("reportid=", 0) == 0) {
@@ -125,8 +133,11 @@ std::vector<SimBus::Collection> SimBus::Enumerate() {
   const std::uint16_t product = ProductIdOf(model_->mode());
   // Like hidraw, one path carries every collection; the keyboard's is listed first.
   const std::string at = PathLocked();
-  return {{at, 0x0581, product, 0x0001, 0x0006, settings_.serial, settings_.port},
-          {at, 0x0581, product, 0xFF00, 0x0001, settings_.serial, settings_.port}};
+  const std::string& serial = model_->mode() == Mode::kLoader && settings_.loader_serial
+                                  ? *settings_.loader_serial
+                                  : settings_.serial;
+  return {{at, 0x0581, product, 0x0001, 0x0006, serial, settings_.port},
+          {at, 0x0581, product, 0xFF00, 0x0001, serial, settings_.port}};
 }
 
 std::string SimBus::PathLocked() const {

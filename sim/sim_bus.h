@@ -32,7 +32,7 @@ bool ParseFaults(const std::string& text, Faults& faults, bool& stay,
 
 struct BusSettings;
 // The same list with the words that shape the device as well ("keyboard", "reportid=K",
-// "reportlen=N"); false on a word it does not know.
+// "reportlen=N", "serial=S", "loaderserial=S", "port=P"); false on a word it does not know.
 bool ParseDeviceWords(const std::string& text, BusSettings& settings);
 
 struct BusSettings {
@@ -45,12 +45,13 @@ struct BusSettings {
   std::chrono::milliseconds stall_time{5000};   // how long a stalled write blocks
   std::chrono::milliseconds restart_time{300};  // how long the switch to the loader takes
   std::chrono::microseconds reply_delay{0};     // when an answer becomes available
-  bool keyboard_reports = false;          // the keyboard's reports arrive on the same handle too
-  std::uint8_t input_report_id = 0xBA;    // the vendor collection's answers come under this ID
-  std::size_t report_length = 64;         // vendor reports each way, the ID byte included
-  std::string path = "/dev/hidraw-sim0";  // where the system lists the device
-  std::string serial = "SIM0001";         // its USB serial number; empty: it tells none
-  std::string port = "1-1";               // the USB port it sits on
+  bool keyboard_reports = false;             // the keyboard's reports arrive on the same handle too
+  std::uint8_t input_report_id = 0xBA;       // the vendor collection's answers come under this ID
+  std::size_t report_length = 64;            // vendor reports each way, the ID byte included
+  std::string path = "/dev/hidraw-sim0";     // where the system lists the device
+  std::string serial = "SIM0001";            // its USB serial number; empty: it tells none
+  std::optional<std::string> loader_serial;  // what its loader tells instead; nothing: the same
+  std::string port = "1-1";                  // the USB port it sits on; empty: not told
   bool renumber = false;  // it comes back from its restart under another path, as hidraw may
 };
 

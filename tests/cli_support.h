@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,26 +69,45 @@ inline CliRun CliProcess(const std::vector<std::string>& args) {
   return Shell(command);
 }
 
-// The commands in this process against a simulated device, set up from the words the stand-in
-// library reads (HIDSIM_MODE, HIDSIM_FLASH, HIDSIM_FAULT). The command must leave no handle
-// open.
-inline CliRun DeviceCli(const std::map<std::string, std::string>& env,
-                        const std::vector<std::string>& args) {
+// The settings of a simulated device from the words the stand-in library reads: HIDSIM_MODE,
+// HIDSIM_FLASH and HIDSIM_FAULT, or with `prefix` "HIDSIM_SECOND", those of the second device.
+inline sim::BusSettings SettingsFromWords(const std::map<std::string, std::string>& env,
+                                          const std::string& prefix) {
   sim::BusSettings settings;
-  const auto word = [&](const char* name) {
+  const auto word = [&](const std::string& name) {
     const auto it = env.find(name);
     return it == env.end() ? std::string() : it->second;
   };
-  const std::string mode = word("HIDSIM_MODE");
+  const bool second = prefix == "HIDSIM_SECOND";
+  const std::string mode = word(second ? prefix : prefix + "_MODE");
   if (mode == "loader") settings.mode = sim::Mode::kLoader;
   if (mode == "direct") settings.mode = sim::Mode::kDirect;
   if (mode == "absent") settings.mode.reset();
-  settings.flash_file = word("HIDSIM_FLASH");
-  EXPECT_TRUE(sim::ParseDeviceWords(word("HIDSIM_FAULT"), settings));
-  sim::SimBus bus(settings);
-  sim::SimBackend backend(bus);
-  CliRun run = Cli(args, &backend);
+  if (second) {
+    settings.path = "/dev/hidraw-sim1";
+    settings.serial = "SIM0002";
+    settings.port = "1-2";
+  }
+  settings.flash_file = word(prefix + "_FLASH");
+  EXPECT_TRUE(sim::ParseDeviceWords(word(prefix + "_FAULT"), settings));
+  return settings;
+}
+
+// The commands in this process against a simulated device (and a second one where
+// HIDSIM_SECOND names its mode), set up from the words the stand-in library reads. The command
+// must leave no handle open.
+inline CliRun DeviceCli(const std::map<std::string, std::string>& env,
+                        const std::vector<std::string>& args) {
+  sim::SimBus bus(SettingsFromWords(env, "HIDSIM"));
+  std::optional<sim::SimBus> second;
+  if (env.count("HIDSIM_SECOND")) second.emplace(SettingsFromWords(env, "HIDSIM_SECOND"));
+  sim::SimBackend one(bus);
+  sim::SimBackend two({&bus, second ? &*second : &bus});
+  CliRun run = Cli(args, second ? static_cast<HidBackend*>(&two) : &one);
   EXPECT_EQ(bus.open_handles(), 0) << args[0];
+  if (second) {
+    EXPECT_EQ(second->open_handles(), 0) << args[0];
+  }
   return run;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -384,10 +385,10 @@ TEST(CliDeviceChoice, TwoDevicesPresent) {
       << listed.out;
 
   const CliRun unnamed = SimulatedCli(env, {"load", kExample});
-  EXPECT_EQ(unnamed.code, 2);
+  EXPECT_EQ(unnamed.code, 3);
   EXPECT_NE(unnamed.out.find("2 barcode devices are present; name the one to work on with "
-                             "--device PATH or --device SERIAL\nBarcode devices present:\n"
-                             "  /dev/hidraw-sim0  application"),
+                             "--device PATH, --device PORT or --device SERIAL\nBarcode devices "
+                             "present:\n  /dev/hidraw-sim0  application"),
             std::string::npos)
       << unnamed.out;
   EXPECT_EQ(ReadFile(first), blank);
@@ -412,19 +413,90 @@ TEST(CliDeviceChoice, TwoDevicesPresent) {
   EXPECT_EQ(SimulatedCli(env, {"verify", "--device", "SIM0002", kExample}).code, 1);
 
   const CliRun unknown = SimulatedCli(env, {"verify", "--device", "SIM0003", kExample});
-  EXPECT_EQ(unknown.code, 1);
-  EXPECT_NE(unknown.out.find("no barcode device has the path or serial number 'SIM0003'"),
+  EXPECT_EQ(unknown.code, 3);
+  EXPECT_NE(unknown.out.find("no barcode device has the path, USB port or serial number 'SIM0003'"),
             std::string::npos);
 
   // Without a serial number, and with no USB port told, it could not be found again.
   env["HIDSIM_MODE"] = "application";
   env["HIDSIM_FAULT"] = "renumber,noserial";
   const CliRun unfollowable = SimulatedCli(env, {"erase", "--yes", "--device", "/dev/hidraw-sim0"});
-  EXPECT_EQ(unfollowable.code, 1);
-  EXPECT_NE(unfollowable.out.find("tells neither a serial number nor its USB port"),
-            std::string::npos)
+  EXPECT_EQ(unfollowable.code, 3);
+  EXPECT_NE(unfollowable.out.find("cannot be told apart from the others"), std::string::npos)
       << unfollowable.out;
   EXPECT_EQ(Cli({"inspect", "--flash", first}).code, 0);
+}
+
+// What --device names among two devices in this process, which tell their USB ports: each
+// row says which device must end up holding the list, and what is told.
+TEST(CliDeviceChoice, NamesAPathPortOrUniqueSerial) {
+  TempDir dir;
+  const std::string node = dir.File("hidraw9");
+  std::ofstream(node).put('\0');
+  std::filesystem::create_symlink(node, dir.File("scanner"));
+  struct Row {
+    const char* name;
+    std::string first_words;
+    std::string second_words;
+    std::vector<std::string> args;
+    int code;
+    int loaded;  // 0 the first device, 1 the second, -1 neither
+    std::string told;
+  };
+  const std::vector<Row> rows = {
+      {"ambiguous serial",
+       "serial=0001",
+       "serial=0001",
+       {"--device", "0001"},
+       3,
+       -1,
+       "more than one barcode device answers to '0001'; name one by its path or USB port"},
+      {"unique serial", "serial=0001", "serial=0002", {"--device", "0002"}, 0, 1, ""},
+      {"USB port", "serial=0001", "serial=0001", {"--device", "1-2"}, 0, 1, ""},
+      {"a symbolic link to the node",
+       "path=" + node,
+       "",
+       {"--device", dir.File("scanner")},
+       0,
+       0,
+       "working on " + node},
+      {"the node through '.'",
+       "path=" + node,
+       "",
+       {"--device", dir.File(".") + "/hidraw9"},
+       0,
+       0,
+       ""},
+      {"none named", "", "", {}, 3, -1, "2 barcode devices are present; name the one"},
+      {"none such",
+       "",
+       "",
+       {"--device", "1-9"},
+       3,
+       -1,
+       "no barcode device has the path, USB port or serial number '1-9'"},
+  };
+  const std::string blank(2u << 20, '\xFF');
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string first = dir.File("first.bin");
+    const std::string second = dir.File("second.bin");
+    std::filesystem::remove(first);
+    std::filesystem::remove(second);
+    std::vector<std::string> args = {"load", kExample};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const CliRun run = DeviceCli({{"HIDSIM_MODE", "application"},
+                                  {"HIDSIM_FLASH", first},
+                                  {"HIDSIM_FAULT", row.first_words},
+                                  {"HIDSIM_SECOND", "loader"},
+                                  {"HIDSIM_SECOND_FLASH", second},
+                                  {"HIDSIM_SECOND_FAULT", row.second_words}},
+                                 args);
+    EXPECT_EQ(run.code, row.code) << run.out;
+    EXPECT_NE(run.out.find(row.told), std::string::npos) << run.out;
+    EXPECT_EQ(ReadFile(first) != blank, row.loaded == 0);
+    EXPECT_EQ(ReadFile(second) != blank, row.loaded == 1);
+  }
 }
 
 }  // namespace

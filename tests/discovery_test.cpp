@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "device/device_link.h"
@@ -131,37 +135,39 @@ TEST(DeviceLink, NotFoundEmptiesTheSlots) {
   EXPECT_EQ(backend.open, 0);
 }
 
-// The operator names a device; after its restart into the loader the system lists the devices
-// anew, and the link must find the same one again or none at all.
-struct ChoiceCase {
+// The operator names a device (or none); after its restart into the loader the system lists
+// the devices anew, and the link must find the same one again or none at all.
+struct FollowCase {
   const char* name;
   const char* choice;
-  std::vector<HidDeviceInfo> before;  // an application device among others
-  std::vector<HidDeviceInfo> after;   // the same devices once it came back as its loader
+  std::vector<HidDeviceInfo> before;  // an application device among others, or alone
+  std::vector<HidDeviceInfo> after;   // the devices once it came back as its loader
   const char* path_before;            // nullptr: the choice names none
-  const char* path_after;             // nullptr: it is not found again
+  FollowKey key;
+  const char* path_after;  // nullptr: it is not found again
 };
 
-void PrintTo(const ChoiceCase& c, std::ostream* os) {
+void PrintTo(const FollowCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class DeviceChoice : public ::testing::TestWithParam<ChoiceCase> {};
+class Following : public ::testing::TestWithParam<FollowCase> {};
 
-TEST_P(DeviceChoice, FollowsTheNamedDeviceAcrossItsRestart) {
-  const ChoiceCase& c = GetParam();
+TEST_P(Following, FindsTheSameDeviceAfterItsRestartOrNone) {
+  const FollowCase& c = GetParam();
   FakeBackend backend(c.before);
   DeviceLink link(backend);
   link.device_choice = c.choice;
   const DiscoveryResult first = link.FindDevice();
-  link.FollowFoundDevice();  // as a job does after its first discovery
+  const FollowKey key = link.FollowFoundDevice();  // as a job does after its first discovery
   if (c.path_before == nullptr) {
     EXPECT_EQ(first, DiscoveryResult::NotFound);
     return;
   }
   ASSERT_EQ(first, DiscoveryResult::FoundApplication);
   EXPECT_EQ(link.DevicePath, c.path_before);
-  EXPECT_EQ(link.present_count, c.before.size());
+  EXPECT_EQ(link.present.size(), c.before.size());
+  EXPECT_EQ(key, c.key);
   backend.collections_ = c.after;
   const DiscoveryResult second = link.FindDevice();
   if (c.path_after == nullptr) {
@@ -172,70 +178,159 @@ TEST_P(DeviceChoice, FollowsTheNamedDeviceAcrossItsRestart) {
   }
 }
 
+constexpr std::uint16_t kApp = 0x020C;
+constexpr std::uint16_t kLoader = 0x0110;
+
 INSTANTIATE_TEST_SUITE_P(
-    DeviceLink, DeviceChoice,
+    DeviceLink, Following,
     ::testing::Values(
-        ChoiceCase{"ByPathFollowedBySerial",
-                   "/dev/hidraw4",
-                   {Device("/dev/hidraw3", 0x020C, "A1", "1-1"),
-                    Device("/dev/hidraw4", 0x020C, "B2", "1-2")},
-                   {Device("/dev/hidraw3", 0x0110, "A1", "1-1"),
-                    Device("/dev/hidraw5", 0x0110, "B2", "1-2")},
-                   "/dev/hidraw4",
-                   "/dev/hidraw5"},
-        // The other device came back first and took the old number: the serial decides.
-        ChoiceCase{"OldPathTakenByTheOther",
-                   "B2",
-                   {Device("/dev/hidraw3", 0x020C, "A1", "1-1"),
-                    Device("/dev/hidraw4", 0x020C, "B2", "1-2")},
-                   {Device("/dev/hidraw4", 0x0110, "A1", "1-1"),
-                    Device("/dev/hidraw3", 0x0110, "B2", "1-2")},
-                   "/dev/hidraw4",
-                   "/dev/hidraw3"},
-        ChoiceCase{
-            "WithoutSerialFollowedByPort",
+        FollowCase{
+            "ByPathFollowedByPort",
             "/dev/hidraw4",
-            {Device("/dev/hidraw3", 0x020C, "", "1-1"), Device("/dev/hidraw4", 0x020C, "", "1-2")},
-            {Device("/dev/hidraw4", 0x0110, "", "1-1"), Device("/dev/hidraw6", 0x0110, "", "1-2")},
+            {Device("/dev/hidraw3", kApp, "A1", "1-1"), Device("/dev/hidraw4", kApp, "B2", "1-2")},
+            {Device("/dev/hidraw3", kLoader, "A1", "1-1"),
+             Device("/dev/hidraw5", kLoader, "B2", "1-2")},
             "/dev/hidraw4",
-            "/dev/hidraw6"},
-        // Nothing to know it by but a path that is gone: refused rather than guessed.
-        ChoiceCase{"NeitherSerialNorPortIsNotGuessed",
-                   "/dev/hidraw4",
-                   {Device("/dev/hidraw3", 0x020C, "", ""), Device("/dev/hidraw4", 0x020C, "", "")},
-                   {Device("/dev/hidraw3", 0x0110, "", ""), Device("/dev/hidraw5", 0x0110, "", "")},
-                   "/dev/hidraw4",
-                   nullptr},
-        ChoiceCase{"UnpluggedDuringItsRestart",
-                   "A1",
-                   {Device("/dev/hidraw3", 0x020C, "A1", "1-1"),
-                    Device("/dev/hidraw4", 0x020C, "B2", "1-2")},
-                   {Device("/dev/hidraw4", 0x0110, "B2", "1-2")},
+            FollowKey::kPort,
+            "/dev/hidraw5"},
+        // The other device came back first and took the old number: the port decides.
+        FollowCase{
+            "OldPathTakenByTheOther",
+            "B2",
+            {Device("/dev/hidraw3", kApp, "A1", "1-1"), Device("/dev/hidraw4", kApp, "B2", "1-2")},
+            {Device("/dev/hidraw4", kLoader, "A1", "1-1"),
+             Device("/dev/hidraw3", kLoader, "B2", "1-2")},
+            "/dev/hidraw4",
+            FollowKey::kPort,
+            "/dev/hidraw3"},
+        // Cheap devices share one serial: the other, already a loader, is never taken for it.
+        FollowCase{"SameSerialOtherInItsLoader",
                    "/dev/hidraw3",
-                   nullptr},
+                   {Device("/dev/hidraw3", kApp, "0001", "1-1"),
+                    Device("/dev/hidraw4", kLoader, "0001", "1-2")},
+                   {Device("/dev/hidraw4", kLoader, "0001", "1-2"),
+                    Device("/dev/hidraw5", kLoader, "0001", "1-1")},
+                   "/dev/hidraw3",
+                   FollowKey::kPort,
+                   "/dev/hidraw5"},
+        // Its loader tells another serial: the port still knows it.
+        FollowCase{
+            "PortOverALoadersOtherSerial",
+            "A1",
+            {Device("/dev/hidraw3", kApp, "A1", "1-1"), Device("/dev/hidraw4", kApp, "B2", "1-2")},
+            {Device("/dev/hidraw4", kApp, "B2", "1-2"),
+             Device("/dev/hidraw5", kLoader, "BOOT", "1-1")},
+            "/dev/hidraw3",
+            FollowKey::kPort,
+            "/dev/hidraw5"},
+        FollowCase{
+            "NoPortUniqueSerial",
+            "/dev/hidraw4",
+            {Device("/dev/hidraw3", kApp, "A1", ""), Device("/dev/hidraw4", kApp, "B2", "")},
+            {Device("/dev/hidraw4", kLoader, "A1", ""), Device("/dev/hidraw3", kLoader, "B2", "")},
+            "/dev/hidraw4",
+            FollowKey::kSerial,
+            "/dev/hidraw3"},
+        // Nothing to know it by: refused, and even its old path is not taken for it.
+        FollowCase{
+            "NoPortSameSerialIndistinct",
+            "/dev/hidraw4",
+            {Device("/dev/hidraw3", kApp, "0001", ""), Device("/dev/hidraw4", kApp, "0001", "")},
+            {Device("/dev/hidraw3", kLoader, "0001", ""),
+             Device("/dev/hidraw4", kLoader, "0001", "")},
+            "/dev/hidraw4",
+            FollowKey::kIndistinct,
+            nullptr},
+        FollowCase{
+            "NeitherSerialNorPortIndistinct",
+            "/dev/hidraw4",
+            {Device("/dev/hidraw3", kApp, "", ""), Device("/dev/hidraw4", kApp, "", "")},
+            {Device("/dev/hidraw3", kLoader, "", ""), Device("/dev/hidraw5", kLoader, "", "")},
+            "/dev/hidraw4",
+            FollowKey::kIndistinct,
+            nullptr},
+        FollowCase{
+            "UnpluggedDuringItsRestart",
+            "A1",
+            {Device("/dev/hidraw3", kApp, "A1", "1-1"), Device("/dev/hidraw4", kApp, "B2", "1-2")},
+            {Device("/dev/hidraw4", kLoader, "B2", "1-2")},
+            "/dev/hidraw3",
+            FollowKey::kPort,
+            nullptr},
         // None named: the first found is followed all the same.
-        ChoiceCase{"NoneNamedTheFirstIsFollowed",
+        FollowCase{
+            "NoneNamedTheFirstIsFollowed",
+            "",
+            {Device("/dev/hidraw3", kApp, "A1", "1-1"), Device("/dev/hidraw4", kApp, "B2", "1-2")},
+            {Device("/dev/hidraw4", kLoader, "B2", "1-2"),
+             Device("/dev/hidraw5", kLoader, "A1", "1-1")},
+            "/dev/hidraw3",
+            FollowKey::kPort,
+            "/dev/hidraw5"},
+        // Alone, without a port: the first loader that appears is it, whatever serial it tells.
+        FollowCase{"AloneLoaderTellsAnotherSerial",
                    "",
-                   {Device("/dev/hidraw3", 0x020C, "A1", "1-1"),
-                    Device("/dev/hidraw4", 0x020C, "B2", "1-2")},
-                   {Device("/dev/hidraw4", 0x0110, "B2", "1-2"),
-                    Device("/dev/hidraw5", 0x0110, "A1", "1-1")},
+                   {Device("/dev/hidraw3", kApp, "A1", "")},
+                   {Device("/dev/hidraw5", kLoader, "BOOT", "")},
                    "/dev/hidraw3",
+                   FollowKey::kFirstLoader,
                    "/dev/hidraw5"},
-        // Alone and telling nothing to know it by: whatever single device comes back is it.
-        ChoiceCase{"AloneWithoutSerialOrPort",
+        FollowCase{"AloneLoaderTellsNone",
                    "",
-                   {Device("/dev/hidraw3", 0x020C, "", "")},
-                   {Device("/dev/hidraw5", 0x0110, "", "")},
+                   {Device("/dev/hidraw3", kApp, "A1", "")},
+                   {Device("/dev/hidraw5", kLoader, "", "")},
                    "/dev/hidraw3",
+                   FollowKey::kFirstLoader,
                    "/dev/hidraw5"},
-        ChoiceCase{"NamesNoDevice",
+        FollowCase{"NamesNoDevice",
                    "C3",
-                   {Device("/dev/hidraw3", 0x020C, "A1", "1-1")},
+                   {Device("/dev/hidraw3", kApp, "A1", "1-1")},
                    {},
                    nullptr,
+                   FollowKey::kPath,
                    nullptr}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// What a name given with --device stands for among the devices present.
+TEST(DeviceLink, ChooseDeviceByPathPortOrUniqueSerial) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("quorvane-choice-" + std::to_string(static_cast<long>(getpid())));
+  std::filesystem::create_directories(dir);
+  const std::string node = (dir / "hidraw0").string();
+  std::ofstream(node).put('\0');
+  std::filesystem::create_symlink(node, dir / "scanner");
+  const std::vector<PresentDevice> present = {
+      {Device(node.c_str(), kApp, "0001", ""), DiscoveryResult::FoundApplication},
+      {Device("/dev/hidraw7", kLoader, "0001", "3-1.4"), DiscoveryResult::FoundLoader},
+      {Device("/dev/hidraw8", kApp, "C3", ""), DiscoveryResult::FoundApplication}};
+  struct Row {
+    std::string name;
+    DeviceChoice::Kind kind;
+    std::string path;
+  };
+  const Row rows[] = {
+      {node, DeviceChoice::Kind::kFound, node},
+      {(dir / "." / "hidraw0").string(), DeviceChoice::Kind::kFound, node},
+      {(dir / "sub" / ".." / "hidraw0").string(), DeviceChoice::Kind::kFound, node},
+      {(dir / "scanner").string(), DeviceChoice::Kind::kFound, node},
+      {"3-1.4", DeviceChoice::Kind::kFound, "/dev/hidraw7"},
+      {"C3", DeviceChoice::Kind::kFound, "/dev/hidraw8"},
+      {"0001", DeviceChoice::Kind::kAmbiguous, ""},
+      {"0002", DeviceChoice::Kind::kNone, ""},
+      {"", DeviceChoice::Kind::kNone, ""},
+  };
+  std::filesystem::create_directories(dir / "sub");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const DeviceChoice choice = ChooseDevice(present, row.name);
+    EXPECT_EQ(choice.kind, row.kind);
+    if (row.kind == DeviceChoice::Kind::kFound) {
+      ASSERT_NE(choice.device, nullptr);
+      EXPECT_EQ(choice.device->info.path, row.path);
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
 
 }  // namespace
 }  // namespace quorvane

@@ -206,7 +206,22 @@ TEST(Workflows, ALoaderThatNeverAppearsIsGivenUpAfter600Polls) {
   const Pause count = [&](int ms) { pauses.push_back(ms); };
   EXPECT_FALSE(LoadFileWorker(h.state, h.op, count));
   EXPECT_EQ(pauses, std::vector<int>(2 + 600, 100));
-  EXPECT_EQ(h.op.log.back(), "Undetected device");
+  // Told while it waits, every 10 s after the first, and at the end that it never came.
+  EXPECT_EQ(Without(h.op.log, h.op.log.size() - 7),
+            (std::vector<std::string>{
+                "The device took the text commands; waiting for it to restart as its loader (50 s "
+                "left).",
+                "The device took the text commands; waiting for it to restart as its loader (40 s "
+                "left).",
+                "The device took the text commands; waiting for it to restart as its loader (30 s "
+                "left).",
+                "The device took the text commands; waiting for it to restart as its loader (20 s "
+                "left).",
+                "The device took the text commands; waiting for it to restart as its loader (10 s "
+                "left).",
+                "Undetected device",
+                "The device took the text commands but did not come back as its loader within 60 "
+                "seconds. Unplug it, plug it in again and start again."}));
   EXPECT_EQ(h.bus.reports_from_host(), 2);  // the two text commands
   EXPECT_EQ(h.op.lamps.back(), Lamp::Failure);
 }
@@ -344,6 +359,129 @@ TEST(Workflows, WithTwoDevicesTheJobKeepsToTheOneItFound) {
     EXPECT_EQ(state.link.identity.serial, "SIM0001");
   }
 }
+
+// Which device a load writes, with one or two present: the one found, followed across its
+// restart by what tells it apart, or none at all. Each row says which device must get the
+// frames and checks both devices' flash.
+struct IdentityCase {
+  const char* name;
+  const char* first;   // the first device's words (an application device, listed first)
+  const char* second;  // nullptr: alone; else the words of a second device
+  std::optional<sim::Mode> second_mode;
+  int written;                    // 0: the first device holds the list; 1: the second; -1: neither
+  std::vector<std::string> told;  // texts the log must hold
+  sim::Mode first_mode = sim::Mode::kApplication;
+};
+
+void PrintTo(const IdentityCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RightDevice : public ::testing::TestWithParam<IdentityCase> {};
+
+TEST_P(RightDevice, OnlyTheDeviceFoundGetsFrames) {
+  const IdentityCase& c = GetParam();
+  TempDir dir;
+  sim::BusSettings a;
+  a.mode = c.first_mode;
+  a.renumber = true;
+  ASSERT_TRUE(sim::ParseDeviceWords(c.first, a));
+  sim::SimBus first(a);
+  std::optional<sim::SimBus> second;
+  if (c.second != nullptr) {
+    sim::BusSettings b;
+    b.mode = c.second_mode;
+    b.path = "/dev/hidraw-sim1";
+    b.serial = "SIM0002";
+    b.port = "1-2";
+    ASSERT_TRUE(sim::ParseDeviceWords(c.second, b));
+    second.emplace(b);
+  }
+  sim::SimBackend alone(first);
+  sim::SimBackend both({&first, second ? &*second : &first});
+  AppState state(second ? static_cast<HidBackend&>(both) : alone);
+  state.link.limits = Harness::kShortLimits;
+  RecordingOperator op;
+  op.path = WriteList(dir);
+  EXPECT_EQ(LoadFileWorker(state, op), c.written >= 0);
+  for (const std::string& text : c.told) {
+    EXPECT_NE(std::find(op.log.begin(), op.log.end(), text), op.log.end()) << text;
+  }
+  const std::vector<std::uint8_t> blank(first.flash().size(), 0xFF);
+  EXPECT_EQ(first.flash() != blank, c.written == 0);
+  if (second) {
+    EXPECT_EQ(second->flash() != blank, c.written == 1);
+    if (c.written != 1) {
+      EXPECT_EQ(second->reports_from_host(), 0);
+    }
+  }
+  if (c.written == -1) {
+    EXPECT_EQ(first.reports_from_host(), 0);  // refused before any text
+  }
+  EXPECT_EQ(first.open_handles(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Workflows, RightDevice,
+    ::testing::Values(
+        IdentityCase{"AloneLoaderTellsTheSameSerial", "port=", nullptr, {}, 0, {}},
+        IdentityCase{"AloneLoaderTellsAnotherSerial",
+                     "port=,loaderserial=BOOT",
+                     nullptr,
+                     {},
+                     0,
+                     {"The only barcode device present came back as its loader under another "
+                      "serial number: /dev/hidraw-sim0-1 (serial BOOT, USB port not told)"}},
+        IdentityCase{"AloneLoaderTellsNoSerial",
+                     "port=,loaderserial=",
+                     nullptr,
+                     {},
+                     0,
+                     {"The only barcode device present came back as its loader under another "
+                      "serial number: /dev/hidraw-sim0-1 (serial not told, USB port not told)"}},
+        IdentityCase{
+            "AlonePortKnownLoaderTellsAnotherSerial", "loaderserial=BOOT", nullptr, {}, 0, {}},
+        // Cheap devices share one serial; the other is in its loader all along.
+        IdentityCase{"SameSerialDifferentPorts",
+                     "serial=0001",
+                     "serial=0001",
+                     sim::Mode::kLoader,
+                     0,
+                     {"2 barcode devices are present; working on /dev/hidraw-sim0 (serial 0001, "
+                      "USB port 1-1)"}},
+        IdentityCase{"UniqueSerialsNoPorts",
+                     "port=,loaderserial=SIM0001",
+                     "port=",
+                     sim::Mode::kLoader,
+                     0,
+                     {}},
+        IdentityCase{"SameSerialNoPortsRefused",
+                     "port=,serial=0001",
+                     "port=,serial=0001",
+                     sim::Mode::kLoader,
+                     -1,
+                     {"2 barcode devices are present, and the one found cannot be told apart "
+                      "from the others once it restarts into its loader (the system tells no "
+                      "USB port, and its serial number is missing or not its own). Nothing was "
+                      "sent to any of them.",
+                      "  /dev/hidraw-sim1 (serial 0001, USB port not told)",
+                      "Unplug the other devices and start again, or name one by a path that "
+                      "cannot change."}},
+        IdentityCase{"NoSerialNoPortRefused",
+                     "port=,serial=",
+                     "port=,serial=",
+                     sim::Mode::kApplication,
+                     -1,
+                     {"  /dev/hidraw-sim0 (serial not told, USB port not told)"}},
+        // A device in its loader needs no restart: its path is enough, whoever else is there.
+        IdentityCase{"InItsLoaderNeedsNoFollowing",
+                     "port=,serial=0001",
+                     "port=,serial=0001",
+                     sim::Mode::kApplication,
+                     0,
+                     {},
+                     sim::Mode::kLoader}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct EraseFailureCase {
   const char* name;

@@ -13,15 +13,27 @@ void SleepPause(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+namespace {
+
+// The devices of a refusal, one line each.
+void TellPresent(LinkSession& session) {
+  for (const PresentDevice& device : session.link.present) {
+    session.op.AppendLog("  " + device.identity().Describe());
+  }
+}
+
+}  // namespace
+
 DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
   // Each job looks afresh, then keeps to the device it found: the text commands, the poll for
   // the loader and the transfers all go to that one, even when others are present.
   session.link.ForgetFoundDevice();
   const DiscoveryResult found = session.link.FindDevice();
-  session.link.FollowFoundDevice();
-  if (found != DiscoveryResult::NotFound && session.link.present_count > 1) {
-    session.op.AppendLog(std::to_string(session.link.present_count) + messages::kSeveralDevices +
-                         session.link.identity.Describe());
+  const FollowKey key = session.link.FollowFoundDevice();
+  const DeviceIdentity before = session.link.identity;
+  if (found != DiscoveryResult::NotFound && session.link.present.size() > 1) {
+    session.op.AppendLog(std::to_string(session.link.present.size()) + messages::kSeveralDevices +
+                         before.Describe());
   }
   switch (found) {
     case DiscoveryResult::FoundLoader:
@@ -42,6 +54,14 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
     case DiscoveryResult::FoundApplication:
       break;
   }
+  if (key == FollowKey::kIndistinct) {
+    // Once restarted it could not be told from the others: nothing is sent to any of them.
+    session.op.AppendLog(std::to_string(session.link.present.size()) +
+                         messages::kIndistinctDevices);
+    TellPresent(session);
+    session.op.AppendLog(messages::kHowToChooseOne);
+    return DiscoveryResult::NotFound;
+  }
   for (const char* command : {messages::kFirstTextCommand, messages::kSecondTextCommand}) {
     if (SendTextCommand(session, command) == TextCommandResult::kNotSent) {
       return DiscoveryResult::NotFound;
@@ -50,11 +70,20 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
   }
   // Only the loader's product id counts: an application or direct device is not yet there.
   for (int poll = 0; poll < LoaderPolls; ++poll) {
-    if (session.link.FindDevice() == DiscoveryResult::FoundLoader)
+    if (session.link.FindDevice() == DiscoveryResult::FoundLoader) {
+      // Taken because it was the only one: say which it is when it tells another serial.
+      if (key == FollowKey::kFirstLoader && session.link.identity.serial != before.serial) {
+        session.op.AppendLog(messages::kTakingLoader + session.link.identity.Describe());
+      }
       return DiscoveryResult::FoundLoader;
+    }
+    if (poll > 0 && poll % messages::kWaitNoticeEvery == 0) {
+      session.op.AppendLog(messages::WaitingForLoader((LoaderPolls - poll) * PauseMs / 1000));
+    }
     pause(PauseMs);
   }
   session.op.AppendLog(messages::kUndetectedDevice);
+  session.op.AppendLog(messages::kLoaderNeverCame);
   return DiscoveryResult::NotFound;
 }
 

@@ -25,4 +25,9 @@ std::string DeviceDiffers(std::uint32_t flash_address, const std::string& where,
          " of " + std::to_string(chunks) + " chunks differ.";
 }
 
+std::string WaitingForLoader(int seconds_left) {
+  return "The device took the text commands; waiting for it to restart as its loader (" +
+         std::to_string(seconds_left) + " s left).";
+}
+
 }  // namespace quorvane::messages

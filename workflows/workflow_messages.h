@@ -27,6 +27,24 @@ inline constexpr const char* kStartVerifying = "Start verifying!";
 inline constexpr const char* kStartReading = "Start reading!";
 // Told when several barcode devices are present, before the device the job works on.
 inline constexpr const char* kSeveralDevices = " barcode devices are present; working on ";
+// A job refuses to restart a device it could not tell from the others afterwards: the count,
+// this, the devices one per line, then how to choose.
+inline constexpr const char* kIndistinctDevices =
+    " barcode devices are present, and the one found cannot be told apart from the others "
+    "once it restarts into its loader (the system tells no USB port, and its serial number is "
+    "missing or not its own). Nothing was sent to any of them.";
+inline constexpr const char* kHowToChooseOne =
+    "Unplug the other devices and start again, or name one by a path that cannot change.";
+// An application device alone took the text commands; the loader that appeared tells another
+// serial number, or none.
+inline constexpr const char* kTakingLoader =
+    "The only barcode device present came back as its loader under another serial number: ";
+// While the device restarts into its loader: told every 10 seconds of the wait after the first.
+inline constexpr int kWaitNoticeEvery = 100;  // discoveries
+std::string WaitingForLoader(int seconds_left);
+inline constexpr const char* kLoaderNeverCame =
+    "The device took the text commands but did not come back as its loader within 60 "
+    "seconds. Unplug it, plug it in again and start again.";
 inline constexpr const char* kJobBusy = "Another device job is running. Please wait until it ends.";
 inline constexpr const char* kFixedPartOnly =
     "The region is blank or its index does not tell its length: only its fixed part was read.";
