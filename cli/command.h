@@ -19,11 +19,16 @@ class App;
 namespace quorvane::cli {
 
 // How a command ended; main turns it into the exit code.
+// The exit codes are one table for every command (see --help and the man page).
 enum class QUORVANE_NODISCARD Outcome {
-  kSuccess,   // accepted, done
-  kFailure,   // rejected, damaged, or the job failed
-  kUsage,     // wrong words on the command line, or the CLI's own I/O failed
-  kNoDevice,  // no device was worked on: none present, or the choice did not settle on one
+  kSuccess,          // 0: accepted, done
+  kFailure,          // 1: rejected, different, damaged, or the job failed
+  kUsage,            // 2: wrong words on the command line
+  kIoError,          // 2: a file of the command's own could not be read or written
+  kNoDevice,         // 3: no device was worked on: none present, or the named one is not
+  kAmbiguousDevice,  // 3: several devices, and the choice did not settle on one
+  kNotRecorded,      // 4: the job was done, but its --record line could not be written
+  kInterrupted,      // 128 + the signal: a signal stopped the job (main adds the signal)
 };
 
 // Where a command writes: its results and log texts to `out`, its own complaints to `err`;
@@ -33,10 +38,16 @@ struct Console {
   std::FILE* out = stdout;
   std::FILE* err = stderr;
   HidBackend* backend = nullptr;
+  int documents = 0;  // JSON documents printed on `out`
+  int signal = 0;     // the signal that interrupted the job, for its exit status
 };
 
-// The exit status of an outcome: 0, 1, 2 or 3.
-int ExitCode(Outcome outcome);
+// The exit status of an outcome (for kInterrupted, 128 + `signal`).
+int ExitCode(Outcome outcome, int signal = 0);
+
+// The word --json gives an outcome as its "result" where the command has none of its own:
+// "ok", "failed", "usage", "io-error", "no-device", "ambiguous-device", "interrupted".
+const char* ResultWord(Outcome outcome);
 
 using Args = std::span<const std::string_view>;
 

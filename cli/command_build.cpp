@@ -35,8 +35,9 @@ Outcome RunBuild(ListOptions& options, Console& console) {
   if (!TakeList(options, console.err, kOutput, PrintBuildHelp)) return Outcome::kUsage;
   const auto target = ResolveOutputFile(options.output, options.list);
   if (!target) {
-    std::fprintf(console.err, "quorvane-cli: %s\n", ForTerminal(target.error().message).c_str());
-    return Outcome::kUsage;
+    std::fprintf(console.err, "quorvane-cli: %s\n",
+                 NameForTerminal(target.error().message).c_str());
+    return Outcome::kIoError;
   }
   ConsoleOperator op(console.out);
   const std::atomic<bool> require_13_digits = !options.any_length;
@@ -49,10 +50,11 @@ Outcome RunBuild(ListOptions& options, Console& console) {
 
   const auto built = image->Built();
   if (const Status written = WriteFileAtomically(target.value(), built); !written) {
-    std::fprintf(console.err, "quorvane-cli: %s\n", ForTerminal(written.error().message).c_str());
-    return Outcome::kUsage;
+    std::fprintf(console.err, "quorvane-cli: %s\n",
+                 NameForTerminal(written.error().message).c_str());
+    return Outcome::kIoError;
   }
-  const std::string shown = ForTerminal(options.output);
+  const std::string shown = NameForTerminal(options.output);
   std::fprintf(console.out, "Wrote %zu bytes to %s\n", built.size(), shown.c_str());
   if (std::fflush(console.out) != 0 || std::ferror(console.out)) {
     std::fprintf(console.err, "quorvane-cli: the image was written to %s; its report was lost\n",

@@ -40,14 +40,13 @@ Outcome RunCheck(ListOptions& options, Console& console) {
   const auto entries = ReadBarcodeList(options.list, require_13_digits, op, &problem);
   const Outcome outcome = entries ? Outcome::kSuccess : ListRefusal(problem);
   if (options.json) {
-    nlohmann::json texts = nlohmann::json::array();
-    for (const auto& entry : op.entries()) texts.push_back(JsonText(entry.text));
-    PrintJson(console.out,
+    PrintJson(console,
               {{"command", "check"},
-               {"list", JsonText(options.list)},
+               {"result", outcome == Outcome::kFailure ? "rejected" : ResultWord(outcome)},
+               {"list", JsonName(options.list)},
                {"verdict", entries ? "accepted" : "rejected"},
                {"barcodes", entries ? nlohmann::json(entries->size()) : nlohmann::json(nullptr)},
-               {"log", texts}});
+               {"log", LogJson(op)}});
   }
   return outcome;
 }

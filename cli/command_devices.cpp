@@ -65,14 +65,14 @@ Outcome RunDevices(const DevicesOptions& options, Console& console) {
     char product[8];
     std::snprintf(product, sizeof product, "0x%04x", static_cast<unsigned>(info.product_id));
     if (json) {
-      listed.push_back({{"path", JsonText(info.path)},
+      listed.push_back({{"path", JsonName(info.path)},
                         {"mode", ModeWord(mode)},
                         {"product_id", product},
-                        {"serial", JsonTextOrNull(info.serial)},
-                        {"port", JsonTextOrNull(info.port)},
+                        {"serial", JsonName(info.serial)},
+                        {"port", JsonName(info.port)},
                         {"descriptor_read", caps.from_descriptor},
                         {"report_lengths", {caps.output_report_length, caps.input_report_length}},
-                        {"open_error", JsonTextOrNull(open_error)}});
+                        {"open_error", JsonName(open_error)}});
       continue;
     }
     std::fprintf(console.out, "%s\n", DeviceLine(device).c_str());
@@ -83,12 +83,14 @@ Outcome RunDevices(const DevicesOptions& options, Console& console) {
           console.out);
     }
     if (!open_error.empty()) {
-      std::fprintf(console.out, "  cannot be opened: %s\n", ForTerminal(open_error).c_str());
+      std::fprintf(console.out, "  cannot be opened: %s\n", NameForTerminal(open_error).c_str());
     }
   }
   if (json) {
-    PrintJson(console.out, {{"command", "devices"}, {"devices", listed}});
-    return present.empty() ? Outcome::kFailure : Outcome::kSuccess;
+    PrintJson(console, {{"command", "devices"},
+                        {"result", present.empty() ? "no-device" : "ok"},
+                        {"devices", listed}});
+    return present.empty() ? Outcome::kNoDevice : Outcome::kSuccess;
   }
   if (unopenable) {
 #ifdef __linux__
@@ -101,7 +103,7 @@ Outcome RunDevices(const DevicesOptions& options, Console& console) {
   }
   if (present.empty()) {
     std::fputs("No barcode device found.\n", console.out);
-    return Outcome::kFailure;
+    return Outcome::kNoDevice;
   }
   return Outcome::kSuccess;
 }

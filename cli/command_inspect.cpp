@@ -123,7 +123,7 @@ bool PrintLookups(std::FILE* out, std::span<const std::uint8_t> region,
 bool PrintFlashDump(std::FILE* out, const std::string& name, std::span<const std::uint8_t> bytes,
                     const std::vector<std::string>& lookups) {
   std::fprintf(out, "Flash dump: %s (%zu bytes), data region at 0x%08" PRIX32 "\n",
-               ForTerminal(name).c_str(), bytes.size(), FlashBase);
+               NameForTerminal(name).c_str(), bytes.size(), FlashBase);
   if (bytes.size() < FlashBase) {
     std::fprintf(out, "The dump ends before the data region.\n");
     return false;
@@ -165,8 +165,9 @@ Outcome RunInspect(InspectOptions& options, Console& console) {
   }
   const auto content = ReadWholeFile(options.file, kMaxInputSize);
   if (!content) {
-    std::fprintf(console.err, "quorvane-cli: %s\n", ForTerminal(content.error().message).c_str());
-    return Outcome::kUsage;
+    std::fprintf(console.err, "quorvane-cli: %s\n",
+                 NameForTerminal(content.error().message).c_str());
+    return Outcome::kIoError;
   }
   std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(content.value().data()),
                                       content.value().size());
@@ -175,8 +176,9 @@ Outcome RunInspect(InspectOptions& options, Console& console) {
     bool ok = false;
     nlohmann::json document = InspectJson(bytes, options.flash, options.lookups, ok);
     document["command"] = "inspect";
-    document["file"] = JsonText(options.file);
-    PrintJson(out, document);
+    document["result"] = ok ? "ok" : "damaged";
+    document["file"] = JsonName(options.file);
+    PrintJson(console, document);
     return ok ? Outcome::kSuccess : Outcome::kFailure;
   }
   bool intact = true;
@@ -185,7 +187,8 @@ Outcome RunInspect(InspectOptions& options, Console& console) {
     return PrintFlashDump(out, options.file, bytes, options.lookups) ? Outcome::kSuccess
                                                                      : Outcome::kFailure;
   } else {
-    std::fprintf(out, "Image: %s (%zu bytes)\n", ForTerminal(options.file).c_str(), bytes.size());
+    std::fprintf(out, "Image: %s (%zu bytes)\n", NameForTerminal(options.file).c_str(),
+                 bytes.size());
     const auto decoded = DecodeLookupImage(bytes);
     if (!decoded) {
       std::fprintf(out, "%s\n", decoded.error().message.c_str());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/job_record.h"
 #include "cli/terminal_text.h"
 #include "quorvane/version.h"
 
@@ -79,18 +80,45 @@ std::vector<std::string> OptionNames(const CLI::App& command) {
 
 }  // namespace
 
-int ExitCode(Outcome outcome) {
+int ExitCode(Outcome outcome, int signal) {
   switch (outcome) {
     case Outcome::kSuccess:
       return 0;
     case Outcome::kFailure:
       return 1;
     case Outcome::kUsage:
+    case Outcome::kIoError:
       return 2;
     case Outcome::kNoDevice:
+    case Outcome::kAmbiguousDevice:
       return 3;
+    case Outcome::kNotRecorded:
+      return 4;
+    case Outcome::kInterrupted:
+      return 128 + signal;
   }
   return 2;
+}
+
+const char* ResultWord(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kSuccess:
+    case Outcome::kNotRecorded:
+      return "ok";
+    case Outcome::kFailure:
+      return "failed";
+    case Outcome::kUsage:
+      return "usage";
+    case Outcome::kIoError:
+      return "io-error";
+    case Outcome::kNoDevice:
+      return "no-device";
+    case Outcome::kAmbiguousDevice:
+      return "ambiguous-device";
+    case Outcome::kInterrupted:
+      return "interrupted";
+  }
+  return "failed";
 }
 
 HidBackend& BackendOf(Console& console, std::optional<HidapiBackend>& own) {
@@ -98,7 +126,9 @@ HidBackend& BackendOf(Console& console, std::optional<HidapiBackend>& own) {
   return own.emplace();
 }
 
-Outcome RunCommandLine(Args args, Console& console) {
+namespace {
+
+Outcome RunWords(Args args, Console& console) {
   if (args.empty()) {
     PrintUsage(console.err);
     return Outcome::kUsage;
@@ -114,7 +144,7 @@ Outcome RunCommandLine(Args args, Console& console) {
     std::vector<std::string> names;
     for (const CommandEntry& command : kCommands) names.emplace_back(command.name);
     std::fprintf(console.err, "quorvane-cli: unknown command '%s'%s\n\n",
-                 ForTerminal(first).c_str(), Suggestion(first, names).c_str());
+                 NameForTerminal(first).c_str(), Suggestion(first, names).c_str());
     PrintUsage(console.err);
     return Outcome::kUsage;
   }
@@ -145,7 +175,7 @@ Outcome RunCommandLine(Args args, Console& console) {
   try {
     app.parse(words);
   } catch (const CLI::ParseError& error) {
-    std::fprintf(console.err, "quorvane-cli: %s\n", ForTerminal(error.what()).c_str());
+    std::fprintf(console.err, "quorvane-cli: %s\n", NameForTerminal(error.what()).c_str());
     if (named != std::end(kCommands)) {
       named->help(console.err);
     } else {
@@ -170,12 +200,67 @@ Outcome RunCommandLine(Args args, Console& console) {
   std::erase(extra, "--");
   if (!extra.empty()) {
     std::fprintf(console.err, "quorvane-cli: unknown option %s%s\n",
-                 ForTerminal(extra.front()).c_str(),
+                 NameForTerminal(extra.front()).c_str(),
                  Suggestion(extra.front(), OptionNames(*command)).c_str());
     named->help(console.err);
     return Outcome::kUsage;
   }
   return run(console);
+}
+
+// The program's own complaint among what a command told on its error stream: the lines after
+// "quorvane-cli: ", or the first line when none has it.
+std::string Complaint(const std::string& told) {
+  std::string complaint;
+  std::string first;
+  std::size_t at = 0;
+  while (at < told.size()) {
+    const std::size_t end = std::min(told.find('\n', at), told.size());
+    const std::string line = told.substr(at, end - at);
+    if (first.empty()) first = line;
+    if (line.starts_with("quorvane-cli: ")) {
+      complaint += (complaint.empty() ? "" : "\n") + line.substr(14);
+    }
+    at = end + 1;
+  }
+  return complaint.empty() ? first : complaint;
+}
+
+std::string ReadAll(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  return text;
+}
+
+}  // namespace
+
+Outcome RunCommandLine(Args args, Console& console) {
+  const bool json = std::find(args.begin(), args.end(), "--json") != args.end();
+  std::FILE* captured = json ? std::tmpfile() : nullptr;
+  if (captured == nullptr) return RunWords(args, console);
+  // With --json every path ends in one document: where the command printed none (a usage
+  // error, a refusal, a file it could not read), its complaint becomes one. The complaint
+  // still goes to the error stream as well.
+  std::FILE* err = console.err;
+  console.err = captured;
+  const int documents = console.documents;
+  const Outcome outcome = RunWords(args, console);
+  console.err = err;
+  const std::string told = ReadAll(captured);
+  std::fclose(captured);
+  std::fwrite(told.data(), 1, told.size(), err);
+  if (console.documents == documents) {
+    const bool known = std::any_of(std::begin(kCommands), std::end(kCommands),
+                                   [&](const CommandEntry& c) { return c.name == args[0]; });
+    PrintJson(console, {{"command", known ? nlohmann::json(args[0]) : nlohmann::json(nullptr)},
+                        {"result", ResultWord(outcome)},
+                        {"message", Complaint(told)},
+                        {"log", nlohmann::json::array()}});
+  }
+  return outcome;
 }
 
 }  // namespace quorvane::cli

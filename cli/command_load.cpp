@@ -52,19 +52,19 @@ namespace {
 Outcome RunLoad(ListOptions& options, Console& console) {
   if (!TakeList(options, console.err, kRecord | kDevice, PrintLoadHelp)) return Outcome::kUsage;
   DeviceJob job(console, !options.any_length);
-  if (const auto refused = job.Choose(options.device)) {
-    TellRefusal(*refused, console.err);
-    return Outcome::kNoDevice;
+  JobRecord record(options.record, "load", options.list);
+  if (const auto refused =
+          StartDeviceJob(job, record, options.device, {options.list}, console.err)) {
+    return *refused;
   }
   AppState& state = job.state;
   ConsoleOperator console_op(console.out, JobStyle(console.out), options.list);
   KeepingOperator op(console_op);
   const bool done = LoadFileWorker(state, op);
-  RecordRun(options.record,
-            RecordLine("load", options.list, ImageJson(*state.image), DeviceJson(state.link),
-                       done ? "loaded" : "failed", op),
-            console.err);
-  return FinishJob(console_op, console.out, done);
+  (void)FinishJob(console_op, console.out, done);
+  const Outcome outcome = JobOutcome(state.link, done);
+  return record.Finish(outcome, JobResult(state.link, outcome), ImageJson(*state.image),
+                       DeviceJson(state.link), &op, console.err);
 }
 
 struct EraseOptions {
@@ -84,18 +84,17 @@ Outcome RunErase(const EraseOptions& options, Console& console) {
     return Outcome::kUsage;
   }
   DeviceJob job(console);
-  if (const auto refused = job.Choose(options.device)) {
-    TellRefusal(*refused, console.err);
-    return Outcome::kNoDevice;
+  JobRecord record(options.record, "erase");
+  if (const auto refused = StartDeviceJob(job, record, options.device, {}, console.err)) {
+    return *refused;
   }
   ConsoleOperator console_op(console.out, JobStyle(console.out));
   KeepingOperator op(console_op);
   const bool done = DeleteDataWorker(job.state, op);
-  RecordRun(
-      options.record,
-      RecordLine("erase", "", nullptr, DeviceJson(job.state.link), done ? "erased" : "failed", op),
-      console.err);
-  return FinishJob(console_op, console.out, done);
+  (void)FinishJob(console_op, console.out, done);
+  const Outcome outcome = JobOutcome(job.state.link, done);
+  return record.Finish(outcome, JobResult(job.state.link, outcome), nullptr,
+                       DeviceJson(job.state.link), &op, console.err);
 }
 
 }  // namespace

@@ -71,14 +71,15 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
   }
   const auto target = ResolveOutputFile(output, "");
   if (!target) {
-    std::fprintf(console.err, "quorvane-cli: %s\n", ForTerminal(target.error().message).c_str());
-    return Outcome::kUsage;
+    std::fprintf(console.err, "quorvane-cli: %s\n",
+                 NameForTerminal(target.error().message).c_str());
+    return Outcome::kIoError;
   }
 
   DeviceJob job(console);
-  if (const auto refused = job.Choose(options.device)) {
-    TellRefusal(*refused, console.err);
-    return Outcome::kNoDevice;
+  JobRecord no_record("", "read");
+  if (const auto refused = StartDeviceJob(job, no_record, options.device, {}, console.err)) {
+    return *refused;
   }
   AppState& state = job.state;
   ConsoleOperator console_op(console.out, JobStyle(console.out));
@@ -89,18 +90,25 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
   const RegionReadOutcome read = ReadDataRegion(session);
   state.link.CloseDeviceHandles();
   const auto tell = [&](const nlohmann::json& dump, bool done) {
-    if (!json) return FinishJob(console_op, console.out, done);
-    PrintJson(console.out, {{"command", "read"},
-                            {"file", JsonText(output)},
-                            {"verdict", done                                   ? "intact"
-                                        : read.result == ReadBackResult::kRead ? "damaged"
-                                                                               : "failed"},
-                            {"fixed_part_only", read.fixed_part_only},
-                            {"device", DeviceJson(state.link)},
-                            {"dump", dump},
-                            {"lamp", LampName(op.lamp())},
-                            {"log", LogJson(op)}});
-    return done ? Outcome::kSuccess : Outcome::kFailure;
+    const Outcome outcome = JobOutcome(state.link, done);
+    if (!json) {
+      (void)FinishJob(console_op, console.out, done);
+      return outcome;
+    }
+    PrintJson(console, {{"command", "read"},
+                        {"result", outcome != Outcome::kFailure           ? ResultWord(outcome)
+                                   : read.result == ReadBackResult::kRead ? "damaged"
+                                                                          : "failed"},
+                        {"file", JsonName(output)},
+                        {"verdict", done                                   ? "intact"
+                                    : read.result == ReadBackResult::kRead ? "damaged"
+                                                                           : "failed"},
+                        {"fixed_part_only", read.fixed_part_only},
+                        {"device", DeviceJson(state.link)},
+                        {"dump", dump},
+                        {"lamp", LampName(op.lamp())},
+                        {"log", LogJson(op)}});
+    return outcome;
   };
   if (read.result != ReadBackResult::kRead) {
     op.SetLamp(Lamp::Failure);
@@ -113,8 +121,17 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
   std::vector<std::uint8_t> dump(kFlashSize, 0xFF);
   std::copy(read.region.begin(), read.region.end(), dump.begin() + FlashBase);
   if (const Status written = WriteFileAtomically(target.value(), dump); !written) {
-    std::fprintf(console.err, "quorvane-cli: %s\n", ForTerminal(written.error().message).c_str());
-    return Outcome::kUsage;
+    std::fprintf(console.err, "quorvane-cli: %s\n",
+                 NameForTerminal(written.error().message).c_str());
+    if (json) {
+      PrintJson(console, {{"command", "read"},
+                          {"result", "io-error"},
+                          {"message", written.error().message},
+                          {"file", JsonName(output)},
+                          {"device", DeviceJson(state.link)},
+                          {"log", LogJson(op)}});
+    }
+    return Outcome::kIoError;
   }
   if (json) {
     bool intact = false;

@@ -42,6 +42,12 @@ const char* Verdict(const VerifyOutcome& outcome) {
   return outcome.Same() ? "same" : "different";
 }
 
+// The result word: "ok", "different", or why there is no verdict.
+const char* VerifyResult(const DeviceLink& link, Outcome outcome, const VerifyOutcome& verify) {
+  if (outcome == Outcome::kFailure && verify.result == ReadBackResult::kRead) return "different";
+  return JobResult(link, outcome);
+}
+
 nlohmann::json DifferenceJson(const LookupImage& image, const VerifyOutcome& outcome) {
   if (!outcome.first_difference) return nullptr;
   char address[16];
@@ -55,9 +61,10 @@ Outcome RunVerify(ListOptions& options, Console& console) {
   if (!TakeList(options, console.err, kJson | kRecord | kDevice, PrintVerifyHelp))
     return Outcome::kUsage;
   DeviceJob job(console, !options.any_length);
-  if (const auto refused = job.Choose(options.device)) {
-    TellRefusal(*refused, console.err);
-    return Outcome::kNoDevice;
+  JobRecord record(options.record, "verify", options.list);
+  if (const auto refused =
+          StartDeviceJob(job, record, options.device, {options.list}, console.err)) {
+    return *refused;
   }
   AppState& state = job.state;
   ConsoleOperator console_op(console.out, JobStyle(console.out), options.list);
@@ -67,20 +74,24 @@ Outcome RunVerify(ListOptions& options, Console& console) {
   const VerifyOutcome outcome = VerifyFileWorker(state, op);
   const nlohmann::json image = ImageJson(*state.image);
   const nlohmann::json device = DeviceJson(state.link);
-  RecordRun(options.record, RecordLine("verify", options.list, image, device, Verdict(outcome), op),
-            console.err);
-  if (!options.json) return FinishJob(console_op, console.out, outcome.Same());
-  PrintJson(console.out, {{"command", "verify"},
-                          {"list", JsonText(options.list)},
-                          {"verdict", Verdict(outcome)},
-                          {"image", image},
-                          {"device", device},
-                          {"chunks", outcome.chunks},
-                          {"differing_chunks", outcome.differing_chunks},
-                          {"first_difference", DifferenceJson(*state.image, outcome)},
-                          {"lamp", LampName(op.lamp())},
-                          {"log", LogJson(op)}});
-  return outcome.Same() ? Outcome::kSuccess : Outcome::kFailure;
+  const Outcome ended = JobOutcome(state.link, outcome.Same());
+  const char* result = VerifyResult(state.link, ended, outcome);
+  if (!options.json) (void)FinishJob(console_op, console.out, outcome.Same());
+  const Outcome recorded = record.Finish(ended, result, image, device, &op, console.err);
+  if (!options.json) return recorded;
+  PrintJson(console, {{"command", "verify"},
+                      {"result", result},
+                      {"list", JsonName(options.list)},
+                      {"verdict", Verdict(outcome)},
+                      {"image", image},
+                      {"device", device},
+                      {"chunks", outcome.chunks},
+                      {"differing_chunks", outcome.differing_chunks},
+                      {"first_difference", DifferenceJson(*state.image, outcome)},
+                      {"lamp", LampName(op.lamp())},
+                      {"log", LogJson(op)},
+                      {"record", record.status()}});
+  return recorded;
 }
 
 }  // namespace

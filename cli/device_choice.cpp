@@ -19,8 +19,9 @@ std::string ListPresent(const std::vector<PresentDevice>& present) {
 std::string DeviceLine(const PresentDevice& device) {
   char product[8];
   std::snprintf(product, sizeof product, "0x%04x", static_cast<unsigned>(device.info.product_id));
-  return ForTerminal(device.info.path) + "  " + ModeWord(device.mode) + "  " + product + "  " +
-         (device.info.serial.empty() ? "no serial" : "serial " + ForTerminal(device.info.serial)) +
+  return NameForTerminal(device.info.path) + "  " + ModeWord(device.mode) + "  " + product + "  " +
+         (device.info.serial.empty() ? "no serial"
+                                     : "serial " + NameForTerminal(device.info.serial)) +
          "  " + (device.info.port.empty() ? "port not told" : "port " + device.info.port);
 }
 
@@ -30,7 +31,7 @@ std::optional<DeviceRefusal> SettleDevice(DeviceLink& link, const std::string& c
   if (choice.empty()) {
     // None present: the job goes on and tells so in its own words.
     if (present.size() <= 1) return std::nullopt;
-    return DeviceRefusal{"ambiguous-device",
+    return DeviceRefusal{Outcome::kAmbiguousDevice,
                          std::to_string(present.size()) +
                              " barcode devices are present; name the one to work on with "
                              "--device PATH, --device PORT or --device SERIAL\n" +
@@ -39,13 +40,13 @@ std::optional<DeviceRefusal> SettleDevice(DeviceLink& link, const std::string& c
   const DeviceChoice named = ChooseDevice(present, choice);
   switch (named.kind) {
     case DeviceChoice::Kind::kNone:
-      return DeviceRefusal{"no-device",
+      return DeviceRefusal{Outcome::kNoDevice,
                            "no barcode device has the path, USB port or serial number '" +
-                               ForTerminal(choice) + "'\n" +
+                               NameForTerminal(choice) + "'\n" +
                                (present.empty() ? std::string() : ListPresent(present))};
     case DeviceChoice::Kind::kAmbiguous:
-      return DeviceRefusal{"ambiguous-device",
-                           "more than one barcode device answers to '" + ForTerminal(choice) +
+      return DeviceRefusal{Outcome::kAmbiguousDevice,
+                           "more than one barcode device answers to '" + NameForTerminal(choice) +
                                "'; name one by its path or USB port\n" + ListPresent(present)};
     case DeviceChoice::Kind::kFound:
       chosen = named.device;
@@ -54,8 +55,8 @@ std::optional<DeviceRefusal> SettleDevice(DeviceLink& link, const std::string& c
   if (chosen->mode == DiscoveryResult::FoundApplication &&
       FollowKeyFor(present, *chosen) == FollowKey::kIndistinct) {
     return DeviceRefusal{
-        "ambiguous-device",
-        "the device at " + ForTerminal(chosen->info.path) +
+        Outcome::kAmbiguousDevice,
+        "the device at " + NameForTerminal(chosen->info.path) +
             " must restart into its loader, and then it cannot be told apart from the others "
             "(the system tells no USB port, and its serial number is missing or not its own); "
             "nothing was sent. Unplug the other devices and start again.\n" +
@@ -68,6 +69,40 @@ std::optional<DeviceRefusal> SettleDevice(DeviceLink& link, const std::string& c
 
 void TellRefusal(const DeviceRefusal& refusal, std::FILE* err) {
   std::fprintf(err, "quorvane-cli: %s", refusal.message.c_str());
+}
+
+std::optional<Outcome> StartDeviceJob(DeviceJob& job, JobRecord& record, const std::string& device,
+                                      const std::vector<std::string>& others, std::FILE* err) {
+  if (const Status target = record.Prepare(others); !target) {
+    std::fprintf(err, "quorvane-cli: cannot keep the record: %s\n",
+                 NameForTerminal(target.error().message).c_str());
+    return Outcome::kIoError;
+  }
+  const auto refused = job.Choose(device);
+  if (!refused) return std::nullopt;
+  TellRefusal(*refused, err);
+  std::string message = refused->message;
+  if (message.ends_with('\n')) message.pop_back();
+  return record.Finish(refused->outcome, ResultWord(refused->outcome), nullptr, nullptr, nullptr,
+                       err, message);
+}
+
+Outcome JobOutcome(const DeviceLink& link, bool done) {
+  switch (link.reach) {
+    case DeviceLink::Reach::kNoDevice:
+      return Outcome::kNoDevice;
+    case DeviceLink::Reach::kIndistinct:
+      return Outcome::kAmbiguousDevice;
+    case DeviceLink::Reach::kNotTried:
+    case DeviceLink::Reach::kReached:
+      break;
+  }
+  return done ? Outcome::kSuccess : Outcome::kFailure;
+}
+
+const char* JobResult(const DeviceLink& link, Outcome outcome, const char* failed) {
+  if (outcome != Outcome::kFailure) return ResultWord(outcome);
+  return link.reach == DeviceLink::Reach::kNotTried ? "rejected" : failed;
 }
 
 }  // namespace quorvane::cli

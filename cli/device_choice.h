@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/job_record.h"
 #include "device/device_link.h"
 #include "device/hidapi_backend.h"
 #include "workflows/app_state.h"
@@ -14,11 +15,10 @@ namespace quorvane::cli {
 // One device as `devices` lists it: path, mode, product id, serial number and USB port.
 std::string DeviceLine(const PresentDevice& device);
 
-// Why a device job did not start (it ends with Outcome::kNoDevice): the result word of --json
-// ("no-device", "ambiguous-device") and what is told on the error stream, lines each ended by a
-// line feed.
+// Why a device job did not start: what it ends with (kNoDevice or kAmbiguousDevice) and what
+// is told on the error stream, lines each ended by a line feed.
 struct DeviceRefusal {
-  const char* result;
+  Outcome outcome;
   std::string message;
 };
 
@@ -32,6 +32,22 @@ std::optional<DeviceRefusal> SettleDevice(DeviceLink& link, const std::string& c
 
 // Tells a refusal on `err`, its first line after the program's name.
 void TellRefusal(const DeviceRefusal& refusal, std::FILE* err);
+
+class DeviceJob;
+
+// Before a device job: the record's target checked (refused as an I/O error, with nothing
+// sent to any device), then the device settled (a refusal is told on `err` and recorded).
+// What the command ends with when the job may not start.
+std::optional<Outcome> StartDeviceJob(DeviceJob& job, JobRecord& record, const std::string& device,
+                                      const std::vector<std::string>& others, std::FILE* err);
+
+// What a device job ended with, from whether it was `done` and how far its first discovery
+// got: a device not reached is told apart from a job that failed on it.
+Outcome JobOutcome(const DeviceLink& link, bool done);
+
+// The result word of a device job: "ok", "rejected" (the list, before any device was looked
+// for), "no-device", "ambiguous-device" or `failed` (the command's own word for a failure).
+const char* JobResult(const DeviceLink& link, Outcome outcome, const char* failed = "failed");
 
 // What a device command sets up for its job: the HID services (the console's, or the
 // system's) and the application's state over them.

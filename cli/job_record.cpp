@@ -1,19 +1,17 @@
 #include "cli/job_record.h"
 
-#include <fcntl.h>
-#include <cerrno>
+#include <filesystem>
+#include <system_error>
 
+#include "base/append_file.h"
 #include "base/code_page.h"
 #include "base/local_time.h"
 #include "base/regular_file.h"
+#include "base/sha256.h"
+#include "cli/atomic_file.h"
 #include "cli/terminal_text.h"
 #include "convert/image_reader.h"
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "quorvane/version.h"
 
 namespace quorvane::cli {
 
@@ -47,7 +45,9 @@ std::string JsonText(std::string_view text) {
 nlohmann::json LogJson(const KeepingOperator& op) {
   nlohmann::json log = nlohmann::json::array();
   for (const auto& entry : op.entries()) {
-    nlohmann::json item = {{"time", entry.time}, {"text", JsonText(entry.text)}};
+    std::string_view text = entry.text;
+    if (text.ends_with("\r\n")) text.remove_suffix(2);  // a line end, not part of the text
+    nlohmann::json item = {{"time", entry.time}, {"text", JsonText(text)}};
     if (entry.message) item["message"] = true;
     log.push_back(std::move(item));
   }
@@ -84,20 +84,10 @@ nlohmann::json JsonTextOrNull(std::string_view text) {
 
 nlohmann::json DeviceJson(const DeviceLink& link) {
   if (link.last_found == DiscoveryResult::NotFound || link.DevicePath.empty()) return nullptr;
-  return {{"path", JsonText(link.DevicePath)},
+  return {{"path", JsonName(link.DevicePath)},
           {"mode", ModeWord(link.last_found)},
-          {"serial", JsonTextOrNull(link.identity.serial)},
-          {"port", JsonTextOrNull(link.identity.port)}};
-}
-
-nlohmann::json RecordLine(std::string_view command, const std::string& list,
-                          const nlohmann::json& image, const nlohmann::json& device,
-                          std::string_view outcome, const KeepingOperator& op) {
-  nlohmann::json line = {{"time", NowStamp()}, {"command", command}, {"image", image},
-                         {"device", device},   {"outcome", outcome}, {"lamp", LampName(op.lamp())},
-                         {"log", LogJson(op)}};
-  line["list"] = JsonTextOrNull(list);
-  return line;
+          {"serial", JsonName(link.identity.serial)},
+          {"port", JsonName(link.identity.port)}};
 }
 
 const char* LampName(Lamp lamp) {
@@ -112,40 +102,88 @@ const char* LampName(Lamp lamp) {
   return "yellow";
 }
 
-void PrintJson(std::FILE* out, const nlohmann::json& document) {
+void PrintJson(Console& console, const nlohmann::json& document) {
   // Bytes that are not UTF-8 (a list in another encoding) are replaced, never fatal.
   const std::string text =
       document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  std::fwrite(text.data(), 1, text.size(), out);
+  std::fwrite(text.data(), 1, text.size(), console.out);
+  ++console.documents;
 }
 
 Status AppendRecord(const std::string& path, const nlohmann::json& line) {
-  const std::string text =
-      line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-#ifdef _WIN32
-  const int fd = _open(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY, 0644);
-#else
-  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
-#endif
-  if (fd < 0) return Error{"Cannot open " + path + ": " + SystemText(errno)};
-#ifdef _WIN32
-  const long long written = _write(fd, text.data(), static_cast<unsigned>(text.size()));
-  _close(fd);
-#else
-  const long long written = write(fd, text.data(), text.size());
-  close(fd);
-#endif
-  if (written != static_cast<long long>(text.size())) {
-    return Error{"Cannot append to " + path + ": " + SystemText(errno)};
+  return AppendWhole(path,
+                     line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+}
+
+nlohmann::json JsonName(std::string_view name) {
+  return name.empty() ? nlohmann::json(nullptr) : nlohmann::json(std::string(name));
+}
+
+std::string NowStampWithOffset() {
+  const LocalTime now = NowLocal();
+  const int offset = now.utc_offset_minutes;
+  const int size = offset < 0 ? -offset : offset;
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", now.year,
+                now.month, now.day, now.hour, now.minute, now.second, now.millisecond,
+                offset < 0 ? '-' : '+', size / 60, size % 60);
+  return text;
+}
+
+namespace {
+
+// What a record calls a job that was done.
+std::string DoneWord(const std::string& command) {
+  if (command == "load") return "loaded";
+  if (command == "erase") return "erased";
+  if (command == "verify") return "same";
+  return "ok";
+}
+
+}  // namespace
+
+Status JobRecord::Prepare(const std::vector<std::string>& others) {
+  if (file_.empty()) return Status::Ok();
+  if (Status target = CheckAppendTarget(file_, others); !target) return target;
+  if (!list_.empty()) {
+    // What the list held when the run began; a list that cannot be read says so itself later.
+    if (const auto bytes = ReadWholeFile(list_, std::size_t{64} << 20)) {
+      list_sha256_ = Sha256Hex(
+          {reinterpret_cast<const std::uint8_t*>(bytes.value().data()), bytes.value().size()});
+    }
   }
   return Status::Ok();
 }
 
-void RecordRun(const std::string& file, const nlohmann::json& line, std::FILE* err) {
-  if (file.empty()) return;
-  if (const Status appended = AppendRecord(file, line); !appended) {
-    std::fprintf(err, "quorvane-cli: %s\n", ForTerminal(appended.error().message).c_str());
-  }
+Outcome JobRecord::Finish(Outcome outcome, std::string_view result, const nlohmann::json& image,
+                          const nlohmann::json& device, const KeepingOperator* op, std::FILE* err,
+                          const std::string& message) {
+  if (file_.empty()) return outcome;
+  std::error_code error;
+  const std::string absolute =
+      list_.empty() ? std::string() : std::filesystem::absolute(list_, error).string();
+  nlohmann::json line = {
+      {"version", QUORVANE_VERSION},
+      {"time", NowStampWithOffset()},
+      {"command", command_},
+      {"list", JsonName(error ? list_ : absolute)},
+      {"list_sha256", list_sha256_},
+      {"image", image},
+      {"device", device},
+      {"result", result},
+      {"outcome", result == "ok" ? DoneWord(command_) : result},
+      {"message", JsonName(message)},
+      {"lamp", op == nullptr ? nlohmann::json(nullptr) : nlohmann::json(LampName(op->lamp()))},
+      {"log", op == nullptr ? nlohmann::json::array() : LogJson(*op)}};
+  const Status appended = AppendRecord(file_, line);
+  status_ = {{"file", JsonName(file_)},
+             {"written", appended.ok()},
+             {"error",
+              appended.ok() ? nlohmann::json(nullptr) : nlohmann::json(appended.error().message)}};
+  if (appended) return outcome;
+  std::fprintf(err, "quorvane-cli: the run's record was not written: %s\n",
+               NameForTerminal(appended.error().message).c_str());
+  return outcome == Outcome::kSuccess ? Outcome::kNotRecorded : outcome;
 }
 
 }  // namespace quorvane::cli

@@ -9,6 +9,7 @@
 
 #include "base/operator.h"
 #include "base/result.h"
+#include "cli/command.h"
 #include "convert/lookup_image.h"
 #include "device/device_link.h"
 
@@ -61,10 +62,43 @@ nlohmann::json ImageJson(const LookupImage& image);
 // "port"}; null when none was found.
 nlohmann::json DeviceJson(const DeviceLink& link);
 
-// The line --record appends for a device job.
-nlohmann::json RecordLine(std::string_view command, const std::string& list,
-                          const nlohmann::json& image, const nlohmann::json& device,
-                          std::string_view outcome, const KeepingOperator& op);
+// A path or a name the system or a device told, for JSON: as it is (UTF-8 where the system
+// speaks it), never taken for the list's code page; null when empty.
+nlohmann::json JsonName(std::string_view name);
+
+// The --record of a device job: the target checked before any device work, and one line at
+// the end of every run that names one, refusals and interruptions included.
+class JobRecord {
+ public:
+  JobRecord(std::string file, std::string command, std::string list = {})
+      : file_(std::move(file)), command_(std::move(command)), list_(std::move(list)) {}
+
+  // Before any device work: whether lines can be appended to the file (see CheckAppendTarget;
+  // `others` are the files the run reads or writes), and the list's fingerprint taken. Always
+  // fine when no file is named.
+  Status Prepare(const std::vector<std::string>& others);
+
+  // Appends the run's line when a file is named: the tool's version, the local time with its
+  // UTC offset, the list's absolute path and SHA-256, the image, the device, the result word
+  // and the log. The command ends with `outcome`; a job that was done ends kNotRecorded when
+  // its line could not be written, said on `err` after the job's own outcome.
+  Outcome Finish(Outcome outcome, std::string_view result, const nlohmann::json& image,
+                 const nlohmann::json& device, const KeepingOperator* op, std::FILE* err,
+                 const std::string& message = {});
+
+  // What Finish made of the line: null when nothing was to be written, else whether it was.
+  const nlohmann::json& status() const { return status_; }
+
+ private:
+  std::string file_;
+  std::string command_;
+  std::string list_;
+  nlohmann::json list_sha256_ = nullptr;
+  nlohmann::json status_ = nullptr;
+};
+
+// The local time now with its UTC offset: "2026-12-15T17:31:02.123+01:00".
+std::string NowStampWithOffset();
 
 // "red", "green" or "yellow".
 const char* LampName(Lamp lamp);
@@ -72,15 +106,11 @@ const char* LampName(Lamp lamp);
 // The local time now, as the entries carry it.
 std::string NowStamp();
 
-// Prints one JSON document, ended by a line feed.
-void PrintJson(std::FILE* out, const nlohmann::json& document);
+// Prints one JSON document on the console's output, ended by a line feed, and counts it.
+void PrintJson(Console& console, const nlohmann::json& document);
 
 // Appends `line` as one line of JSON to the file at `path` (created when missing) with a
-// single write in append mode, so that the lines of runs that share the file never mix.
+// single write, so that the lines of runs that share the file never mix (see AppendWhole).
 Status AppendRecord(const std::string& path, const nlohmann::json& line);
-
-// Appends the run's line to `file` when one is named; a line that cannot be written is told
-// on `err`, and the run's outcome stands.
-void RecordRun(const std::string& file, const nlohmann::json& line, std::FILE* err);
 
 }  // namespace quorvane::cli

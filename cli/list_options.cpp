@@ -50,7 +50,7 @@ bool TakeList(ListOptions& options, std::FILE* err, unsigned extras, void (*help
 
 Outcome ListRefusal(FileProblem problem) {
   return problem == FileProblem::kNone || problem == FileProblem::kMissing ? Outcome::kFailure
-                                                                           : Outcome::kUsage;
+                                                                           : Outcome::kIoError;
 }
 
 }  // namespace quorvane::cli

@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
 #endif
   std::vector<std::string_view> args(argv + 1, argv + argc);
   quorvane::cli::Console console;
-  const int code = quorvane::cli::ExitCode(quorvane::cli::RunCommandLine(args, console));
+  const quorvane::cli::Outcome outcome = quorvane::cli::RunCommandLine(args, console);
+  const int code = quorvane::cli::ExitCode(outcome, console.signal);
   if (std::string cause; !FinishOutput(cause)) {
     std::fprintf(stderr,
                  "quorvane-cli: the output could not be written (%s); the command itself ended "

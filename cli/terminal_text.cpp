@@ -33,7 +33,34 @@ std::string EscapeControls(std::string_view text, bool raw_high) {
   return out;
 }
 
+bool IsUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t more = 0;
+    if (byte >= 0xC2 && byte < 0xE0) {
+      more = 1;
+    } else if (byte >= 0xE0 && byte < 0xF0) {
+      more = 2;
+    } else if (byte >= 0xF0 && byte < 0xF5) {
+      more = 3;
+    } else if (byte >= 0x80) {
+      return false;
+    }
+    if (i + more >= text.size() && more > 0) return false;
+    for (std::size_t k = 1; k <= more; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += more + 1;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string NameForTerminal(std::string_view text) {
+  return EscapeControls(text, !IsUtf8(text));
+}
 
 std::string ForTerminal(std::string_view text) {
   const bool line_end = text.ends_with("\r\n");

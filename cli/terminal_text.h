@@ -13,4 +13,9 @@ namespace quorvane::cli {
 // the very end is kept as the line end it is.
 std::string ForTerminal(std::string_view text);
 
+// A name as the system or a device tells it (a path, a serial number, a command-line word, the
+// system's own error text), made safe to print the same way. It is shown as it is: UTF-8 where
+// it is UTF-8 (bytes that are not are shown as \xHH), never taken for the code page.
+std::string NameForTerminal(std::string_view text);
+
 }  // namespace quorvane::cli

@@ -122,6 +122,10 @@ class DeviceLink {
   TransferLimits limits;
   // What the last discovery found, for the job's record.
   DiscoveryResult last_found = DiscoveryResult::NotFound;
+  // How the job's first discovery went: whether it reached a device at all, for the tools that
+  // tell a device not reached apart from a job that failed on it.
+  enum class Reach : std::uint8_t { kNotTried, kNoDevice, kIndistinct, kReached };
+  Reach reach = Reach::kNotTried;
   // The device the operator named (see ChooseDevice); empty: the first one present.
   std::string device_choice;
   // The barcode devices the last discovery saw, and the one it took.

@@ -168,7 +168,7 @@ namespace {
 const std::string kNoDescriptor =
     "  report descriptor not readable: 64-byte reports, answers under report ID 0xBA assumed\n";
 
-TEST(CliDevices, TellsTheThreeModesApartAndExitsOneWithNone) {
+TEST(CliDevices, TellsTheThreeModesApartAndExitsThreeWithNone) {
   TempDir dir;
   const struct {
     const char* mode;
@@ -190,7 +190,7 @@ TEST(CliDevices, TellsTheThreeModesApartAndExitsOneWithNone) {
     EXPECT_EQ(ReadFile(trace), "# open handles: 0\n");
   }
   const CliRun none = SimulatedCli({{"HIDSIM_MODE", "absent"}}, {"devices"});
-  EXPECT_EQ(none.code, 1);
+  EXPECT_EQ(none.code, 3);
   EXPECT_EQ(none.out, "No barcode device found.\n");
 }
 
@@ -233,9 +233,9 @@ TEST(CliLoad, LoadsTheSimulatedDeviceAndEraseRemovesTheData) {
   EXPECT_NE(gone.out.find("erased"), std::string::npos);
 }
 
-TEST(CliLoad, FailuresExitWithOneAndTellTheRedLamp) {
+TEST(CliLoad, FailuresTellTheRedLampAndTheirExitCode) {
   const CliRun absent = DeviceCli({{"HIDSIM_MODE", "absent"}}, {"load", kExample});
-  EXPECT_EQ(absent.code, 1);
+  EXPECT_EQ(absent.code, 3);  // no device reached, told apart from a job that failed on one
   EXPECT_NE(absent.out.find("] Undetected device\n"), std::string::npos);
   EXPECT_TRUE(absent.out.ends_with("Lamp: red (failed)\n"));
 
@@ -295,7 +295,9 @@ TEST(CliJson, DocumentsAndRecordLinesParseBack) {
   const auto check = nlohmann::json::parse(Cli({"check", "--json", kExample}).out);
   EXPECT_EQ(check["verdict"], "accepted");
   EXPECT_EQ(check["barcodes"], 36);
-  EXPECT_EQ(check["log"], (nlohmann::json{"Size is:2024", "There are 36"}));
+  EXPECT_EQ(check["result"], "ok");
+  ASSERT_EQ(check["log"].size(), 2u);
+  EXPECT_EQ(check["log"][1]["text"], "There are 36");
 
   const CliRun devices = SimulatedCli({{"HIDSIM_MODE", "direct"}}, {"devices", "--json"});
   EXPECT_EQ(devices.code, 0);

@@ -30,6 +30,8 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
   session.link.ForgetFoundDevice();
   const DiscoveryResult found = session.link.FindDevice();
   const FollowKey key = session.link.FollowFoundDevice();
+  session.link.reach = found == DiscoveryResult::NotFound ? DeviceLink::Reach::kNoDevice
+                                                          : DeviceLink::Reach::kReached;
   const DeviceIdentity before = session.link.identity;
   if (found != DiscoveryResult::NotFound && session.link.present.size() > 1) {
     session.op.AppendLog(std::to_string(session.link.present.size()) + messages::kSeveralDevices +
@@ -55,6 +57,7 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
       break;
   }
   if (key == FollowKey::kIndistinct) {
+    session.link.reach = DeviceLink::Reach::kIndistinct;
     // Once restarted it could not be told from the others: nothing is sent to any of them.
     session.op.AppendLog(std::to_string(session.link.present.size()) +
                          messages::kIndistinctDevices);

@@ -1,0 +1,148 @@
+#include "base/append_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "base/regular_file.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+namespace quorvane {
+namespace {
+
+// What a path names that is not a regular file, for a message; empty for a regular file.
+std::string NotAFile(const std::filesystem::file_status& status) {
+  switch (status.type()) {
+    case std::filesystem::file_type::regular:
+      return {};
+    case std::filesystem::file_type::directory:
+      return "is a folder, not a file";
+    case std::filesystem::file_type::fifo:
+      return "is a FIFO, not a file";
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block:
+      return "is a device, not a file";
+    default:
+      return "is not a regular file";
+  }
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  if (std::filesystem::equivalent(a, b, error)) return true;
+  // A file not yet made: compare where the two names lead.
+  const auto left = std::filesystem::weakly_canonical(std::filesystem::absolute(a), error);
+  if (error) return false;
+  const auto right = std::filesystem::weakly_canonical(std::filesystem::absolute(b), error);
+  return !error && left == right;
+}
+
+#ifndef _WIN32
+bool Writable(const std::string& path, int& error) {
+  if (access(path.c_str(), W_OK) == 0) return true;
+  error = errno;
+  return false;
+}
+#else
+bool Writable(const std::string& path, int& error) {
+  if (_access(path.c_str(), 2) == 0) return true;
+  error = errno;
+  return false;
+}
+#endif
+
+}  // namespace
+
+Status CheckAppendTarget(const std::string& path, const std::vector<std::string>& others) {
+  if (path.empty()) return Error{"no file named"};
+  for (const std::string& other : others) {
+    if (!other.empty() && SameFile(path, other)) {
+      return Error{path + " is a file this run reads or writes"};
+    }
+  }
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  int cause = 0;
+  if (std::filesystem::exists(status)) {
+    if (const std::string what = NotAFile(status); !what.empty()) return Error{path + " " + what};
+    if (!Writable(path, cause)) return Error{path + ": " + SystemText(cause)};
+    return Status::Ok();
+  }
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  const auto folder_status = std::filesystem::status(folder, error);
+  if (!std::filesystem::is_directory(folder_status)) {
+    return Error{path + ": the folder " + folder.string() + " does not exist"};
+  }
+  if (!Writable(folder.string(), cause)) return Error{path + ": " + SystemText(cause)};
+  return Status::Ok();
+}
+
+#ifndef _WIN32
+Status AppendWhole(const std::string& path, std::string_view text) {
+  const int fd =
+      open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+  if (fd < 0) return Error{"Cannot open " + path + ": " + SystemText(errno)};
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return Error{"Cannot append to " + path + ": it is not a regular file"};
+  }
+  // Runs that share the file take turns, so that cutting back never cuts another's line.
+  if (flock(fd, LOCK_EX) != 0 || fstat(fd, &info) != 0) {
+    const int cause = errno;
+    close(fd);
+    return Error{"Cannot append to " + path + ": " + SystemText(cause)};
+  }
+  const off_t before = info.st_size;
+  std::size_t done = 0;
+  int cause = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      cause = n < 0 ? errno : ENOSPC;
+      break;
+    }
+  }
+  if (done == text.size() && fsync(fd) != 0) cause = errno;
+  if (cause != 0) {
+    // Whether the cut succeeds or not, the cause of the failed write is what is told.
+    const bool cut = ftruncate(fd, before) == 0;
+    static_cast<void>(cut);
+    close(fd);
+    return Error{"Cannot append to " + path + ": " + SystemText(cause)};
+  }
+  if (close(fd) != 0) return Error{"Cannot append to " + path + ": " + SystemText(errno)};
+  return Status::Ok();
+}
+#else
+Status AppendWhole(const std::string& path, std::string_view text) {
+  const int fd = _open(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY, 0644);
+  if (fd < 0) return Error{"Cannot open " + path + ": " + SystemText(errno)};
+  const long long before = _lseeki64(fd, 0, SEEK_END);
+  const int written = _write(fd, text.data(), static_cast<unsigned>(text.size()));
+  if (written != static_cast<int>(text.size()) || _commit(fd) != 0) {
+    const int cause = written < 0 ? errno : ENOSPC;
+    (void)_chsize_s(fd, before);
+    _close(fd);
+    return Error{"Cannot append to " + path + ": " + SystemText(cause)};
+  }
+  _close(fd);
+  return Status::Ok();
+}
+#endif
+
+}  // namespace quorvane
