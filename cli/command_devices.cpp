@@ -89,7 +89,8 @@ Outcome RunDevices(const DevicesOptions& options, Console& console) {
   if (json) {
     PrintJson(console, {{"command", "devices"},
                         {"result", present.empty() ? "no-device" : "ok"},
-                        {"devices", listed}});
+                        {"devices", listed},
+                        {"log", nlohmann::json::array()}});
     return present.empty() ? Outcome::kNoDevice : Outcome::kSuccess;
   }
   if (unopenable) {

@@ -177,6 +177,7 @@ Outcome RunInspect(InspectOptions& options, Console& console) {
     nlohmann::json document = InspectJson(bytes, options.flash, options.lookups, ok);
     document["command"] = "inspect";
     document["result"] = ok ? "ok" : "damaged";
+    document["log"] = nlohmann::json::array();
     document["file"] = JsonName(options.file);
     PrintJson(console, document);
     return ok ? Outcome::kSuccess : Outcome::kFailure;

@@ -1,0 +1,223 @@
+// quorvane-cli's --record and --json where things go wrong: a record target that is no file,
+// a disk that fills up, a device that is not there; and one JSON document on every path.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "base/sha256.h"
+#include "tests/cli_support.h"
+#include "tests/test_support.h"
+
+namespace quorvane {
+namespace {
+
+using testing::Cli;
+using testing::CliRun;
+using testing::DeviceCli;
+using testing::Quote;
+using testing::ReadFile;
+using testing::Shell;
+using testing::TempDir;
+
+const std::string kExample = QUORVANE_EXAMPLES "/barcodes.txt";
+const std::string kBlank(2u << 20, '\xFF');
+
+std::vector<nlohmann::json> Lines(const std::string& text) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+  return lines;
+}
+
+// Where --record points decides before any device work whether the job may run at all; a
+// target that cannot take lines leaves the device as it was.
+TEST(CliRecord, TheTargetIsCheckedBeforeTheDevice) {
+  TempDir dir;
+  const std::string list = dir.Write("list.txt", ReadFile(kExample));
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Row {
+    const char* name;
+    std::string record;
+    std::string says;
+  };
+  const Row rows[] = {
+      {"a folder", dir.File(""), "is a folder, not a file"},
+      {"a FIFO without a reader", fifo, "is a FIFO, not a file"},
+      {"a device", "/dev/full", "is a device, not a file"},
+      {"in a missing folder", dir.File("no/such/runs.jsonl"), "does not exist"},
+      {"the list itself", list, "is a file this run reads or writes"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string flash = dir.File("flash.bin");
+    std::filesystem::remove(flash);
+    const CliRun run = DeviceCli({{"HIDSIM_MODE", "application"}, {"HIDSIM_FLASH", flash}},
+                                 {"load", "--record", row.record, list});
+    EXPECT_EQ(run.code, 2) << run.out;
+    EXPECT_NE(run.out.find("quorvane-cli: cannot keep the record: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(row.says), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Start loading!"), std::string::npos);
+    EXPECT_EQ(ReadFile(flash), kBlank);
+  }
+  EXPECT_EQ(ReadFile(list), ReadFile(kExample));
+}
+
+// Every run that names a record leaves one line: what was done to which device with which
+// list, refusals included.
+TEST(CliRecord, EveryRunLeavesOneLine) {
+  TempDir dir;
+  const std::string record = dir.File("runs.jsonl");
+  const std::string flash = dir.File("flash.bin");
+  ASSERT_EQ(DeviceCli({{"HIDSIM_MODE", "application"}, {"HIDSIM_FLASH", flash}},
+                      {"load", "--record", record, kExample})
+                .code,
+            0);
+  EXPECT_EQ(DeviceCli({{"HIDSIM_MODE", "absent"}}, {"erase", "--yes", "--record", record}).code, 3);
+  EXPECT_EQ(DeviceCli({{"HIDSIM_MODE", "loader"}},
+                      {"verify", "--device", "NOSUCH", "--record", record, kExample})
+                .code,
+            3);
+  const auto lines = Lines(ReadFile(record));
+  ASSERT_EQ(lines.size(), 3u);
+  const std::string bytes = ReadFile(kExample);
+  EXPECT_EQ(lines[0]["outcome"], "loaded");
+  EXPECT_EQ(lines[0]["result"], "ok");
+  EXPECT_EQ(lines[0]["version"], QUORVANE_VERSION_TEXT);
+  EXPECT_EQ(lines[0]["list"], std::filesystem::absolute(kExample).string());
+  EXPECT_EQ(lines[0]["list_sha256"],
+            Sha256Hex({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
+  EXPECT_EQ(lines[0]["device"]["serial"], "SIM0001");
+  const std::string time = lines[0]["time"];
+  EXPECT_EQ(time.size(), 29u) << time;  // 2026-12-16T06:25:27.123+00:00
+  EXPECT_TRUE(time[23] == '+' || time[23] == '-') << time;
+  EXPECT_EQ(lines[1]["outcome"], "no-device");
+  EXPECT_EQ(lines[1]["log"].back()["text"], "Undetected device");
+  EXPECT_EQ(lines[2]["outcome"], "no-device");
+  EXPECT_EQ(lines[2]["device"], nullptr);
+  EXPECT_NE(lines[2]["message"].get<std::string>().find("'NOSUCH'"), std::string::npos);
+}
+
+// A disk that fills up or turns read-only under the record: the device is loaded, no fragment
+// of the line stays, the real cause is told, and the exit status says "done, not recorded".
+// Each runs in a mount namespace of its own over a small tmpfs, where the system allows one.
+TEST(CliRecord, AFullOrReadOnlyDiskLeavesNoFragment) {
+  if (Shell("unshare -m true").code != 0) {
+    GTEST_SKIP() << "unshare -m is not allowed here: the full and read-only disk rows need a "
+                    "mount namespace of their own";
+  }
+  TempDir dir;
+  const std::string mount = dir.File("disk");
+  std::filesystem::create_directories(mount);
+  const std::string flash = dir.File("flash.bin");
+  const std::string env =
+      "env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" + Quote(QUORVANE_HIDSIM) +
+      " HIDSIM_MODE=loader HIDSIM_FLASH=" + Quote(flash) + " " + Quote(QUORVANE_CLI);
+  struct Row {
+    const char* name;
+    std::string prepare;  // after the tmpfs is mounted and the record holds 4000 bytes
+    int code;
+    std::string says;
+    bool loaded;
+  };
+  const Row rows[] = {
+      {"full", "head -c 1000 /dev/zero > \"$D/filler\" 2>/dev/null;", 4, "No space left on device",
+       true},
+      {"read-only", "mount -o remount,ro \"$D\";", 2, "Read-only file system", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(flash);
+    const std::string script = "D=" + Quote(mount) +
+                               "; mount -t tmpfs -o size=4k tmpfs \"$D\" && head -c 4000 "
+                               "/dev/zero > \"$D/runs\" && " +
+                               row.prepare + " " + env + " load --record \"$D/runs\" " +
+                               Quote(kExample) +
+                               " >/dev/null; code=$?; echo size=$(wc -c < \"$D/runs\"); exit $code";
+    const CliRun run = Shell("unshare -m sh -c " + Quote(script));
+    EXPECT_EQ(run.code, row.code) << run.out;
+    EXPECT_NE(run.out.find(row.says), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("size=4000"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadFile(flash) != kBlank, row.loaded);
+  }
+}
+
+// With --json, every path prints exactly one document, whose result word and exit status tell
+// a script what happened; a device never reached is not "different".
+TEST(CliJson, EveryPathPrintsOneDocument) {
+  TempDir dir;
+  const std::string flash = dir.File("flash.bin");
+  const std::string bad = dir.Write("bad.txt", "Barcode\tName\n12\tShort\n");
+  struct Row {
+    const char* name;
+    std::map<std::string, std::string> env;  // empty: no device work
+    std::vector<std::string> args;
+    int code;
+    const char* result;
+  };
+  const std::map<std::string, std::string> loader = {{"HIDSIM_MODE", "loader"},
+                                                     {"HIDSIM_FLASH", flash}};
+  const std::map<std::string, std::string> absent = {{"HIDSIM_MODE", "absent"}};
+  const std::map<std::string, std::string> two = {{"HIDSIM_MODE", "loader"},
+                                                  {"HIDSIM_SECOND", "loader"}};
+  const Row rows[] = {
+      {"check accepted", {}, {"check", "--json", kExample}, 0, "ok"},
+      {"check rejected", {}, {"check", "--json", bad}, 1, "rejected"},
+      {"check of a missing list", {}, {"check", "--json", dir.File("none.txt")}, 1, "rejected"},
+      {"check of a folder", {}, {"check", "--json", dir.File("")}, 2, "io-error"},
+      {"usage: two lists", {}, {"check", "--json", kExample, kExample}, 2, "usage"},
+      {"usage: unknown option", {}, {"verify", "--json", "--frob", kExample}, 2, "usage"},
+      {"usage: load takes no --json", {}, {"load", "--json", kExample}, 2, "usage"},
+      {"inspect of a missing file", {}, {"inspect", "--json", dir.File("none.img")}, 2, "io-error"},
+      {"inspect of a damaged image", {}, {"inspect", "--json", kExample}, 1, "damaged"},
+      {"devices: none", absent, {"devices", "--json"}, 3, "no-device"},
+      {"verify: a blank device", loader, {"verify", "--json", kExample}, 1, "different"},
+      {"verify: no device", absent, {"verify", "--json", kExample}, 3, "no-device"},
+      {"verify: two, none named", two, {"verify", "--json", kExample}, 3, "ambiguous-device"},
+      {"verify: named one absent",
+       loader,
+       {"verify", "--json", "--device", "X", kExample},
+       3,
+       "no-device"},
+      {"verify: rejected list", loader, {"verify", "--json", bad}, 1, "rejected"},
+      {"verify: record refused",
+       loader,
+       {"verify", "--json", "--record", dir.File(""), kExample},
+       2,
+       "io-error"},
+      {"read: no device", absent, {"read", "--json", "-o", dir.File("dump.bin")}, 3, "no-device"},
+      {"read: output folder missing",
+       loader,
+       {"read", "--json", "-o", dir.File("no/such/dump.bin")},
+       2,
+       "io-error"},
+      {"read: a blank region",
+       loader,
+       {"read", "--json", "-o", dir.File("dump.bin")},
+       1,
+       "damaged"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const CliRun run = row.env.empty() ? Cli(row.args) : DeviceCli(row.env, row.args);
+    EXPECT_EQ(run.code, row.code);
+    // The complaints go to the error stream, which these runs share with the output: the
+    // document is the text from a line "{" to a line "}", of which there is one.
+    const std::size_t at = run.out.find("{\n");
+    const std::size_t end = run.out.find("\n}\n");
+    ASSERT_TRUE(at != std::string::npos && end != std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\n}\n", end + 1), std::string::npos) << "more than one document";
+    const auto document = nlohmann::json::parse(run.out.substr(at, end + 3 - at), nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << run.out;
+    EXPECT_EQ(document["result"], row.result) << run.out;
+    EXPECT_TRUE(document["log"].is_array());
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
