@@ -16,7 +16,10 @@ bool MainWindowKeys::eventFilter(QObject* watched, QEvent* event) {
   if (widget == nullptr || widget->window() != &m_window) return false;
   const int key = static_cast<QKeyEvent*>(event)->key();
   if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
-  if (key == Qt::Key_Escape && event->type() == QEvent::KeyPress) m_endProgram();
+  if (key == Qt::Key_Escape && event->type() == QEvent::KeyPress) {
+    m_endProgram();
+    return true;  // handled here alone: the dialog must not close itself over a running job
+  }
   return false;
 }
 
@@ -34,7 +37,10 @@ void EndProgramNow() {
 CQuorvaneApp::CQuorvaneApp(int& argc, char** argv, HidBackend& backend)
     : m_application(argc, argv), m_state(backend) {
   m_dialog = std::make_unique<CQuorvaneDlg>(m_state);
-  m_keys = std::make_unique<MainWindowKeys>(*m_dialog, EndProgramNow);
+  m_dialog->SetProgramEnd(EndProgramNow);
+  m_keys = std::make_unique<MainWindowKeys>(*m_dialog, [this] {
+    if (m_dialog->EndRequested()) EndProgramNow();
+  });
   m_application.installEventFilter(m_keys.get());
 }
 

@@ -12,8 +12,9 @@ namespace quorvane {
 class CQuorvaneDlg;
 
 // Keys in the main window: Enter does nothing anywhere in it, Escape ends the program at once
-// with exit code 0, also during a job. Message boxes and the file dialog are windows of their
-// own and keep their keys.
+// with exit code 0, also during a job, unless that job has begun to change the device's flash
+// (see CQuorvaneDlg::EndRequested). Message boxes and the file dialog are windows of their own
+// and keep their keys.
 class MainWindowKeys : public QObject {
  public:
   MainWindowKeys(QWidget& window, std::function<void()> end_program)

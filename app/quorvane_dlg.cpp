@@ -1,5 +1,6 @@
 #include "app/quorvane_dlg.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -21,6 +22,10 @@ namespace quorvane {
 namespace {
 
 constexpr const char* kJobNotStarted = "The job could not be started: ";
+// Asked before the program ends under a job that has begun to change the device's flash.
+constexpr const char* kStopWritingJob =
+    "A load is writing to the device. Stopping now leaves it without a complete list. Stop "
+    "anyway?";
 
 // A pause that ends early once the window asks its job to stop.
 void StoppablePause(const std::stop_token& stop, int milliseconds) {
@@ -208,6 +213,41 @@ void CQuorvaneDlg::EnableCommand(Command) {
   // Both commands come back together: one device job at a time.
   m_loadFile->setEnabled(true);
   m_deleteData->setEnabled(true);
+  if (m_endWhenJobEnds && m_programEnd) m_programEnd();
+}
+
+void CQuorvaneDlg::AnswerQuestions(QuestionAnswer answer) {
+  m_questionAnswer = std::move(answer);
+}
+
+void CQuorvaneDlg::SetProgramEnd(std::function<void()> end) {
+  m_programEnd = std::move(end);
+}
+
+bool CQuorvaneDlg::AskToStop() {
+  const QString text = QString::fromLatin1(kStopWritingJob);
+  if (m_questionAnswer) return m_questionAnswer(text);
+  QMessageBox box(QMessageBox::Warning, ApplicationName(), text, QMessageBox::Yes | QMessageBox::No,
+                  this);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
+bool CQuorvaneDlg::EndRequested() {
+  if (!JobRunning() || !m_state.stop.device_changed) return true;
+  if (m_endWhenJobEnds) return false;  // agreed already: the job is stopping
+  if (!AskToStop()) return false;
+  m_endWhenJobEnds = true;
+  m_state.stop.requested = true;
+  return false;
+}
+
+void CQuorvaneDlg::closeEvent(QCloseEvent* event) {
+  if (!EndRequested()) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
 }
 
 bool CQuorvaneDlg::JobRunning() const {
@@ -241,6 +281,7 @@ void CQuorvaneDlg::StartJob(bool (*job)(AppState&, Operator&, const Pause&)) {
   m_deleteData->setEnabled(false);
   // The previous job has given its command back, its last act: this join is immediate.
   EndJob(/*window_closing=*/false);
+  m_state.stop.Reset();
   try {
     // Nobody waits for the job; it gives the commands back as its last act.
     m_worker = m_startThread([this, job](std::stop_token stop) {

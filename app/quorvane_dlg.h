@@ -40,6 +40,12 @@ class CQuorvaneDlg : public QDialog {
   // True while a job started from this window runs.
   bool JobRunning() const;
 
+  // Escape in the window, or the window closing: true when the program may end now. It may,
+  // unless a job that has erased or written the device's flash is running: then the operator
+  // is asked once, and when they agree the job is asked to stop at its next frame boundary and
+  // the program ends as soon as the job has ended its own way.
+  bool EndRequested();
+
   // Seams for tests, standing in for what an operator does in a modal dialog and for the
   // window's clock and threads.
   using MessageBoxSeen = std::function<void(const QString& caption, const QString& text)>;
@@ -51,8 +57,17 @@ class CQuorvaneDlg : public QDialog {
   void SetNextFileName(std::optional<QString> name);
   void SetClock(std::function<LocalTime()> clock);
   void SetThreadStarter(ThreadStarter starter);
+  // Yes/no questions are handed to `answer` instead of being asked.
+  using QuestionAnswer = std::function<bool(const QString& text)>;
+  void AnswerQuestions(QuestionAnswer answer);
+  // What ends the program once a stopped job has ended (the process, unless a test says so).
+  void SetProgramEnd(std::function<void()> end);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
+  bool AskToStop();
   void OnOpenClicked();
   void OnLoadFileClicked();
   void OnDeleteDataClicked();
@@ -77,6 +92,9 @@ class CQuorvaneDlg : public QDialog {
   std::jthread m_worker;
 
   MessageBoxSeen m_messageBoxSeen;
+  QuestionAnswer m_questionAnswer;
+  std::function<void()> m_programEnd;
+  bool m_endWhenJobEnds = false;  // the operator chose to stop the job and end the program
   std::optional<std::optional<QString>> m_nextFileName;
   std::function<LocalTime()> m_clock = NowLocal;
   ThreadStarter m_startThread = [](std::function<void(std::stop_token)> body) {

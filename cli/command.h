@@ -39,7 +39,6 @@ struct Console {
   std::FILE* err = stderr;
   HidBackend* backend = nullptr;
   int documents = 0;  // JSON documents printed on `out`
-  int signal = 0;     // the signal that interrupted the job, for its exit status
 };
 
 // The exit status of an outcome (for kInterrupted, 128 + `signal`).

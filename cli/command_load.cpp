@@ -62,7 +62,7 @@ Outcome RunLoad(ListOptions& options, Console& console) {
   KeepingOperator op(console_op);
   const bool done = LoadFileWorker(state, op);
   (void)FinishJob(console_op, console.out, done);
-  const Outcome outcome = JobOutcome(state.link, done);
+  const Outcome outcome = JobOutcome(state, done);
   return record.Finish(outcome, JobResult(state.link, outcome), ImageJson(*state.image),
                        DeviceJson(state.link), &op, console.err);
 }
@@ -92,7 +92,7 @@ Outcome RunErase(const EraseOptions& options, Console& console) {
   KeepingOperator op(console_op);
   const bool done = DeleteDataWorker(job.state, op);
   (void)FinishJob(console_op, console.out, done);
-  const Outcome outcome = JobOutcome(job.state.link, done);
+  const Outcome outcome = JobOutcome(job.state, done);
   return record.Finish(outcome, JobResult(job.state.link, outcome), nullptr,
                        DeviceJson(job.state.link), &op, console.err);
 }

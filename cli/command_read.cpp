@@ -86,11 +86,11 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
   SilentOperator silent;
   KeepingOperator op(json ? static_cast<Operator&>(silent) : console_op);
   op.SetLamp(Lamp::Busy);
-  LinkSession session{state.link, state.buffers, op};
+  LinkSession session{state.link, state.buffers, op, &state.stop};
   const RegionReadOutcome read = ReadDataRegion(session);
   state.link.CloseDeviceHandles();
   const auto tell = [&](const nlohmann::json& dump, bool done) {
-    const Outcome outcome = JobOutcome(state.link, done);
+    const Outcome outcome = JobOutcome(state, done);
     if (!json) {
       (void)FinishJob(console_op, console.out, done);
       return outcome;

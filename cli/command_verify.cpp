@@ -74,7 +74,7 @@ Outcome RunVerify(ListOptions& options, Console& console) {
   const VerifyOutcome outcome = VerifyFileWorker(state, op);
   const nlohmann::json image = ImageJson(*state.image);
   const nlohmann::json device = DeviceJson(state.link);
-  const Outcome ended = JobOutcome(state.link, outcome.Same());
+  const Outcome ended = JobOutcome(state, outcome.Same());
   const char* result = VerifyResult(state.link, ended, outcome);
   if (!options.json) (void)FinishJob(console_op, console.out, outcome.Same());
   const Outcome recorded = record.Finish(ended, result, image, device, &op, console.err);

@@ -87,8 +87,9 @@ std::optional<Outcome> StartDeviceJob(DeviceJob& job, JobRecord& record, const s
                        err, message);
 }
 
-Outcome JobOutcome(const DeviceLink& link, bool done) {
-  switch (link.reach) {
+Outcome JobOutcome(const AppState& state, bool done) {
+  if (state.stop.honoured) return Outcome::kInterrupted;
+  switch (state.link.reach) {
     case DeviceLink::Reach::kNoDevice:
       return Outcome::kNoDevice;
     case DeviceLink::Reach::kIndistinct:

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/interrupt.h"
 #include "cli/job_record.h"
 #include "device/device_link.h"
 #include "device/hidapi_backend.h"
@@ -41,9 +42,10 @@ class DeviceJob;
 std::optional<Outcome> StartDeviceJob(DeviceJob& job, JobRecord& record, const std::string& device,
                                       const std::vector<std::string>& others, std::FILE* err);
 
-// What a device job ended with, from whether it was `done` and how far its first discovery
-// got: a device not reached is told apart from a job that failed on it.
-Outcome JobOutcome(const DeviceLink& link, bool done);
+// What a device job ended with, from whether it was `done`, whether it stopped on request, and
+// how far its first discovery got: a device not reached is told apart from a job that failed
+// on it.
+Outcome JobOutcome(const AppState& state, bool done);
 
 // The result word of a device job: "ok", "rejected" (the list, before any device was looked
 // for), "no-device", "ambiguous-device" or `failed` (the command's own word for a failure).
@@ -67,6 +69,9 @@ class DeviceJob {
 
  public:
   AppState state;
+
+ private:
+  InterruptListener interrupts_{state.stop};  // Ctrl+C stops this job at a frame boundary
 };
 
 }  // namespace quorvane::cli

@@ -9,6 +9,7 @@
 #include "base/regular_file.h"
 
 #include "cli/command.h"
+#include "cli/interrupt.h"
 
 namespace {
 
@@ -31,10 +32,11 @@ int main(int argc, char** argv) {
   // the device's flash: the job finishes, and the lost output is told by the exit status.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
+  quorvane::cli::CatchInterrupts();
   std::vector<std::string_view> args(argv + 1, argv + argc);
   quorvane::cli::Console console;
   const quorvane::cli::Outcome outcome = quorvane::cli::RunCommandLine(args, console);
-  const int code = quorvane::cli::ExitCode(outcome, console.signal);
+  const int code = quorvane::cli::ExitCode(outcome, quorvane::cli::InterruptSignal());
   if (std::string cause; !FinishOutput(cause)) {
     std::fprintf(stderr,
                  "quorvane-cli: the output could not be written (%s); the command itself ended "

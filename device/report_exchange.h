@@ -4,6 +4,7 @@
 
 #include "base/nodiscard.h"
 #include "base/operator.h"
+#include "base/stop_request.h"
 #include "device/device_link.h"
 #include "device/report_buffers.h"
 #include "device/transfer.h"
@@ -13,11 +14,24 @@ namespace quorvane {
 // A frame operation's outcome: 0 when the device answered in time, 1 when it did not.
 enum class QUORVANE_NODISCARD FrameStatus : int { kOk = 0, kFailed = 1 };
 
-// Everything a transfer works with: the link state, the report buffers and the operator.
+// Everything a transfer works with: the link state, the report buffers and the operator; and
+// where a request to stop the job comes in, when anyone can make one.
 struct LinkSession {
   DeviceLink& link;
   ReportBuffers& buffers;
   Operator& op;
+  StopRequest* stop = nullptr;
+
+  // True when the job is asked to stop; the job then stops at once (marked as honoured).
+  bool Stopping() const {
+    if (stop == nullptr || !stop->requested.load()) return false;
+    stop->honoured = true;
+    return true;
+  }
+  // Marks that the device's flash is about to change.
+  void ChangingDevice() const {
+    if (stop != nullptr) stop->device_changed = true;
+  }
 };
 
 // Sends OutputReport, report ID in byte 0. Failed when the system refuses the write or it does

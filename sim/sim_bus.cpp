@@ -76,6 +76,9 @@ bool ParseDeviceWords(const std::string& text, BusSettings& settings) {
       settings.serial = word.substr(7);
     } else if (word.rfind("loaderserial=", 0) == 0) {
       settings.loader_serial = word.substr(13);
+    } else if (word.rfind("delay=", 0) == 0) {
+      if (!ParseNumber(word.substr(6), n) || n > 10000) return false;
+      settings.reply_delay = std::chrono::milliseconds(n);
     } else if (word.rfind("path=", 0) == 0) {
       settings.path = word.substr(5);
     } else if (word.rfind("port=", 0) == 0) {

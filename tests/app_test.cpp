@@ -152,6 +152,49 @@ TEST(DialogDeathTest, ClosingDuringAJobEndsTheProgramCleanly) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// Escape or closing the window while a load is writing: asked once; "Yes" stops the job at
+// its next frame boundary (it tells what the device holds) and then ends the program; "No"
+// lets it finish.
+TEST(Dialog, EndingDuringAWriteAsksFirst) {
+  for (const bool stop : {true, false}) {
+    for (const bool escape : {true, false}) {
+      SCOPED_TRACE(std::string(stop ? "stop" : "go on") + (escape ? ", Escape" : ", close"));
+      TempDir dir;
+      sim::BusSettings settings = Device(sim::Mode::kLoader);
+      settings.reply_delay = std::chrono::milliseconds(5);  // the load takes a while
+      Window w(settings);
+      QStringList asked;
+      w.dlg.AnswerQuestions([&](const QString& text) {
+        asked << text;
+        return stop;
+      });
+      bool ended = false;
+      w.dlg.SetProgramEnd([&] { ended = true; });
+      std::string list = "Barcode\tName\r\n";
+      for (int i = 0; i < 60; ++i) list += std::to_string(4000000000000LL + i) + "\tArticle\r\n";
+      w.Find<QLineEdit>("IDC_FILE_PATH")
+          ->setText(QString::fromStdString(dir.Write("list.txt", list)));
+      auto* load = w.Find<QPushButton>("IDC_LOAD_FILE");
+      QTest::mouseClick(load, Qt::LeftButton);
+      ASSERT_TRUE(w.WaitFor([&] { return w.app.state().stop.device_changed.load(); }));
+      if (escape) {
+        QTest::keyClick(w.Find<QLineEdit>("IDC_FILE_PATH"), Qt::Key_Escape);
+      } else {
+        w.dlg.close();
+      }
+      ASSERT_TRUE(w.WaitFor([&] { return load->isEnabled(); }));
+      EXPECT_EQ(asked, QStringList{QStringLiteral("A load is writing to the device. Stopping now "
+                                                  "leaves it without a complete list. Stop "
+                                                  "anyway?")});
+      EXPECT_EQ(ended, stop);
+      EXPECT_EQ(w.Log().contains(QStringLiteral("it holds no complete list now")), stop);
+      EXPECT_EQ(w.Find<CLampButton>("IDC_LAMP")->state(),
+                static_cast<int>(stop ? Lamp::Failure : Lamp::Success));
+      EXPECT_TRUE(w.dlg.isVisible());
+    }
+  }
+}
+
 TEST(Dialog, EscapeInAMessageBoxClosesOnlyTheBox) {
   Window w;
   bool box_seen = false;

@@ -219,5 +219,43 @@ TEST(CliJson, EveryPathPrintsOneDocument) {
   }
 }
 
+// A signal in the middle of a load: the job stops at the next frame boundary, tells what the
+// device holds, records "interrupted", and exits 128 + the signal.
+TEST(CliInterrupt, ASignalStopsTheLoadAtAFrameBoundary) {
+  TempDir dir;
+  const struct {
+    const char* signal;
+    int code;
+  } rows[] = {{"INT", 130}, {"TERM", 143}, {"HUP", 129}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.signal);
+    const std::string flash = dir.File("flash.bin");
+    const std::string record = dir.File("runs.jsonl");
+    const std::string out = dir.File("out.txt");
+    std::filesystem::remove(flash);
+    std::filesystem::remove(record);
+    // Each answer comes 10 ms late, so the load takes seconds; the signal goes once the
+    // percentage has moved, in the middle of writing.
+    const std::string script =
+        "env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" + Quote(QUORVANE_HIDSIM) +
+        " HIDSIM_MODE=loader HIDSIM_FAULT=delay=10 HIDSIM_FLASH=" + Quote(flash) + " " +
+        Quote(QUORVANE_CLI) + " load --record " + Quote(record) + " " + Quote(kExample) + " >" +
+        Quote(out) + " 2>&1 & pid=$!; until grep -q 'Progress: [1-9]' " + Quote(out) +
+        "; do sleep 0.02; done; kill -" + row.signal + " $pid; wait $pid";
+    const CliRun run = Shell(script);
+    EXPECT_EQ(run.code, row.code) << ReadFile(out);
+    const std::string told = ReadFile(out);
+    EXPECT_NE(told.find("] Stopped on request after the device's data was erased: it holds no "
+                        "complete list now. Run the load again.\n"),
+              std::string::npos)
+        << told;
+    EXPECT_TRUE(told.ends_with("Lamp: red (failed)\n")) << told;
+    const auto lines = Lines(ReadFile(record));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["outcome"], "interrupted");
+    EXPECT_NE(ReadFile(flash), kBlank);  // erased and partly written
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "device/frames.h"
 #include "sim/patterned_image.h"
@@ -481,6 +482,104 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      {},
                      sim::Mode::kLoader}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A request to stop (Ctrl+C, the window closing) honoured at the next frame boundary, in each
+// phase of a job: what the device holds afterwards and what the log says of it.
+struct StopCase {
+  const char* name;
+  sim::Mode mode;
+  bool erase_job;       // the Delete Data job instead of a load
+  const char* trigger;  // a log text, or "*progress" for the second percentage: the
+                        // request is made when it is told
+  int at_pause;         // or at this pause of the loader wait (0: none)
+  bool honoured;        // false: the job was past its last boundary and ends as ever
+  const char* last;     // the last log text
+  int flash;            // 0 blank, 1 part of the list, 2 the whole list
+  long reports;         // frames the device got; -1: some
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// An operator that makes the stop request when a given text is told.
+class StoppingOperator : public RecordingOperator {
+ public:
+  StoppingOperator(StopRequest& stop, std::string trigger)
+      : stop_(stop), trigger_(std::move(trigger)) {}
+  void AppendLog(std::string_view text) override {
+    RecordingOperator::AppendLog(text);
+    if (text == trigger_) stop_.requested = true;
+  }
+  void SetProgressText(std::string_view text) override {
+    RecordingOperator::SetProgressText(text);
+    if (trigger_ == "*progress" && progress.size() == 2) stop_.requested = true;
+  }
+
+ private:
+  StopRequest& stop_;
+  std::string trigger_;
+};
+
+class Stopping : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(Stopping, EndsAtAFrameBoundaryAndTellsWhatTheDeviceHolds) {
+  const StopCase& c = GetParam();
+  TempDir dir;
+  Harness h(c.mode);
+  StoppingOperator op(h.state.stop, c.trigger);
+  // Sixty barcodes: two sectors of flash.
+  std::string list = "Barcode\tName\n";
+  for (int i = 0; i < 60; ++i) {
+    list += std::to_string(4000000000000LL + i * 7919) + "\tArticle number " + std::to_string(i) +
+            " with a longer name\n";
+  }
+  op.path = dir.Write("list.txt", list);
+  int pauses = 0;
+  const Pause pause = [&](int) {
+    if (++pauses == c.at_pause) h.state.stop.requested = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  const bool done =
+      c.erase_job ? DeleteDataWorker(h.state, op, pause) : LoadFileWorker(h.state, op, pause);
+  EXPECT_EQ(done, !c.honoured);
+  EXPECT_EQ(h.state.stop.honoured.load(), c.honoured);
+  EXPECT_EQ(op.log.back(), c.last);
+  EXPECT_EQ(op.lamps.back(), c.honoured ? Lamp::Failure : Lamp::Success);
+  const auto flash = h.bus.flash();
+  const auto region = std::span(flash).subspan(FlashBase, 4096);
+  const bool blank = std::all_of(region.begin(), region.end(), [](auto b) { return b == 0xFF; });
+  const auto data = h.state.image->DataRegion();
+  const bool whole = std::equal(data.begin(), data.end(), flash.begin() + FlashBase);
+  EXPECT_EQ(blank ? 0 : whole ? 2 : 1, c.flash);
+  if (c.reports >= 0) {
+    EXPECT_EQ(h.bus.reports_from_host(), c.reports);
+  }
+  EXPECT_EQ(h.bus.open_handles(), 0);
+}
+
+const char* const kUnchanged =
+    "Stopped on request before anything was erased: the stored list is unchanged.";
+const char* const kIncomplete =
+    "Stopped on request after the device's data was erased: it holds no complete list now. Run "
+    "the load again.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Workflows, Stopping,
+    ::testing::Values(
+        StopCase{"BeforeTheTextCommands", sim::Mode::kApplication, false, "Start loading!", 0, true,
+                 kUnchanged, 0, 0},
+        StopCase{"WhileWaitingForTheLoader", sim::Mode::kApplication, false, "", 3, true,
+                 kUnchanged, 0, 2},
+        StopCase{"BeforeTheFirstErase", sim::Mode::kLoader, false, "Start loading!", 0, true,
+                 kUnchanged, 0, 0},
+        StopCase{"WhileWriting", sim::Mode::kLoader, false, "*progress", 0, true, kIncomplete, 1,
+                 -1},
+        StopCase{"AfterTheLastChunk", sim::Mode::kLoader, false, "Loading completed", 0, false,
+                 "Please double-click the button to exit loading mode\xA3\xA1\xA3\xA1", 2, -1},
+        StopCase{"EraseBeforeItsFrame", sim::Mode::kLoader, true, "Looking for equipment...", 0,
+                 true, kUnchanged, 0, 0}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct EraseFailureCase {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/stop_request.h"
 #include "convert/lookup_image.h"
 #include "device/device_link.h"
 #include "device/report_buffers.h"
@@ -51,6 +52,8 @@ struct AppState {
   std::atomic<bool> Require13Digits{true};
   BarcodeListPath list_path;
   DeviceJobGuard jobs;
+  // A request to stop the running job at its next frame boundary (Ctrl+C, the window closing).
+  StopRequest stop;
 };
 
 }  // namespace quorvane

@@ -40,6 +40,12 @@ DownloadResult DownloadImage(LinkSession& session, const LookupImage& image, con
   }
   std::uint8_t back[ChunkSize];
   const bool written = WalkChunks(length, [&](const Chunk& chunk) {
+    if (session.Stopping()) {
+      const bool first = chunk.sector == 0 && chunk.index == 0;
+      session.op.AppendLog(first ? messages::kStoppedUnchanged : messages::kStoppedIncomplete);
+      return false;
+    }
+    if (chunk.sector == 0 && chunk.index == 0) session.ChangingDevice();
     // Each sector is erased before its first chunk is written.
     if (chunk.index == 0 && EraseSector(session, device, base + FlashSectorSize * chunk.sector) ==
                                 FrameStatus::kFailed) {

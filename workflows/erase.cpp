@@ -16,6 +16,11 @@ EraseResult EraseData(LinkSession& session, const Pause& pause) {
     session.op.AppendLog(messages::kUndetectedDevice);
     return EraseResult::kFailed;
   }
+  if (session.Stopping()) {
+    session.op.AppendLog(messages::kStoppedUnchanged);
+    return EraseResult::kFailed;
+  }
+  session.ChangingDevice();
   session.op.SetProgressText("0%");
   session.op.AppendLog(messages::kEradicatingData);
   if (EraseSector(session, device, FlashBase) == FrameStatus::kFailed) return EraseResult::kFailed;

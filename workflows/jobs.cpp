@@ -17,12 +17,16 @@ namespace {
 // whoever acts on the returned command finds no job running. A job that finds another running
 // says so and gives its command back.
 template <class Body>
-bool RunJob(DeviceJobGuard& guard, Operator& op, Command command, Body&& body) {
+bool RunJob(DeviceJobGuard& guard, StopRequest& state_stop, Operator& op, Command command,
+            Body&& body) {
   if (!guard.TryAcquire()) {
     op.AppendLog(messages::kJobBusy);
     op.EnableCommand(command);
     return false;
   }
+  // A request made before the job began still counts; what it did is this job's own.
+  state_stop.device_changed = false;
+  state_stop.honoured = false;
   const bool done = body();
   guard.Release();
   op.EnableCommand(command);
@@ -38,7 +42,7 @@ bool Convert(AppState& state, Operator& op) {
 bool LoadFile(AppState& state, Operator& op, const Pause& pause) {
   state.image->Clear();
   op.SetLamp(Lamp::Busy);
-  LinkSession session{state.link, state.buffers, op};
+  LinkSession session{state.link, state.buffers, op, &state.stop};
   bool done = false;
   if (Convert(state, op)) {
     const DownloadResult result = DownloadImage(session, *state.image, pause);
@@ -56,7 +60,7 @@ bool LoadFile(AppState& state, Operator& op, const Pause& pause) {
 
 bool DeleteData(AppState& state, Operator& op, const Pause& pause) {
   op.SetLamp(Lamp::Busy);
-  LinkSession session{state.link, state.buffers, op};
+  LinkSession session{state.link, state.buffers, op, &state.stop};
   const bool erased = EraseData(session, pause) == EraseResult::kErased;
   state.link.CloseDeviceHandles();
   op.SetLamp(erased ? Lamp::Success : Lamp::Failure);
@@ -82,10 +86,10 @@ void TellVerdict(const LookupImage& image, const VerifyOutcome& outcome, Operato
 
 VerifyOutcome VerifyFileWorker(AppState& state, Operator& op, const Pause& pause) {
   VerifyOutcome outcome;
-  RunJob(state.jobs, op, Command::kLoadFile, [&] {
+  RunJob(state.jobs, state.stop, op, Command::kLoadFile, [&] {
     state.image->Clear();
     op.SetLamp(Lamp::Busy);
-    LinkSession session{state.link, state.buffers, op};
+    LinkSession session{state.link, state.buffers, op, &state.stop};
     if (Convert(state, op)) {
       outcome = VerifyImage(session, *state.image, pause);
       if (outcome.result == ReadBackResult::kRead) {
@@ -103,11 +107,13 @@ VerifyOutcome VerifyFileWorker(AppState& state, Operator& op, const Pause& pause
 }
 
 bool LoadFileWorker(AppState& state, Operator& op, const Pause& pause) {
-  return RunJob(state.jobs, op, Command::kLoadFile, [&] { return LoadFile(state, op, pause); });
+  return RunJob(state.jobs, state.stop, op, Command::kLoadFile,
+                [&] { return LoadFile(state, op, pause); });
 }
 
 bool DeleteDataWorker(AppState& state, Operator& op, const Pause& pause) {
-  return RunJob(state.jobs, op, Command::kDeleteData, [&] { return DeleteData(state, op, pause); });
+  return RunJob(state.jobs, state.stop, op, Command::kDeleteData,
+                [&] { return DeleteData(state, op, pause); });
 }
 
 }  // namespace quorvane

@@ -66,6 +66,10 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
     return DiscoveryResult::NotFound;
   }
   for (const char* command : {messages::kFirstTextCommand, messages::kSecondTextCommand}) {
+    if (session.Stopping()) {
+      session.op.AppendLog(messages::kStoppedUnchanged);
+      return DiscoveryResult::NotFound;
+    }
     if (SendTextCommand(session, command) == TextCommandResult::kNotSent) {
       return DiscoveryResult::NotFound;
     }
@@ -73,6 +77,10 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
   }
   // Only the loader's product id counts: an application or direct device is not yet there.
   for (int poll = 0; poll < LoaderPolls; ++poll) {
+    if (session.Stopping()) {
+      session.op.AppendLog(messages::kStoppedUnchanged);
+      return DiscoveryResult::NotFound;
+    }
     if (session.link.FindDevice() == DiscoveryResult::FoundLoader) {
       // Taken because it was the only one: say which it is when it tells another serial.
       if (key == FollowKey::kFirstLoader && session.link.identity.serial != before.serial) {

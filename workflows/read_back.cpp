@@ -63,6 +63,10 @@ VerifyOutcome VerifyImage(LinkSession& session, const LookupImage& image, const 
   ChunkProgress progress(session.op, length);
   std::uint8_t back[ChunkSize];
   const bool read = WalkChunks(length, [&](const Chunk& chunk) {
+    if (session.Stopping()) {
+      session.op.AppendLog(messages::kStoppedReading);
+      return false;
+    }
     if (ReadChunk(session, device, chunk.count, base + chunk.offset, back) ==
         FrameStatus::kFailed) {
       return false;
@@ -98,6 +102,11 @@ RegionReadOutcome ReadDataRegion(LinkSession& session, const Pause& pause) {
   // The walk stops once what the index tells has been read.
   WalkChunks(kMaxRegionLength, [&](const Chunk& chunk) {
     if (chunk.offset >= needed) return false;
+    if (session.Stopping()) {
+      session.op.AppendLog(messages::kStoppedReading);
+      failed = true;
+      return false;
+    }
     if (ReadChunk(session, device, chunk.count, FlashBase + chunk.offset, back) ==
         FrameStatus::kFailed) {
       failed = true;

@@ -45,6 +45,14 @@ std::string WaitingForLoader(int seconds_left);
 inline constexpr const char* kLoaderNeverCame =
     "The device took the text commands but did not come back as its loader within 60 "
     "seconds. Unplug it, plug it in again and start again.";
+// A job stopped on request, at a frame boundary: what the device holds now.
+inline constexpr const char* kStoppedUnchanged =
+    "Stopped on request before anything was erased: the stored list is unchanged.";
+inline constexpr const char* kStoppedIncomplete =
+    "Stopped on request after the device's data was erased: it holds no complete list now. "
+    "Run the load again.";
+inline constexpr const char* kStoppedReading =
+    "Stopped on request while reading; nothing was written to the device.";
 inline constexpr const char* kJobBusy = "Another device job is running. Please wait until it ends.";
 inline constexpr const char* kFixedPartOnly =
     "The region is blank or its index does not tell its length: only its fixed part was read.";

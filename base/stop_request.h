@@ -1,0 +1,24 @@
+#pragma once
+
+#include <atomic>
+
+namespace quorvane {
+
+// A request to stop a device job at its next frame boundary, made from another thread or a
+// signal handler (its atomics are lock-free), and what the job made of it.
+struct StopRequest {
+  std::atomic<bool> requested{false};
+  // Set by the job: it has erased or written the device's flash, so stopping now leaves the
+  // device without a complete list.
+  std::atomic<bool> device_changed{false};
+  // Set by the job when it stopped because of the request.
+  std::atomic<bool> honoured{false};
+
+  void Reset() {
+    requested = false;
+    device_changed = false;
+    honoured = false;
+  }
+};
+
+}  // namespace quorvane
