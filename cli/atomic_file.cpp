@@ -1,5 +1,6 @@
 #include "cli/atomic_file.h"
 
+#include "base/append_file.h"
 #include "base/regular_file.h"
 
 #include <cerrno>
@@ -32,8 +33,11 @@ bool SyncToDisk(std::FILE* file) {
 
 Status WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
   namespace fs = std::filesystem;
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  const std::string temporary = path + ".tmp-" + std::to_string(stamp);
+  // One name beside the file, ours alone: what a run that was killed left there is stale, and
+  // the next run clears it away.
+  const std::string temporary = path + kPartialSuffix;
+  std::error_code ignored;
+  fs::remove(temporary, ignored);
   std::FILE* raw = std::fopen(temporary.c_str(), "wbx");
   if (raw == nullptr) {
     return Error{"Cannot create " + temporary + ": " + SystemText(errno)};
@@ -42,13 +46,15 @@ Status WriteFileAtomically(const std::string& path, std::span<const std::uint8_t
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), raw) == bytes.size();
   const int write_error = errno;
   const bool synced = written && SyncToDisk(raw);
+  // A file that is replaced keeps its permissions.
+  std::error_code error;
+  const fs::perms mode = fs::status(path, error).permissions();
+  if (!error && mode != fs::perms::unknown) fs::permissions(temporary, mode, ignored);
   const bool closed = std::fclose(file.release()) == 0;
-  std::error_code ignored;
   if (!written || !synced || !closed) {
     fs::remove(temporary, ignored);
     return Error{"Cannot write " + temporary + ": " + SystemText(written ? errno : write_error)};
   }
-  std::error_code error;
   fs::rename(temporary, path, error);
   if (error) {
     fs::remove(temporary, ignored);
@@ -61,7 +67,13 @@ Result<std::string> ResolveOutputFile(const std::string& output, const std::stri
   namespace fs = std::filesystem;
   std::error_code error;
   const fs::file_status own = fs::symlink_status(output, error);
-  if (error || own.type() == fs::file_type::not_found) return output;  // a new file
+  if (error || own.type() == fs::file_type::not_found) {
+    // A new file: its folder must be there to take it.
+    if (const Status creatable = CheckAppendTarget(output, {input}); !creatable) {
+      return creatable.error();
+    }
+    return output;
+  }
   const fs::file_status target = fs::status(output, error);
   if (fs::is_symlink(own) && (error || !fs::is_regular_file(target))) {
     return Error{output +

@@ -8,14 +8,18 @@
 
 namespace quorvane::cli {
 
+// The temporary file beside a file being replaced: "dump.bin.quorvane-partial".
+inline constexpr const char* kPartialSuffix = ".quorvane-partial";
+
 // Writes `bytes` to `path` so that the path holds either its old content or all of the new
-// one: a temporary file beside it, flushed to disk, then renamed over it.
+// one: a temporary file beside it (kPartialSuffix; one left by a run that was killed is
+// removed first), flushed to disk, given the old file's permissions, then renamed over it.
 Status WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // Where `build` may write its image `output`, given that it reads `input`: the path itself,
 // or for a symbolic link the regular file it names. Refused when the target exists and is not
 // a regular file (a device, a FIFO, a folder, a link to nothing or to such a thing), or when it
-// is the input file itself.
+// is the input file itself. A new file needs an existing folder that can take it.
 Result<std::string> ResolveOutputFile(const std::string& output, const std::string& input);
 
 // Reads a whole regular file of at most `limit` bytes.

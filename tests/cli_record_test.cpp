@@ -257,5 +257,29 @@ TEST(CliInterrupt, ASignalStopsTheLoadAtAFrameBoundary) {
   }
 }
 
+// read's dump: its folder checked before the device is touched; a dump replaced keeps the old
+// file's permissions; what a killed run left beside it is cleared away.
+TEST(CliRead, TheDumpIsCheckedFirstAndReplacedInPlace) {
+  TempDir dir;
+  const std::string trace = dir.File("trace.txt");
+  const CliRun missing = testing::SimulatedCli(
+      {{"HIDSIM_MODE", "application"}, {"HIDSIM_TRACE", trace}},
+      {"read", "-o", dir.File("no/such/dump.bin")});
+  EXPECT_EQ(missing.code, 2);
+  EXPECT_NE(missing.out.find("does not exist"), std::string::npos) << missing.out;
+  EXPECT_EQ(ReadFile(trace).find("> "), std::string::npos);  // not one report: no restart
+
+  const std::string dump = dir.Write("dump.bin", "old");
+  ASSERT_EQ(chmod(dump.c_str(), 0640), 0);
+  const std::string stale = dir.Write("dump.bin.quorvane-partial", "left by a killed run");
+  const CliRun read = DeviceCli({{"HIDSIM_MODE", "loader"}}, {"read", "-o", dump});
+  EXPECT_EQ(read.code, 1) << read.out;  // a blank device: written, and told as blank
+  EXPECT_EQ(std::filesystem::file_size(dump), 2u << 20);
+  struct stat info {};
+  ASSERT_EQ(stat(dump.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_FALSE(std::filesystem::exists(stale));
+}
+
 }  // namespace
 }  // namespace quorvane
