@@ -1,6 +1,7 @@
 #include "base/code_page.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -48,6 +49,53 @@ std::string CodePageToUtf8(std::string_view text, bool* converted) {
     if (converted != nullptr) *converted = false;
     return std::string(text);
   }
+  out.resize(out.size() - to_left);
+  return out;
+#endif
+}
+
+std::string Utf8ToCodePage(std::string_view text) {
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return std::string(text);
+#ifdef _WIN32
+  const int length = static_cast<int>(text.size());
+  const int wide_length =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+  if (wide_length <= 0) return std::string(text);
+  std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), wide_length);
+  const int out_length =
+      WideCharToMultiByte(CP_ACP, 0, wide.data(), wide_length, nullptr, 0, "?", nullptr);
+  std::string out(static_cast<std::size_t>(out_length), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), wide_length, out.data(), out_length, "?", nullptr);
+  return out;
+#else
+  iconv_t convert = iconv_open("GBK", "UTF-8");
+  if (convert == reinterpret_cast<iconv_t>(-1)) return std::string(text);
+  std::string in(text);
+  std::string out(in.size() * 2 + 4, '\0');
+  char* from = in.data();
+  std::size_t from_left = in.size();
+  char* to = out.data();
+  std::size_t to_left = out.size();
+  while (from_left > 0) {
+    if (iconv(convert, &from, &from_left, &to, &to_left) != static_cast<std::size_t>(-1)) break;
+    if (errno != EILSEQ && errno != EINVAL) break;
+    // Not UTF-8 at all: kept as it is. A character GBK has no room for: one '?' for its bytes.
+    const auto lead = static_cast<unsigned char>(*from);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const bool utf8 = length > 1 && length <= from_left;
+    if (!utf8) {
+      iconv_close(convert);
+      return std::string(text);
+    }
+    *to++ = '?';
+    --to_left;
+    from += length;
+    from_left -= length;
+  }
+  iconv_close(convert);
   out.resize(out.size() - to_left);
   return out;
 #endif

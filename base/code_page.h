@@ -10,4 +10,9 @@ namespace quorvane {
 // `converted`, when given, is set to false.
 std::string CodePageToUtf8(std::string_view text, bool* converted = nullptr);
 
+// The other way: a UTF-8 text (a name the system or a device told) in the program's code page,
+// for a log entry. A character the code page cannot hold becomes '?'; bytes that are not UTF-8
+// are kept as they are.
+std::string Utf8ToCodePage(std::string_view text);
+
 }  // namespace quorvane

@@ -109,10 +109,30 @@ std::vector<std::pair<SimBus*, SimBus::Collection>> AllCollections() {
   return all;
 }
 
+// A UTF-8 text as hidapi hands out names: wide characters (UTF-32 here). A byte that is not
+// UTF-8 stands for itself.
 wchar_t* Wide(const char* text) {
   const std::size_t n = std::strlen(text);
   auto* out = static_cast<wchar_t*>(std::calloc(n + 1, sizeof(wchar_t)));
-  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(text[i]);
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < n;) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    std::uint32_t code = more == 0 ? lead : lead & (0x3F >> more);
+    bool whole = i + more < n;
+    for (std::size_t j = 1; whole && j <= more; ++j) {
+      const auto next = static_cast<unsigned char>(text[i + j]);
+      whole = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (!whole) {
+      code = lead;
+      i += 1;
+    } else {
+      i += more + 1;
+    }
+    out[k++] = static_cast<wchar_t>(code);
+  }
   return out;
 }
 

@@ -281,5 +281,29 @@ TEST(CliRead, TheDumpIsCheckedFirstAndReplacedInPlace) {
   EXPECT_FALSE(std::filesystem::exists(stale));
 }
 
+// Names from the HID layer and the file system are shown and stored as they are, never taken
+// for the list's code page: a serial shown by devices is one --device takes.
+TEST(CliNames, ShownAndStoredAsTheyAre) {
+  TempDir dir;
+  const std::string serial = "Caf\xC3\xA9";  // "Café" in UTF-8
+  const std::string list = dir.Write("liste-caf\xC3\xA9.txt", ReadFile(kExample));
+  const std::string record = dir.File("runs.jsonl");
+  const std::map<std::string, std::string> env = {{"HIDSIM_MODE", "loader"},
+                                                  {"HIDSIM_FAULT", "serial=" + serial},
+                                                  {"HIDSIM_SECOND", "loader"}};
+  const CliRun listed = testing::SimulatedCli(env, {"devices"});
+  EXPECT_NE(listed.out.find("serial " + serial + "  "), std::string::npos) << listed.out;
+  const CliRun json = testing::SimulatedCli(env, {"devices", "--json"});
+  EXPECT_EQ(nlohmann::json::parse(json.out)["devices"][0]["serial"], serial);
+  const CliRun verify =
+      testing::SimulatedCli(env, {"verify", "--device", serial, "--record", record, list});
+  EXPECT_EQ(verify.code, 1) << verify.out;  // reached and read: a blank device differs
+  EXPECT_NE(verify.out.find("working on /dev/hidraw-sim0 (serial " + serial), std::string::npos)
+      << verify.out;
+  const auto line = Lines(ReadFile(record)).at(0);
+  EXPECT_EQ(line["list"], list);
+  EXPECT_EQ(line["device"]["serial"], serial);
+}
+
 }  // namespace
 }  // namespace quorvane

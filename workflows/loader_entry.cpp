@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "base/code_page.h"
 #include "device/frame_operations.h"
 #include "workflows/workflow_messages.h"
 
@@ -15,10 +16,15 @@ void SleepPause(int milliseconds) {
 
 namespace {
 
+// A device's path and names, as the system tells them, in the log's code page.
+std::string ForLog(const std::string& described) {
+  return Utf8ToCodePage(described);
+}
+
 // The devices of a refusal, one line each.
 void TellPresent(LinkSession& session) {
   for (const PresentDevice& device : session.link.present) {
-    session.op.AppendLog("  " + device.identity().Describe());
+    session.op.AppendLog("  " + ForLog(device.identity().Describe()));
   }
 }
 
@@ -35,7 +41,7 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
   const DeviceIdentity before = session.link.identity;
   if (found != DiscoveryResult::NotFound && session.link.present.size() > 1) {
     session.op.AppendLog(std::to_string(session.link.present.size()) + messages::kSeveralDevices +
-                         before.Describe());
+                         ForLog(before.Describe()));
   }
   switch (found) {
     case DiscoveryResult::FoundLoader:
@@ -84,7 +90,7 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
     if (session.link.FindDevice() == DiscoveryResult::FoundLoader) {
       // Taken because it was the only one: say which it is when it tells another serial.
       if (key == FollowKey::kFirstLoader && session.link.identity.serial != before.serial) {
-        session.op.AppendLog(messages::kTakingLoader + session.link.identity.Describe());
+        session.op.AppendLog(messages::kTakingLoader + ForLog(session.link.identity.Describe()));
       }
       return DiscoveryResult::FoundLoader;
     }
