@@ -262,9 +262,9 @@ TEST(CliInterrupt, ASignalStopsTheLoadAtAFrameBoundary) {
 TEST(CliRead, TheDumpIsCheckedFirstAndReplacedInPlace) {
   TempDir dir;
   const std::string trace = dir.File("trace.txt");
-  const CliRun missing = testing::SimulatedCli(
-      {{"HIDSIM_MODE", "application"}, {"HIDSIM_TRACE", trace}},
-      {"read", "-o", dir.File("no/such/dump.bin")});
+  const CliRun missing =
+      testing::SimulatedCli({{"HIDSIM_MODE", "application"}, {"HIDSIM_TRACE", trace}},
+                            {"read", "-o", dir.File("no/such/dump.bin")});
   EXPECT_EQ(missing.code, 2);
   EXPECT_NE(missing.out.find("does not exist"), std::string::npos) << missing.out;
   EXPECT_EQ(ReadFile(trace).find("> "), std::string::npos);  // not one report: no restart
@@ -288,9 +288,8 @@ TEST(CliNames, ShownAndStoredAsTheyAre) {
   const std::string serial = "Caf\xC3\xA9";  // "Café" in UTF-8
   const std::string list = dir.Write("liste-caf\xC3\xA9.txt", ReadFile(kExample));
   const std::string record = dir.File("runs.jsonl");
-  const std::map<std::string, std::string> env = {{"HIDSIM_MODE", "loader"},
-                                                  {"HIDSIM_FAULT", "serial=" + serial},
-                                                  {"HIDSIM_SECOND", "loader"}};
+  const std::map<std::string, std::string> env = {
+      {"HIDSIM_MODE", "loader"}, {"HIDSIM_FAULT", "serial=" + serial}, {"HIDSIM_SECOND", "loader"}};
   const CliRun listed = testing::SimulatedCli(env, {"devices"});
   EXPECT_NE(listed.out.find("serial " + serial + "  "), std::string::npos) << listed.out;
   const CliRun json = testing::SimulatedCli(env, {"devices", "--json"});

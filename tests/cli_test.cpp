@@ -116,7 +116,8 @@ TEST(CliBuild, RejectionWritesNothingAndKeepsTheOldImage) {
 
   const CliRun unwritable = Cli({"build", "--any-length", list, "-o", dir.File("no/such/dir.img")});
   EXPECT_EQ(unwritable.code, 2);
-  EXPECT_NE(unwritable.out.find("no/such/dir.img: the folder"), std::string::npos) << unwritable.out;
+  EXPECT_NE(unwritable.out.find("no/such/dir.img: the folder"), std::string::npos)
+      << unwritable.out;
   EXPECT_EQ(unwritable.out.find("Size is:"), std::string::npos);  // refused before the list
 }
 

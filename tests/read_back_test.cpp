@@ -151,5 +151,36 @@ TEST(ReadBack, TheRegionComesBackAsLoadedOrBlank) {
   EXPECT_EQ(blank.bus.open_handles(), 0);
 }
 
+// One byte changed on the way is told: the region is read twice and the reads compared, since
+// the flash holds no checksum and a reply's leading bytes are not examined.
+TEST(ReadBack, AByteChangedInTransferIsNotCalledSound) {
+  TempDir dir;
+  Harness clean(sim::Mode::kLoader);
+  Load(clean, dir);
+  const long loaded = clean.bus.reports_from_host();
+  LinkSession session{clean.state.link, clean.state.buffers, clean.op};
+  const RegionReadOutcome read = ReadDataRegion(session, kNoWait);
+  clean.state.link.CloseDeviceHandles();
+  ASSERT_EQ(read.result, ReadBackResult::kRead);
+  EXPECT_FALSE(read.reads_differ_at);
+  EXPECT_EQ(clean.op.log.back(),
+            "Read twice: both reads agree. The index is checked below; the flash holds no "
+            "checksum of the records.");
+  const long chunks = (static_cast<long>(read.region.size()) + 51) / 52;
+
+  // The same device, one byte of the second read's second chunk changed on the way.
+  Harness h(sim::Mode::kLoader, "corrupt@" + std::to_string(loaded + chunks + 2));
+  Load(h, dir);
+  LinkSession faulty{h.state.link, h.state.buffers, h.op};
+  const RegionReadOutcome differs = ReadDataRegion(faulty, kNoWait);
+  h.state.link.CloseDeviceHandles();
+  EXPECT_EQ(differs.result, ReadBackResult::kFailed);
+  EXPECT_EQ(differs.reads_differ_at, 52u);  // the changed byte is the chunk's first
+  EXPECT_EQ(h.op.log.back(),
+            "Read twice, the device's data differs between the reads (first at flash address "
+            "0x120034): the connection is not reliable. Check the cable and read again.");
+  EXPECT_EQ(h.bus.open_handles(), 0);
+}
+
 }  // namespace
 }  // namespace quorvane

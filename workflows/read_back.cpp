@@ -125,6 +125,30 @@ RegionReadOutcome ReadDataRegion(LinkSession& session, const Pause& pause) {
   });
   if (failed) return outcome;
   if (!outcome.fixed_part_only) region.resize(std::min(region.size(), needed));
+  // The second read, chunk by chunk over the same bytes.
+  const bool again = WalkChunks(region.size(), [&](const Chunk& chunk) {
+    if (session.Stopping()) {
+      session.op.AppendLog(messages::kStoppedReading);
+      return false;
+    }
+    if (ReadChunk(session, device, chunk.count, FlashBase + chunk.offset, back) ==
+        FrameStatus::kFailed) {
+      return false;
+    }
+    const auto first = region.begin() + static_cast<std::ptrdiff_t>(chunk.offset);
+    const auto differs = std::mismatch(back, back + chunk.count, first);
+    if (differs.first != back + chunk.count && !outcome.reads_differ_at) {
+      outcome.reads_differ_at = chunk.offset + static_cast<std::size_t>(differs.first - back);
+    }
+    return true;
+  });
+  if (!again) return outcome;
+  if (outcome.reads_differ_at) {
+    session.op.AppendLog(
+        messages::ReadsDiffer(static_cast<std::uint32_t>(FlashBase + *outcome.reads_differ_at)));
+    return outcome;
+  }
+  session.op.AppendLog(messages::kReadsAgree);
   SendClosingCommand(session, device, outcome.mode);
   session.op.SetProgressText("100%");
   outcome.result = ReadBackResult::kRead;

@@ -43,8 +43,13 @@ struct RegionReadOutcome {
   // True when the region is blank or its index does not tell its length: only its fixed part
   // (the index up to the first entry) was read.
   bool fixed_part_only = false;
+  // The flash holds no checksum and a reply's leading bytes are not examined, so one read
+  // cannot tell a byte changed on the way. The region is read a second time and compared:
+  // where the two differ, the first offset that does (and the result is kFailed).
+  std::optional<std::size_t> reads_differ_at;
 };
 
+// Reads the data region as far as its own index tells, twice, and compares the two reads.
 RegionReadOutcome ReadDataRegion(LinkSession& session, const Pause& pause = SleepPause);
 
 // Where an offset of the data region lies, in the device's terms: "the group size", "group

@@ -25,6 +25,12 @@ std::string DeviceDiffers(std::uint32_t flash_address, const std::string& where,
          " of " + std::to_string(chunks) + " chunks differ.";
 }
 
+std::string ReadsDiffer(std::uint32_t flash_address) {
+  return "Read twice, the device's data differs between the reads (first at flash address " +
+         Hex(flash_address, 6) +
+         "): the connection is not reliable. Check the cable and read again.";
+}
+
 std::string WaitingForLoader(int seconds_left) {
   return "The device took the text commands; waiting for it to restart as its loader (" +
          std::to_string(seconds_left) + " s left).";

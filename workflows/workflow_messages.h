@@ -57,6 +57,12 @@ inline constexpr const char* kJobBusy = "Another device job is running. Please w
 inline constexpr const char* kFixedPartOnly =
     "The region is blank or its index does not tell its length: only its fixed part was read.";
 
+// The read job reads the region twice: what it can tell of the link from that.
+inline constexpr const char* kReadsAgree =
+    "Read twice: both reads agree. The index is checked below; the flash holds no checksum of "
+    "the records.";
+std::string ReadsDiffer(std::uint32_t flash_address);
+
 // The verify job's verdicts: "The device holds this list: 36 barcodes, 4259 bytes, CRC
 // 0x6ACD1B27." or where it first differs ("in the record of barcode …") and how many chunks do.
 std::string DeviceHoldsList(std::size_t barcodes, std::uint32_t length, std::uint32_t crc);
