@@ -61,10 +61,10 @@ class BoundedWriter {
     if (!SpinUntil(done)) {
       std::unique_lock lock(s.mutex);
       if (!s.wake.wait_for(lock, std::chrono::milliseconds(limit_ms), done)) {
-        // The writer keeps the device and closes it once the system lets the write go.
+        // The writer keeps the device and closes it once the system lets the write go; the
+        // backend keeps the writer until then.
         s.abandoned = true;
-        lock.unlock();
-        thread_.detach();
+        s.backend->AdoptAbandonedWrite(std::move(thread_));
         return TransferOutcome::kTimedOut;
       }
     }
@@ -106,6 +106,7 @@ class BoundedWriter {
         s.phase.store(kDone, std::memory_order_release);
         if (s.abandoned) {
           s.backend->Close(s.device);
+          s.backend->AbandonedWriteEnded();
           return;
         }
       }

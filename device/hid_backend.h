@@ -1,8 +1,12 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorvane {
@@ -24,7 +28,8 @@ struct HidDevice;  // an open device, owned by the backend
 // in for the system's. The real one calls hidapi.
 class HidBackend {
  public:
-  virtual ~HidBackend() = default;
+  // A backend that goes away waits for the writes the link gave up on (see EndAbandonedWrites).
+  virtual ~HidBackend();
 
   // The collections of the present interfaces with this vendor id, in the system's order.
   virtual std::vector<HidDeviceInfo> Enumerate(std::uint16_t vendor_id) = 0;
@@ -43,6 +48,25 @@ class HidBackend {
   // True when a write can block past its time limit inside the system, so the link must bound
   // it itself.
   virtual bool WritesMayBlock() const = 0;
+
+  // A write the link stopped waiting for, still held by the system: its thread closes the
+  // device once the system lets go, then calls AbandonedWriteEnded. The backend keeps it, so
+  // that the thread is done before the backend's services are.
+  void AdoptAbandonedWrite(std::thread thread);
+  void AbandonedWriteEnded();
+  // How long a backend that goes away waits for such writes before it leaves them be.
+  static constexpr std::chrono::milliseconds kAbandonedWriteWait{10000};
+
+ protected:
+  // Waits (up to kAbandonedWriteWait) for the abandoned writes to end. A backend whose services
+  // end with it (hid_exit) calls this first in its destructor.
+  void EndAbandonedWrites();
+
+ private:
+  std::mutex abandoned_mutex_;
+  std::condition_variable abandoned_ended_;
+  std::vector<std::thread> abandoned_;
+  int abandoned_running_ = 0;
 };
 
 }  // namespace quorvane

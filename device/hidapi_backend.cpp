@@ -86,6 +86,8 @@ HidapiBackend::HidapiBackend() {
 }
 
 HidapiBackend::~HidapiBackend() {
+  // A write the link gave up on is still in the system: hidapi stays up until it has ended.
+  EndAbandonedWrites();
   hid_exit();
 }
 

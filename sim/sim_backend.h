@@ -16,6 +16,8 @@ class SimBackend : public HidBackend {
   explicit SimBackend(SimBus& bus, bool writes_may_block = true)
       : buses_{&bus}, writes_may_block_(writes_may_block) {}
   explicit SimBackend(std::initializer_list<SimBus*> buses) : buses_(buses) {}
+  // A write given up on still closes its handle through this backend: it ends first.
+  ~SimBackend() override { EndAbandonedWrites(); }
 
   std::vector<HidDeviceInfo> Enumerate(std::uint16_t vendor_id) override {
     std::vector<HidDeviceInfo> found;

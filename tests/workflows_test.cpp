@@ -582,6 +582,27 @@ INSTANTIATE_TEST_SUITE_P(
                  true, kUnchanged, 0, 0}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// A write the link gave up on is still held by the system when the job ends; the backend
+// that goes away (the CLI's, as its command returns) waits for it to end and close its device.
+TEST(Workflows, ABackendGoingAwayWaitsForTheWriteItGaveUpOn) {
+  TempDir dir;
+  sim::BusSettings settings;
+  settings.mode = sim::Mode::kLoader;
+  settings.stall_time = std::chrono::milliseconds(800);
+  ASSERT_TRUE(sim::ParseDeviceWords("stall@2", settings));
+  sim::SimBus bus(settings);
+  {
+    sim::SimBackend backend(bus);
+    AppState state(backend);
+    state.link.limits = Harness::kShortLimits;
+    RecordingOperator op;
+    op.path = WriteList(dir);
+    EXPECT_FALSE(LoadFileWorker(state, op));
+    EXPECT_EQ(bus.open_handles(), 1);  // the stalled write still holds the device
+  }
+  EXPECT_EQ(bus.open_handles(), 0);
+}
+
 struct EraseFailureCase {
   const char* name;
   std::optional<sim::Mode> mode;

@@ -1,0 +1,40 @@
+#include "device/hid_backend.h"
+
+namespace quorvane {
+
+HidBackend::~HidBackend() {
+  EndAbandonedWrites();
+}
+
+void HidBackend::AdoptAbandonedWrite(std::thread thread) {
+  std::lock_guard lock(abandoned_mutex_);
+  abandoned_.push_back(std::move(thread));
+  ++abandoned_running_;
+}
+
+void HidBackend::AbandonedWriteEnded() {
+  {
+    std::lock_guard lock(abandoned_mutex_);
+    --abandoned_running_;
+  }
+  abandoned_ended_.notify_all();
+}
+
+void HidBackend::EndAbandonedWrites() {
+  std::unique_lock lock(abandoned_mutex_);
+  const bool ended =
+      abandoned_ended_.wait_for(lock, kAbandonedWriteWait, [&] { return abandoned_running_ == 0; });
+  std::vector<std::thread> threads = std::move(abandoned_);
+  abandoned_.clear();
+  lock.unlock();
+  for (std::thread& thread : threads) {
+    // Ended: its last step is done or nearly so. Still held by the system: left to the process.
+    if (ended) {
+      thread.join();
+    } else {
+      thread.detach();
+    }
+  }
+}
+
+}  // namespace quorvane
