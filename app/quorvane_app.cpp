@@ -3,8 +3,10 @@
 #include <QKeyEvent>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/quorvane_dlg.h"
+#include "device/frames.h"
 
 namespace quorvane {
 
@@ -38,6 +40,16 @@ CQuorvaneApp::CQuorvaneApp(int& argc, char** argv, HidBackend& backend)
     : m_application(argc, argv), m_state(backend) {
   m_dialog = std::make_unique<CQuorvaneDlg>(m_state);
   m_dialog->SetProgramEnd(EndProgramNow);
+  // The one setting the window reads: the bytes a direct device expects in its query.
+  if (const char* setting = std::getenv("QUORVANE_QUERY_PATTERN"); setting != nullptr) {
+    if (const auto pattern = ParseQueryPattern(setting)) {
+      m_state.link.query_pattern = *pattern;
+    } else {
+      m_dialog->OnAppendLog(
+          std::string("QUORVANE_QUERY_PATTERN is not four bytes in hex, such "
+                      "as 51,56,44,54: the built-in query pattern is used."));
+    }
+  }
   m_keys = std::make_unique<MainWindowKeys>(*m_dialog, [this] {
     if (m_dialog->EndRequested()) EndProgramNow();
   });

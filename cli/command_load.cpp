@@ -71,7 +71,7 @@ struct EraseOptions {
   bool yes = false;
   std::vector<std::string> names;  // erase takes none
   std::string record;
-  std::string device;
+  DeviceOptions device;
 };
 
 Outcome RunErase(const EraseOptions& options, Console& console) {

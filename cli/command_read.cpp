@@ -53,7 +53,7 @@ struct ReadOptions {
   std::string output;
   bool json = false;
   std::vector<std::string> names;  // read takes none
-  std::string device;
+  DeviceOptions device;
 };
 
 Outcome RunRead(const ReadOptions& options, Console& console) {

@@ -7,6 +7,7 @@
 #include "cli/command.h"
 #include "cli/interrupt.h"
 #include "cli/job_record.h"
+#include "cli/list_options.h"
 #include "device/device_link.h"
 #include "device/hidapi_backend.h"
 #include "workflows/app_state.h"
@@ -39,7 +40,8 @@ class DeviceJob;
 // Before a device job: the record's target checked (refused as an I/O error, with nothing
 // sent to any device), then the device settled (a refusal is told on `err` and recorded).
 // What the command ends with when the job may not start.
-std::optional<Outcome> StartDeviceJob(DeviceJob& job, JobRecord& record, const std::string& device,
+std::optional<Outcome> StartDeviceJob(DeviceJob& job, JobRecord& record,
+                                      const DeviceOptions& device,
                                       const std::vector<std::string>& others, std::FILE* err);
 
 // What a device job ended with, from whether it was `done`, whether it stopped on request, and

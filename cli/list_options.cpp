@@ -8,8 +8,11 @@ void AddRecordOption(CLI::App& command, std::string& record) {
   command.add_option("--record", record, "append one JSON line for the run to FILE");
 }
 
-void AddDeviceOption(CLI::App& command, std::string& device) {
-  command.add_option("--device", device, "the device to work on, by path or serial number");
+void AddDeviceOption(CLI::App& command, DeviceOptions& device) {
+  command.add_option("--device", device.device,
+                     "the device to work on, by path, USB port or serial number");
+  command.add_option("--query-pattern", device.query_pattern,
+                     "the four bytes a direct device expects in its query");
 }
 
 void AddListOptions(CLI::App& command, ListOptions& options, unsigned extras) {

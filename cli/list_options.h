@@ -9,15 +9,21 @@
 
 namespace quorvane::cli {
 
+// Which device a device job works on, and how it speaks to it.
+struct DeviceOptions {
+  std::string device;         // --device PATH|PORT|SERIAL
+  std::string query_pattern;  // --query-pattern BYTES; empty: QUORVANE_QUERY_PATTERN or built-in
+};
+
 // The words shared by the commands that read a barcode list.
 struct ListOptions {
   bool any_length = false;         // the 13-digit check is off
   std::vector<std::string> names;  // the words that are not options; one list among them
   std::string list;
-  std::string output;  // -o, where the command takes one
-  bool json = false;   // --json: one JSON document instead of the texts
-  std::string record;  // --record FILE: a JSON line appended for the run
-  std::string device;  // --device PATH|SERIAL: the device to work on
+  std::string output;    // -o, where the command takes one
+  bool json = false;     // --json: one JSON document instead of the texts
+  std::string record;    // --record FILE: a JSON line appended for the run
+  DeviceOptions device;  // --device, --query-pattern
 };
 
 // The further options a command takes beside the list.
@@ -34,7 +40,7 @@ void AddListOptions(CLI::App& command, ListOptions& options, unsigned extras);
 
 // Registers --record FILE and --device PATH|SERIAL, for the device jobs.
 void AddRecordOption(CLI::App& command, std::string& record);
-void AddDeviceOption(CLI::App& command, std::string& device);
+void AddDeviceOption(CLI::App& command, DeviceOptions& device);
 
 // Takes the one list from the parsed words; with kOutput, -o FILE is required. When the words
 // do not fit, says what is wrong and prints the command's `help` on `err`, and returns false.

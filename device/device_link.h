@@ -8,6 +8,7 @@
 
 #include "base/nodiscard.h"
 #include "device/device_handle.h"
+#include "device/frames.h"
 #include "device/hid_backend.h"
 
 namespace quorvane {
@@ -120,6 +121,8 @@ class DeviceLink {
   std::string DevicePath;
   DeviceCaps caps;
   TransferLimits limits;
+  // The four bytes a direct device expects in its query (the built-in ones unless set).
+  QueryBytes query_pattern = QueryPattern();
   // What the last discovery found, for the job's record.
   DiscoveryResult last_found = DiscoveryResult::NotFound;
   // How the job's first discovery went: whether it reached a device at all, for the tools that

@@ -84,7 +84,7 @@ FrameStatus FinishDirect(LinkSession& session, DeviceHandle& device, std::uint8_
 }
 
 DirectAnswer QueryDirect(LinkSession& session) {
-  BuildQueryDirect(session.buffers.OutputReport);
+  BuildQueryDirect(session.buffers.OutputReport, session.link.query_pattern);
   DeviceHandle device = OpenDevice(session);
   if (!device.valid()) {
     session.op.AppendLog(messages::kDeviceDoesNotExist);

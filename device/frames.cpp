@@ -1,5 +1,7 @@
 #include "device/frames.h"
 
+#include <cctype>
+
 #include <algorithm>
 #include <cstring>
 
@@ -29,8 +31,33 @@ std::uint8_t SumOf(const Report& report, std::size_t first, std::size_t last) {
 
 }  // namespace
 
-std::array<std::uint8_t, 4> QueryPattern() {
+QueryBytes QueryPattern() {
   return {QUORVANE_QUERY_PATTERN};
+}
+
+std::optional<QueryBytes> ParseQueryPattern(std::string_view text) {
+  QueryBytes bytes{};
+  std::size_t count = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == ',' || text[at] == ' ') {
+      ++at;
+      continue;
+    }
+    if (text.substr(at, 2) == "0x" || text.substr(at, 2) == "0X") at += 2;
+    unsigned value = 0;
+    std::size_t digits = 0;
+    for (; at < text.size() && std::isxdigit(static_cast<unsigned char>(text[at])); ++at) {
+      const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[at])));
+      value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : c - 'a' + 10);
+      ++digits;
+    }
+    if (digits == 0 || digits > 2 || count == bytes.size()) return std::nullopt;
+    if (at < text.size() && text[at] != ',' && text[at] != ' ') return std::nullopt;
+    bytes[count++] = static_cast<std::uint8_t>(value);
+  }
+  if (count != bytes.size()) return std::nullopt;
+  return bytes;
 }
 
 std::uint8_t Sum8(std::span<const std::uint8_t> bytes) {
@@ -82,11 +109,10 @@ void BuildFinishDirect(Report& report, std::uint8_t value) {
   PutCrc(report, 2);
 }
 
-void BuildQueryDirect(Report& report) {
+void BuildQueryDirect(Report& report, const QueryBytes& pattern) {
   report.fill(0);
   report[1] = 0x64;
   report[2] = 0x04;
-  const auto pattern = QueryPattern();
   std::copy(pattern.begin(), pattern.end(), report.begin() + 3);
   PutCrc(report, 6);
 }

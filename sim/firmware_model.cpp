@@ -65,7 +65,7 @@ Report FirmwareModel::Handle(const Report& frame) {
     return reply;
   }
   if (frame[1] == 0x64) {  // query of a direct device
-    const auto pattern = QueryPattern();
+    const auto& pattern = query_pattern;
     const bool valid = CrcHolds(frame, 6) && frame[2] == 0x04 &&
                        std::equal(pattern.begin(), pattern.end(), frame.begin() + 3);
     reply[2] = valid && mode_ == Mode::kDirect ? direct_answer : 0;

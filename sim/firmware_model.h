@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "device/frames.h"
+
 namespace quorvane::sim {
 
 inline constexpr std::size_t FlashSize = 2u << 20;
@@ -36,8 +38,9 @@ class FirmwareModel {
   bool loader_requested() const { return loader_requested_; }
   void clear_loader_request() { loader_requested_ = false; }
 
-  std::uint8_t direct_answer = 1;  // what a direct device answers a valid query with
-  bool stay = false;               // an application that never switches to its loader
+  std::uint8_t direct_answer = 1;             // what a direct device answers a valid query with
+  QueryBytes query_pattern = QueryPattern();  // what its firmware expects in the query
+  bool stay = false;                          // an application that never switches to its loader
 
  private:
   Report HandleFlashFrame(const Report& frame, Report reply);

@@ -79,6 +79,12 @@ bool ParseDeviceWords(const std::string& text, BusSettings& settings) {
     } else if (word.rfind("delay=", 0) == 0) {
       if (!ParseNumber(word.substr(6), n) || n > 10000) return false;
       settings.reply_delay = std::chrono::milliseconds(n);
+    } else if (word.rfind("pattern=", 0) == 0) {
+      // Four hex bytes joined by '-' here, since ',' separates the words: pattern=12-34-56-78.
+      std::string bytes = word.substr(8);
+      std::replace(bytes.begin(), bytes.end(), '-', ' ');
+      settings.query_pattern = ParseQueryPattern(bytes);
+      if (!settings.query_pattern) return false;
     } else if (word.rfind("path=", 0) == 0) {
       settings.path = word.substr(5);
     } else if (word.rfind("port=", 0) == 0) {
@@ -102,6 +108,7 @@ SimBus::SimBus(BusSettings settings) : settings_(std::move(settings)) {
   model_ = std::make_unique<FirmwareModel>(settings_.mode.value_or(Mode::kApplication));
   model_->stay = settings_.stay;
   if (settings_.answer) model_->direct_answer = *settings_.answer;
+  if (settings_.query_pattern) model_->query_pattern = *settings_.query_pattern;
   if (!settings_.flash_file.empty()) {
     std::ifstream in(settings_.flash_file, std::ios::binary);
     if (in) {

@@ -40,6 +40,7 @@ struct BusSettings {
   Faults faults;
   bool stay = false;
   std::optional<std::uint8_t> answer;
+  std::optional<QueryBytes> query_pattern;  // what a direct device expects; nothing: built-in
   std::string flash_file;  // where the flash is kept between runs; empty: memory only
   std::string trace_file;  // where every report is appended; empty: no trace
   std::chrono::milliseconds stall_time{5000};   // how long a stalled write blocks

@@ -503,5 +503,29 @@ TEST(CliDeviceChoice, NamesAPathPortOrUniqueSerial) {
   }
 }
 
+// A direct device's query pattern is a setting: --query-pattern, else QUORVANE_QUERY_PATTERN,
+// else the built-in bytes.
+TEST(CliDeviceChoice, TheQueryPatternIsASetting) {
+  TempDir dir;
+  const std::map<std::string, std::string> device = {{"HIDSIM_MODE", "direct"},
+                                                     {"HIDSIM_FLASH", dir.File("flash.bin")},
+                                                     {"HIDSIM_FAULT", "pattern=12-34-56-78"}};
+  const CliRun refused = DeviceCli(device, {"load", kExample});  // the built-in bytes
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.out.find("] Undetected device\n"), std::string::npos);
+  const CliRun taken =
+      DeviceCli(device, {"load", "--query-pattern", "0x12 0x34 0x56 0x78", kExample});
+  EXPECT_EQ(taken.code, 0) << taken.out;
+  setenv("QUORVANE_QUERY_PATTERN", "12,34,56,78", 1);
+  EXPECT_EQ(DeviceCli(device, {"verify", kExample}).code, 0);
+  setenv("QUORVANE_QUERY_PATTERN", "12,34", 1);
+  const CliRun bad = DeviceCli(device, {"verify", kExample});
+  unsetenv("QUORVANE_QUERY_PATTERN");
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_NE(bad.out.find("the query pattern '12,34' (QUORVANE_QUERY_PATTERN) is not four bytes"),
+            std::string::npos)
+      << bad.out;
+}
+
 }  // namespace
 }  // namespace quorvane
