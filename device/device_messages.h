@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The texts the device link tells the operator.
 namespace quorvane::messages {
 
@@ -19,5 +21,9 @@ inline constexpr const char* kFinishLoadingLoadFailure = " Load failure!";
 inline constexpr const char* kFinishLoadingCheckFailure = " Check failure!";
 inline constexpr const char* kFinishDirectLoadFailure = "Load failure!";
 inline constexpr const char* kFinishDirectCheckFailure = "Check failure!";
+
+// Told after a text of the three above when the system would not open the device: its reason
+// and what fixes it on this system.
+std::string CannotOpen(const std::string& path, const std::string& reason);
 
 }  // namespace quorvane::messages

@@ -50,6 +50,11 @@ DeviceHandle OpenDevice(LinkSession& session) {
   return DeviceHandle(backend, backend.Open(session.link.DevicePath));
 }
 
+void TellOpenFailure(LinkSession& session) {
+  session.op.AppendLog(
+      messages::CannotOpen(session.link.DevicePath, session.link.backend().LastError(nullptr)));
+}
+
 FrameStatus EraseSector(LinkSession& session, DeviceHandle& device, std::uint64_t address) {
   BuildEraseSector(session.buffers.OutputReport, address);
   return Exchange(session, device, kErase);
@@ -88,6 +93,7 @@ DirectAnswer QueryDirect(LinkSession& session) {
   DeviceHandle device = OpenDevice(session);
   if (!device.valid()) {
     session.op.AppendLog(messages::kDeviceDoesNotExist);
+    TellOpenFailure(session);
     return {DirectAnswer::Kind::kNotOpened};
   }
   if (WriteReport(session, device) == FrameStatus::kFailed ||
@@ -106,6 +112,7 @@ TextCommandResult SendTextCommand(LinkSession& session, std::string_view text) {
   DeviceHandle device = OpenDevice(session);
   if (!device.valid()) {
     session.op.AppendLog(messages::kEquipmentDoesNotExist);
+    TellOpenFailure(session);
     session.link.CloseDeviceHandles();
     return TextCommandResult::kNotSent;
   }

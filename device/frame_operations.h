@@ -48,4 +48,8 @@ TextCommandResult SendTextCommand(LinkSession& session, std::string_view text);
 // Opens the link's DevicePath for frame transfers.
 DeviceHandle OpenDevice(LinkSession& session);
 
+// After an open of DevicePath failed and its Part's text was told: the system's reason and
+// what fixes it, on the line after.
+void TellOpenFailure(LinkSession& session);
+
 }  // namespace quorvane

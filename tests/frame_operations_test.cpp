@@ -247,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P(FrameOperations, Query,
                                                      "",
                                                      DirectAnswer::Kind::kNotOpened,
                                                      0,
-                                                     {"log: Device does not exist"}}),
+                                                     {"log: Device does not exist",
+                                                      "log: " + testing::kSimCannotOpen}}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(SendTextCommand, BothCommandsSwitchTheApplicationToItsLoader) {

@@ -100,14 +100,14 @@ TEST(Verify, ALoaderEntryThatFailsEndsRedWithItsReason) {
     const char* name;
     std::optional<sim::Mode> mode;
     const char* faults;
-    const char* last;
+    std::string last;
   } cases[] = {
       {"no device", std::nullopt, "", "Undetected device"},
       {"a direct device that says no", sim::Mode::kDirect, "answer=0", "Undetected device"},
       {"an application that never restarts", sim::Mode::kApplication, "stay",
        "The device took the text commands but did not come back as its loader within 60 seconds. "
        "Unplug it, plug it in again and start again."},
-      {"a path that does not open", sim::Mode::kLoader, "noopen@2", "Equipment does not exist"},
+      {"a path that does not open", sim::Mode::kLoader, "noopen@2", testing::kSimCannotOpen},
       {"a read that is not answered", sim::Mode::kLoader, "noreply@1", "SPIR Check failure!"},
   };
   for (const auto& c : cases) {

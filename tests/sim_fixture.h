@@ -5,6 +5,7 @@
 #include "device/frame_operations.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_bus.h"
+#include "tests/sim_texts.h"
 #include "tests/test_support.h"
 
 namespace quorvane::testing {

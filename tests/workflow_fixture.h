@@ -10,6 +10,7 @@
 
 #include "sim/sim_backend.h"
 #include "sim/sim_bus.h"
+#include "tests/sim_texts.h"
 #include "tests/test_support.h"
 #include "workflows/app_state.h"
 

@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PathDoesNotOpen",
                     sim::Mode::kLoader,
                     "noopen@2",
-                    {"Start loading!", "Equipment does not exist"},
+                    {"Start loading!", "Equipment does not exist", testing::kSimCannotOpen},
                     {},
                     0},
         FailureCase{
@@ -652,7 +652,7 @@ INSTANTIATE_TEST_SUITE_P(
         EraseFailureCase{"PathDoesNotOpen",
                          sim::Mode::kLoader,
                          "noopen@2",
-                         {"Looking for equipment...", "Undetected device"},
+                         {"Looking for equipment...", "Undetected device", testing::kSimCannotOpen},
                          {},
                          0}),
     [](const auto& param_info) { return std::string(param_info.param.name); });

@@ -36,6 +36,7 @@ DownloadResult DownloadImage(LinkSession& session, const LookupImage& image, con
   DeviceHandle device = OpenDevice(session);
   if (!device.valid()) {
     session.op.AppendLog(messages::kEquipmentDoesNotExist);
+    TellOpenFailure(session);
     return DownloadResult::DownloadFailed;
   }
   std::uint8_t back[ChunkSize];

@@ -14,6 +14,7 @@ EraseResult EraseData(LinkSession& session, const Pause& pause) {
   DeviceHandle device = OpenDevice(session);
   if (!device.valid()) {
     session.op.AppendLog(messages::kUndetectedDevice);
+    TellOpenFailure(session);
     return EraseResult::kFailed;
   }
   if (session.Stopping()) {

@@ -25,7 +25,10 @@ DeviceHandle EnterAndOpen(LinkSession& session, const Pause& pause, const char* 
   found = EnterLoader(session, pause);
   if (found == DiscoveryResult::NotFound) return {};
   DeviceHandle device = OpenDevice(session);
-  if (!device.valid()) session.op.AppendLog(messages::kEquipmentDoesNotExist);
+  if (!device.valid()) {
+    session.op.AppendLog(messages::kEquipmentDoesNotExist);
+    TellOpenFailure(session);
+  }
   return device;
 }
 
