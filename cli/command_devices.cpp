@@ -33,6 +33,20 @@ void PrintDevicesHelp(std::FILE* to) {
 
 namespace {
 
+const char* DescriptorWord(DescriptorState state) {
+  switch (state) {
+    case DescriptorState::kRead:
+      return "read";
+    case DescriptorState::kNotReadable:
+      return "not-readable";
+    case DescriptorState::kMalformed:
+      return "malformed";
+    case DescriptorState::kNoReportCollection:
+      return "no-report-collection";
+  }
+  return "not-readable";
+}
+
 struct DevicesOptions {
   bool json = false;
   std::vector<std::string> names;  // devices takes none
@@ -47,7 +61,8 @@ Outcome RunDevices(const DevicesOptions& options, Console& console) {
   }
   std::optional<HidapiBackend> system;
   HidBackend& backend = BackendOf(console, system);
-  const std::vector<PresentDevice> present = ListDevices(backend, DeviceVendorId);
+  const std::vector<PresentDevice> present =
+      ListDevices(backend, DeviceVendorId, /*with_unusable=*/true);
   nlohmann::json listed = nlohmann::json::array();
   bool unopenable = false;
   for (const PresentDevice& device : present) {
@@ -71,16 +86,33 @@ Outcome RunDevices(const DevicesOptions& options, Console& console) {
                         {"serial", JsonName(info.serial)},
                         {"port", JsonName(info.port)},
                         {"descriptor_read", caps.from_descriptor},
+                        {"descriptor", DescriptorWord(device.descriptor)},
                         {"report_lengths", {caps.output_report_length, caps.input_report_length}},
                         {"open_error", JsonName(open_error)}});
       continue;
     }
     std::fprintf(console.out, "%s\n", DeviceLine(device).c_str());
-    if (!caps.from_descriptor) {
-      std::fputs(
-          "  report descriptor not readable: 64-byte reports, answers under report ID "
-          "0xBA assumed\n",
-          console.out);
+    switch (device.descriptor) {
+      case DescriptorState::kRead:
+        break;
+      case DescriptorState::kNotReadable:
+        std::fputs(
+            "  report descriptor not readable: 64-byte reports, answers under report ID "
+            "0xBA assumed\n",
+            console.out);
+        break;
+      case DescriptorState::kMalformed:
+        std::fputs(
+            "  report descriptor malformed: 64-byte reports, answers under report ID 0xBA "
+            "assumed\n",
+            console.out);
+        break;
+      case DescriptorState::kNoReportCollection:
+        std::fputs(
+            "  no collection with input and output reports (only mouse or keyboard): no job "
+            "takes this one\n",
+            console.out);
+        break;
     }
     if (!open_error.empty()) {
       std::fprintf(console.out, "  cannot be opened: %s\n", NameForTerminal(open_error).c_str());

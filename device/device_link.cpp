@@ -60,15 +60,72 @@ std::string DeviceIdentity::Describe() const {
          (port.empty() ? "not told" : port) + ")";
 }
 
-std::vector<PresentDevice> ListDevices(HidBackend& backend, std::uint16_t vendor_id) {
-  std::vector<PresentDevice> present;
+namespace {
+
+bool IsMouseOrKeyboard(std::uint16_t usage_page, std::uint16_t usage) {
+  const unsigned both = usage_page * 256u + usage;
+  return both == 0x0102 || both == 0x0106;
+}
+
+// The vendor collection of a path by its report descriptor, written into `device`.
+void TakeFromDescriptor(HidBackend& backend, PresentDevice& device) {
+  const std::vector<std::uint8_t> descriptor = backend.ReportDescriptor(device.info.path);
+  if (descriptor.empty()) {
+    device.descriptor = DescriptorState::kNotReadable;
+    return;
+  }
+  const auto collections = ParseReportDescriptor(descriptor);
+  if (!collections) {
+    device.descriptor = DescriptorState::kMalformed;
+    return;
+  }
+  for (const CollectionReports& c : *collections) {
+    if (IsMouseOrKeyboard(c.usage_page, c.usage)) continue;
+    if (c.InputLength() == 0 || c.OutputLength() == 0) continue;
+    device.info.usage_page = c.usage_page;
+    device.info.usage = c.usage;
+    device.descriptor = DescriptorState::kRead;
+    return;
+  }
+  device.descriptor = DescriptorState::kNoReportCollection;
+}
+
+}  // namespace
+
+std::vector<PresentDevice> ListDevices(HidBackend& backend, std::uint16_t vendor_id,
+                                       bool with_unusable) {
+  // The paths of the vendor's devices in a mode we know, each with what the system lists of
+  // its collections.
+  std::vector<std::pair<PresentDevice, std::vector<HidDeviceInfo>>> paths;
   for (const HidDeviceInfo& info : backend.Enumerate(vendor_id)) {
     if (info.vendor_id != vendor_id) continue;
     const DiscoveryResult mode = ModeOfProduct(info.product_id);
-    if (mode == DiscoveryResult::NotFound || IsMouseOrKeyboard(info)) continue;
-    const bool seen = std::any_of(present.begin(), present.end(),
-                                  [&](const PresentDevice& d) { return d.info.path == info.path; });
-    if (!seen) present.push_back({info, mode});
+    if (mode == DiscoveryResult::NotFound) continue;
+    const auto it = std::find_if(paths.begin(), paths.end(),
+                                 [&](const auto& p) { return p.first.info.path == info.path; });
+    if (it == paths.end()) {
+      paths.push_back({{info, mode}, {info}});
+    } else {
+      it->second.push_back(info);
+    }
+  }
+  std::vector<PresentDevice> present;
+  for (auto& [device, listed] : paths) {
+    TakeFromDescriptor(backend, device);
+    if (device.descriptor == DescriptorState::kNotReadable ||
+        device.descriptor == DescriptorState::kMalformed) {
+      // The system's list decides: its first collection that is neither mouse nor keyboard.
+      const auto vendor = std::find_if(listed.begin(), listed.end(), [](const HidDeviceInfo& i) {
+        return !IsMouseOrKeyboard(i);
+      });
+      if (vendor == listed.end()) continue;
+      const DescriptorState state = device.descriptor;
+      device.info = *vendor;
+      device.descriptor = state;
+    } else if (device.descriptor == DescriptorState::kNoReportCollection && !with_unusable) {
+      continue;
+    }
+    present.push_back(device);
   }
   return present;
 }

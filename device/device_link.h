@@ -54,17 +54,32 @@ struct DeviceIdentity {
   std::string Describe() const;
 };
 
-// One barcode device present: its first vendor collection and the mode it is in.
+// What a device's report descriptor told of its collections.
+enum class DescriptorState : std::uint8_t {
+  kRead,                // read: the vendor collection is the one it names
+  kNotReadable,         // the system does not tell it: the collections as the system lists them
+  kMalformed,           // it could not be taken apart: the collections as the system lists them
+  kNoReportCollection,  // only mouse or keyboard collections, or none with input and output
+};
+
+// One barcode device present: its vendor collection (usage_page and usage in `info` are that
+// collection's) and the mode it is in.
 struct PresentDevice {
   HidDeviceInfo info;
   DiscoveryResult mode = DiscoveryResult::NotFound;
+  DescriptorState descriptor = DescriptorState::kNotReadable;
 
   DeviceIdentity identity() const { return {info.path, info.serial, info.port}; }
 };
 
-// The barcode devices present with this vendor id, one per path, in the system's order. Mouse
-// and keyboard collections and other product ids are passed over.
-std::vector<PresentDevice> ListDevices(HidBackend& backend, std::uint16_t vendor_id);
+// The barcode devices present with this vendor id, one per path, in the system's order; other
+// product ids are passed over. Where the report descriptor can be read, it decides: the vendor
+// collection is the first top-level collection that is neither mouse nor keyboard and has
+// both input and output reports, and a path without one is passed over (listed, as
+// kNoReportCollection, only with `with_unusable`). Where it cannot, the first collection the
+// system lists that is neither mouse nor keyboard.
+std::vector<PresentDevice> ListDevices(HidBackend& backend, std::uint16_t vendor_id,
+                                       bool with_unusable = false);
 
 // Which present device a name given by the operator stands for.
 struct DeviceChoice {

@@ -59,7 +59,10 @@ std::optional<std::vector<CollectionReports>> ParseReportDescriptor(
   std::vector<CollectionReports> collections;
   std::vector<Globals> stack;
   Globals globals;
-  std::uint32_t usage = 0;  // the first usage of the pending local items
+  // The first usage of the pending local items, as written: a 1- or 2-byte usage takes the
+  // usage page in force at the main item that follows, not the one before it.
+  std::uint32_t usage = 0;
+  bool usage_extended = false;  // a 4-byte usage, which names its page itself
   bool has_usage = false;
   std::size_t depth = 0;
   Open current;
@@ -105,13 +108,19 @@ std::optional<std::vector<CollectionReports>> ParseReportDescriptor(
         stack.pop_back();
         break;
       case kUsage:
-        if (!has_usage) usage = size == 4 ? value : (globals.usage_page << 16) | value;
+        if (!has_usage) {
+          usage = value;
+          usage_extended = size == 4;
+        }
         has_usage = true;
         break;
       case kCollection:
         if (depth == 0) {
           CollectionReports top;
-          const std::uint32_t full = has_usage ? usage : globals.usage_page << 16;
+          const std::uint32_t full = !has_usage ? globals.usage_page << 16
+                                     : usage_extended
+                                         ? usage
+                                         : (globals.usage_page << 16) | (usage & 0xFFFF);
           top.usage_page = static_cast<std::uint16_t>(full >> 16);
           top.usage = static_cast<std::uint16_t>(full & 0xFFFF);
           collections.push_back(top);

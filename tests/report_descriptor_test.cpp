@@ -21,6 +21,21 @@ const Bytes kGadget = {
     0xc0, 0x06, 0x00, 0xff, 0x09, 0x01, 0xa1, 0x01, 0x85, 0xba, 0x15, 0x00, 0x26, 0xff, 0x00, 0x75,
     0x08, 0x95, 0x3f, 0x09, 0x01, 0x81, 0x02, 0x09, 0x01, 0x91, 0x02, 0xc0};
 
+// A mouse whose Pointer collection is nested in it (report ID 2), then the vendor collection
+// answering under report ID 0xC1 and taking reports under 0xBA.
+const Bytes kMouseThenVendor = {
+    0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x09, 0x01, 0xA1, 0x00, 0x85, 0x02, 0x05, 0x09, 0x19,
+    0x01, 0x29, 0x03, 0x15, 0x00, 0x25, 0x01, 0x95, 0x03, 0x75, 0x01, 0x81, 0x02, 0x95, 0x01,
+    0x75, 0x05, 0x81, 0x01, 0x05, 0x01, 0x09, 0x30, 0x09, 0x31, 0x15, 0x81, 0x25, 0x7F, 0x75,
+    0x08, 0x95, 0x02, 0x81, 0x06, 0xC0, 0xC0, 0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85,
+    0xC1, 0x75, 0x08, 0x95, 0x3F, 0x81, 0x02, 0x85, 0xBA, 0x91, 0x02, 0xC0};
+
+// A mouse and a keyboard, nothing else.
+const Bytes kMouseAndKeyboard = {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x09, 0x01, 0xA1, 0x00,
+                                 0x85, 0x02, 0x75, 0x08, 0x95, 0x03, 0x81, 0x02, 0xC0, 0xC0,
+                                 0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x85, 0x01, 0x75, 0x08,
+                                 0x95, 0x08, 0x81, 0x02, 0x95, 0x01, 0x91, 0x02, 0xC0};
+
 TEST(ReportDescriptor, TheGadgetsKeyboardAndVendorCollections) {
   const auto parsed = ParseReportDescriptor(kGadget);
   ASSERT_TRUE(parsed);
@@ -58,6 +73,22 @@ TEST(ReportDescriptor, Table) {
        {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x02, 0x75, 0x08, 0xA4, 0x85, 0x03,
         0x95, 0x04, 0x81, 0x02, 0xB4, 0xA1, 0x02, 0x95, 0x08, 0x91, 0x02, 0xC0, 0xC0},
        std::vector<CollectionReports>{{0xFF00, 0x01, {{3, 5}}, {{2, 9}}, true}}},
+      // A 1- or 2-byte usage takes the page in force at the main item, as Linux reads it.
+      {"a usage before its usage page",
+       {0x09, 0x01, 0x06, 0x00, 0xFF, 0xA1, 0x01, 0x75, 0x08, 0x95, 0x3F, 0x81, 0x02, 0x91, 0x02,
+        0xC0},
+       std::vector<CollectionReports>{{0xFF00, 0x01, {{0, 64}}, {{0, 64}}, false}}},
+      {"two usages: the first names the collection",
+       {0x06, 0x00, 0xFF, 0x09, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x75, 0x08, 0x95, 0x3F, 0x81, 0x02,
+        0x91, 0x02, 0xC0},
+       std::vector<CollectionReports>{{0xFF00, 0x01, {{0, 64}}, {{0, 64}}, false}}},
+      {"a 4-byte usage names its own page",
+       {0x05, 0x01, 0x0B, 0x01, 0x00, 0x00, 0xFF, 0xA1, 0x01, 0x75, 0x08, 0x95, 0x3F, 0x81, 0x02,
+        0x91, 0x02, 0xC0},
+       std::vector<CollectionReports>{{0xFF00, 0x01, {{0, 64}}, {{0, 64}}, false}}},
+      {"a mouse with its nested pointer, then the vendor collection", kMouseThenVendor,
+       std::vector<CollectionReports>{{0x01, 0x02, {{2, 4}}, {}, true},
+                                      {0xFF00, 0x01, {{0xC1, 64}}, {{0xBA, 64}}, true}}},
       {"an item cut off", {0x06, 0x00}, std::nullopt},
       {"a pop without a push", {0xB4}, std::nullopt},
       {"a collection that never closes", {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01}, std::nullopt},
@@ -110,6 +141,55 @@ TEST(ReportDescriptor, CapsOfTheVendorCollectionOrTheFallback) {
     EXPECT_FALSE(fallback.IsVendorInput(0x01));
 #endif
   }
+}
+
+// A system that lists collections as hidapi does: a pair for every collection with a usage,
+// nested ones included. Where the descriptor can be read, its top-level collections decide.
+class ListedBackend : public HidBackend {
+ public:
+  ListedBackend(std::vector<HidDeviceInfo> listed, Bytes descriptor)
+      : listed_(std::move(listed)), descriptor_(std::move(descriptor)) {}
+  std::vector<HidDeviceInfo> Enumerate(std::uint16_t) override { return listed_; }
+  HidDevice* Open(const std::string&) override { return nullptr; }
+  int Write(HidDevice*, const std::uint8_t*, std::size_t) override { return -1; }
+  int Read(HidDevice*, std::uint8_t*, std::size_t, int) override { return -1; }
+  void Close(HidDevice*) override {}
+  std::string LastError(HidDevice*) override { return {}; }
+  std::vector<std::uint8_t> ReportDescriptor(const std::string&) override { return descriptor_; }
+  bool WritesMayBlock() const override { return false; }
+
+ private:
+  std::vector<HidDeviceInfo> listed_;
+  Bytes descriptor_;
+};
+
+TEST(ReportDescriptor, TheDescriptorDecidesTheVendorCollection) {
+  const auto pair = [](std::uint16_t product, std::uint16_t page, std::uint16_t usage) {
+    return HidDeviceInfo{"/dev/hidraw2", 0x0581, product, page, usage, "A1", "1-1"};
+  };
+  // Listed as the mouse, its pointer and the vendor collection.
+  ListedBackend mouse_first({pair(0x0110, 1, 2), pair(0x0110, 1, 1), pair(0x0110, 0xFF00, 1)},
+                            kMouseThenVendor);
+  DeviceLink link(mouse_first);
+  ASSERT_EQ(link.FindDevice(), DiscoveryResult::FoundLoader);
+  EXPECT_TRUE(link.caps.from_descriptor);
+  EXPECT_TRUE(link.caps.IsVendorInput(0xC1));
+  EXPECT_FALSE(link.caps.IsVendorInput(0x02));  // the mouse's
+
+  // A loader of mouse and keyboard only: passed over; listed for `devices` with why.
+  ListedBackend no_vendor({pair(0x0110, 1, 2), pair(0x0110, 1, 1), pair(0x0110, 1, 6)},
+                          kMouseAndKeyboard);
+  DeviceLink other(no_vendor);
+  EXPECT_EQ(other.FindDevice(), DiscoveryResult::NotFound);
+  const auto listed = ListDevices(no_vendor, 0x0581, /*with_unusable=*/true);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].descriptor, DescriptorState::kNoReportCollection);
+
+  // Without a descriptor the system's list decides, as before: the pointer is taken.
+  ListedBackend unreadable({pair(0x0110, 1, 2), pair(0x0110, 1, 1), pair(0x0110, 0xFF00, 1)}, {});
+  EXPECT_EQ(ListDevices(unreadable, 0x0581)[0].descriptor, DescriptorState::kNotReadable);
+  ListedBackend malformed({pair(0x0110, 0xFF00, 1)}, {0x06, 0x00});
+  EXPECT_EQ(ListDevices(malformed, 0x0581)[0].descriptor, DescriptorState::kMalformed);
 }
 
 }  // namespace
