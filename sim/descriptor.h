@@ -12,4 +12,9 @@ namespace quorvane::sim {
 std::vector<std::uint8_t> MakeReportDescriptor(std::uint8_t input_id, std::uint8_t output_id,
                                                std::size_t report_length);
 
+// The same with a mouse (report ID 2, its Pointer collection nested in it) in the keyboard's
+// place; with `vendor` false, a mouse and a keyboard and nothing else.
+std::vector<std::uint8_t> MakeMouseFirstDescriptor(std::uint8_t input_id, std::uint8_t output_id,
+                                                   std::size_t report_length, bool vendor);
+
 }  // namespace quorvane::sim

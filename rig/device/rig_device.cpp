@@ -2,7 +2,10 @@
 // firmware model. The kernel's usbhid sees it as a real device, so the host's programs meet
 // hidraw, re-enumeration and writes the kernel holds.
 //
-//   quorvane-rig-device descriptor INPUT_ID LENGTH      the report descriptor, to stdout
+//   quorvane-rig-device descriptor INPUT_ID LENGTH [mouse|mouse-keyboard]
+//                                                       the report descriptor, to stdout: a
+//                                                       keyboard, or a mouse, before the vendor
+//                                                       collection; or mouse and keyboard only
 //   quorvane-rig-device run MODE FLASH [OPTIONS]        answer /dev/hidg0 until SIGTERM
 //
 // Options of run:
@@ -16,6 +19,10 @@
 //                      receive queue is full, so the host's next write stalls in the kernel
 //   --image FILE       the lookup image the host loads (for --stall-after)
 //   --unplug-at N      the gadget is unbound at the N-th report and stays away
+//   --gadget NAME      the configfs gadget (default g1), its node (--hidg, default /dev/hidg0)
+//   --hidg PATH        and the controller it binds to (--udc, default dummy_udc.0): several
+//   --udc NAME         gadgets on several controllers run side by side
+//   --loader-serial S  the serial number the loader tells after the restart
 //
 // SIGTERM writes the flash to FLASH and a summary line to stderr: the reports served and
 // those whose bytes were not as the host must send them (report ID, length, zeros past 63).
@@ -42,8 +49,7 @@ using quorvane::sim::FirmwareModel;
 using quorvane::sim::Mode;
 using quorvane::sim::Report;
 
-constexpr const char* kGadget = "/sys/kernel/config/usb_gadget/g1/";
-constexpr const char* kUdc = "dummy_udc.0";
+constexpr const char* kGadgets = "/sys/kernel/config/usb_gadget/";
 constexpr std::uint32_t kFlashBase = 0x120000;
 constexpr std::size_t kImageHeader = 36;
 
@@ -63,6 +69,10 @@ struct Options {
   long stall_after = 0;
   long unplug_at = 0;
   std::vector<std::uint8_t> image;
+  std::string gadget = "g1";
+  std::string hidg = "/dev/hidg0";
+  std::string udc = "dummy_udc.0";
+  std::string loader_serial;  // empty: the same as the application's
 };
 
 struct WireCounts {
@@ -78,16 +88,23 @@ void Put(const std::string& file, const std::string& value) {
   if (fd >= 0) close(fd);
 }
 
-void Unbind() {
-  Put(std::string(kGadget) + "UDC", "\n");
+std::string GadgetFile(const Options& options, const char* name) {
+  return std::string(kGadgets) + options.gadget + "/" + name;
 }
 
-void RebindAs(Mode mode) {
-  Unbind();
+void Unbind(const Options& options) {
+  Put(GadgetFile(options, "UDC"), "\n");
+}
+
+void RebindAs(const Options& options, Mode mode) {
+  Unbind(options);
   char product[16];
   std::snprintf(product, sizeof product, "0x%04x", quorvane::sim::ProductIdOf(mode));
-  Put(std::string(kGadget) + "idProduct", product);
-  Put(std::string(kGadget) + "UDC", kUdc);
+  Put(GadgetFile(options, "idProduct"), product);
+  if (!options.loader_serial.empty()) {
+    Put(GadgetFile(options, "strings/0x409/serialnumber"), options.loader_serial);
+  }
+  Put(GadgetFile(options, "UDC"), options.udc);
 }
 
 bool Send(int fd, const Options& options, const Report& reply) {
@@ -160,7 +177,7 @@ int Run(const Options& options) {
   bool unplugged = false;
   std::vector<std::uint8_t> in(options.length + 64);
   while (!g_stop) {
-    const int fd = unplugged ? -1 : open("/dev/hidg0", O_RDWR);
+    const int fd = unplugged ? -1 : open(options.hidg.c_str(), O_RDWR);
     if (fd < 0) {
       usleep(2000);
       continue;
@@ -175,7 +192,7 @@ int Run(const Options& options) {
                   frame.begin());
       const Report reply = model.Handle(frame);
       if (number == options.unplug_at) {
-        Unbind();
+        Unbind(options);
         unplugged = true;
         break;
       }
@@ -193,7 +210,7 @@ int Run(const Options& options) {
         usleep(20000);
         close(fd);
         model.set_mode(Mode::kLoader);
-        RebindAs(Mode::kLoader);
+        RebindAs(options, Mode::kLoader);
         std::fprintf(stderr, "rig-device: restarted as loader after %ld reports\n", number);
         break;
       }
@@ -237,6 +254,18 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     } else if (word == "--unplug-at") {
       options.unplug_at = std::strtol(value, nullptr, 0);
       ++i;
+    } else if (word == "--gadget") {
+      options.gadget = value;
+      ++i;
+    } else if (word == "--hidg") {
+      options.hidg = value;
+      ++i;
+    } else if (word == "--udc") {
+      options.udc = value;
+      ++i;
+    } else if (word == "--loader-serial") {
+      options.loader_serial = value;
+      ++i;
     } else if (word == "--image") {
       std::ifstream file(value, std::ios::binary);
       options.image.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -252,17 +281,21 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "descriptor" && argc == 4) {
-    const auto descriptor = quorvane::sim::MakeReportDescriptor(
-        static_cast<std::uint8_t>(std::strtol(argv[2], nullptr, 0)), 0xBA,
-        static_cast<std::size_t>(std::strtol(argv[3], nullptr, 0)));
+  if (command == "descriptor" && (argc == 4 || argc == 5)) {
+    const auto input_id = static_cast<std::uint8_t>(std::strtol(argv[2], nullptr, 0));
+    const auto length = static_cast<std::size_t>(std::strtol(argv[3], nullptr, 0));
+    const std::string shape = argc == 5 ? argv[4] : "";
+    const auto descriptor =
+        shape.empty()
+            ? quorvane::sim::MakeReportDescriptor(input_id, 0xBA, length)
+            : quorvane::sim::MakeMouseFirstDescriptor(input_id, 0xBA, length, shape == "mouse");
     std::fwrite(descriptor.data(), 1, descriptor.size(), stdout);
     return 0;
   }
   Options options;
   if (command == "run" && argc >= 4 && ParseOptions(argc, argv, options)) return Run(options);
   std::fputs(
-      "usage: quorvane-rig-device descriptor INPUT_ID LENGTH\n"
+      "usage: quorvane-rig-device descriptor INPUT_ID LENGTH [mouse|mouse-keyboard]\n"
       "       quorvane-rig-device run MODE FLASH [OPTIONS]\n",
       stderr);
   return 2;

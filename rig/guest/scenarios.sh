@@ -4,45 +4,72 @@
 
 G=/sys/kernel/config/usb_gadget/g1
 FLASH=/tmp/flash.bin
+FLASH2=/tmp/flash2.bin
 OUT=/tmp/cli.out
 DEVLOG=/tmp/device.log
+DEVLOG2=/tmp/device2.log
 DEV=
+DEV2=
 WHY=
 VERBOSE=$(arg rig.verbose)
 
 fail() { WHY="$WHY; $*"; }
 
-# gadget_up PRODUCT_ID [ANSWER_ID] [LENGTH]: a gadget of vendor 0581 with a keyboard collection
-# before the vendor collection, bound to dummy_hcd; returns once its hidraw node is there.
+# gadget_make NAME UDC PRODUCT_ID SERIAL ANSWER_ID LENGTH SHAPE: a gadget of vendor 0581 (a
+# keyboard collection before the vendor collection; SHAPE "mouse" puts a mouse there instead,
+# "mouse-keyboard" leaves only the two), bound to the controller UDC; returns once it has its
+# hidraw node. SERIAL "-" tells none.
+gadget_make() {
+  local g=/sys/kernel/config/usb_gadget/$1 before
+  before=$(ls /dev/hidraw* 2>/dev/null | wc -l)
+  mkdir -p $g/strings/0x409 $g/functions/hid.usb0 $g/configs/c.1
+  echo 0x0581 > $g/idVendor
+  echo "$3" > $g/idProduct
+  echo 0x0200 > $g/bcdUSB
+  [ "$4" = - ] || echo "$4" > $g/strings/0x409/serialnumber
+  echo Rig > $g/strings/0x409/manufacturer
+  echo "Rig barcode device" > $g/strings/0x409/product
+  echo 0 > $g/functions/hid.usb0/protocol
+  echo 0 > $g/functions/hid.usb0/subclass
+  echo "$6" > $g/functions/hid.usb0/report_length
+  quorvane-rig-device descriptor "$5" "$6" $7 > $g/functions/hid.usb0/report_desc
+  echo 100 > $g/configs/c.1/MaxPower
+  ln -s $g/functions/hid.usb0 $g/configs/c.1/
+  echo "$2" > $g/UDC
+  i=0
+  while [ "$(ls /dev/hidraw* 2>/dev/null | wc -l)" -le "$before" ] && [ $i -lt 500 ]; do
+    sleep 0.02
+    i=$((i + 1))
+  done
+  [ "$(ls /dev/hidraw* 2>/dev/null | wc -l)" -gt "$before" ] || fail "no hidraw node for $1"
+}
+
+# gadget_up PRODUCT_ID [ANSWER_ID] [LENGTH] [SHAPE]: the one gadget g1 on the first controller.
 gadget_up() {
   gadget_down
-  mkdir -p $G/strings/0x409 $G/functions/hid.usb0 $G/configs/c.1
-  echo 0x0581 > $G/idVendor
-  echo "$1" > $G/idProduct
-  echo 0x0200 > $G/bcdUSB
-  [ -n "$NO_SERIAL" ] || echo RIG0001 > $G/strings/0x409/serialnumber
-  echo Rig > $G/strings/0x409/manufacturer
-  echo "Rig barcode device" > $G/strings/0x409/product
-  echo 0 > $G/functions/hid.usb0/protocol
-  echo 0 > $G/functions/hid.usb0/subclass
-  echo "${3:-64}" > $G/functions/hid.usb0/report_length
-  quorvane-rig-device descriptor "${2:-0xBA}" "${3:-64}" > $G/functions/hid.usb0/report_desc
-  echo 100 > $G/configs/c.1/MaxPower
-  ln -s $G/functions/hid.usb0 $G/configs/c.1/
-  echo dummy_udc.0 > $G/UDC
-  i=0
-  while ! ls /dev/hidraw* >/dev/null 2>&1 && [ $i -lt 500 ]; do sleep 0.02; i=$((i + 1)); done
-  ls /dev/hidraw* >/dev/null 2>&1 || fail "no hidraw node for the gadget"
+  gadget_make g1 dummy_udc.0 "$1" "$([ -n "$NO_SERIAL" ] && echo - || echo RIG0001)" \
+    "${2:-0xBA}" "${3:-64}" "$4"
 }
 
 gadget_down() {
-  [ -d $G ] || return 0
-  echo "" > $G/UDC 2>/dev/null
-  rm -f $G/configs/c.1/hid.usb0
-  rmdir $G/configs/c.1 $G/functions/hid.usb0 $G/strings/0x409 $G 2>/dev/null
+  local g
+  for g in /sys/kernel/config/usb_gadget/*; do
+    [ -d "$g" ] || continue
+    echo "" > $g/UDC 2>/dev/null
+    rm -f $g/configs/c.1/hid.usb0
+    rmdir $g/configs/c.1 $g/functions/hid.usb0 $g/strings/0x409 $g 2>/dev/null
+  done
   i=0
   while ls /dev/hidraw* >/dev/null 2>&1 && [ $i -lt 250 ]; do sleep 0.02; i=$((i + 1)); done
 }
+
+# The hidraw node of the gadget on controller N, and the hidg node of gadget NAME.
+hidraw_on() {
+  for n in /sys/class/hidraw/hidraw*; do
+    readlink -f "$n" | grep -q "dummy_hcd.$1/" && echo "/dev/${n##*/}"
+  done
+}
+hidg_of() { echo "/dev/hidg$(cut -d: -f2 /sys/kernel/config/usb_gadget/$1/functions/hid.usb0/dev)"; }
 
 # device_start MODE [OPTIONS]: the device side, answering with the firmware model.
 device_start() {
@@ -52,7 +79,21 @@ device_start() {
   DEV=$!
 }
 
+# device_start_second MODE [OPTIONS]: the side of gadget g2 on the second controller.
+device_start_second() {
+  mode=$1
+  shift
+  quorvane-rig-device run "$mode" $FLASH2 --gadget g2 --udc dummy_udc.1 --hidg "$(hidg_of g2)" \
+    "$@" 2> $DEVLOG2 &
+  DEV2=$!
+}
+
 device_stop() {
+  if [ -n "$DEV2" ]; then
+    kill -TERM $DEV2 2>/dev/null
+    wait $DEV2 2>/dev/null
+    DEV2=
+  fi
   [ -n "$DEV" ] || return 0
   kill -TERM $DEV 2>/dev/null
   wait $DEV 2>/dev/null
@@ -105,7 +146,7 @@ load_green() {  # PRODUCT_ID MODE [DEVICE OPTIONS]; the example list ends green
   mode=$2
   shift 2
   rm -f $FLASH
-  gadget_up "$product" "$ANSWER_ID" "$LENGTH"
+  gadget_up "$product" "$ANSWER_ID" "$LENGTH" "$SHAPE"
   device_start "$mode" "$@"
   cli load /barcodes.txt
   device_stop
@@ -181,6 +222,53 @@ scenario_long_reports() {
   load_green 0x0110 loader --length 129
 }
 
+# Two devices with one serial number, on two controllers: A in its application, B in its
+# loader. The load names A by its node; A is followed across its restart by its USB port, and
+# B gets not one frame.
+scenario_two_same_serial() {
+  rm -f $FLASH $FLASH2
+  gadget_up 0x020c
+  device_start application
+  gadget_make g2 dummy_udc.1 0x0110 RIG0001 0xBA 64
+  device_start_second loader
+  a=$(hidraw_on 0)
+  [ -n "$a" ] || fail "no node for the first gadget"
+  cli devices
+  [ "$(grep -c 'serial RIG0001' $OUT)" = 2 ] || fail "devices: $(cat $OUT)"
+  cli load --device "$a" /barcodes.txt
+  device_stop
+  expect_rc 0
+  expect_text "2 barcode devices are present; working on $a (serial RIG0001, USB port 1-1)"
+  expect_text "Lamp: green (done)"
+  grep -q "restarted as loader" $DEVLOG || fail "A did not restart into its loader"
+  grep -q "served 0 " $DEVLOG2 || fail "B was sent frames: $(tail -1 $DEVLOG2)"
+  expect_flash_holds_example
+}
+
+# A loader that tells another serial number than its application: the load still ends green.
+scenario_loader_other_serial() {
+  load_green 0x020c application --loader-serial BOOT0001
+  grep -q "restarted as loader" $DEVLOG || fail "the device did not restart into its loader"
+}
+
+# A mouse (its pointer nested in it) before the vendor collection, which answers under 0xC1:
+# the descriptor names the vendor collection, whatever pair the system lists first.
+scenario_mouse_before_vendor() {
+  ANSWER_ID=0xC1
+  SHAPE=mouse
+  load_green 0x0110 loader --answer-id 0xC1
+}
+
+# A loader of a mouse and a keyboard only is no barcode device to load.
+scenario_mouse_keyboard_loader() {
+  gadget_up 0x0110 0xBA 64 mouse-keyboard
+  cli devices
+  expect_text "no collection with input and output reports"
+  cli load /barcodes.txt
+  expect_rc 3
+  expect_text "] Undetected device"
+}
+
 load_red() {  # DEVICE OPTIONS; the load ends red, in its own words, and the process ends
   rm -f $FLASH
   gadget_up 0x0110
@@ -209,6 +297,7 @@ scenario_unplugged() {
 run_scenario() {
   WHY=
   ANSWER_ID=0xBA  # the report ID of the vendor collection's answers, as its descriptor says
+  SHAPE=          # what comes before the vendor collection: a keyboard, or "mouse"
   LENGTH=64       # its reports' length each way, the ID byte included
   start=$(cut -d' ' -f1 /proc/uptime)
   if type "scenario_$1" >/dev/null 2>&1; then
