@@ -27,7 +27,7 @@ void PrintDevicesHelp(std::FILE* to) {
       "\n"
       "  --json  print one JSON document with every device\n"
       "\n"
-      "Exit status: 0 at least one found, 1 none found, 2 usage error.\n",
+      "Exit status: 0 at least one found, 3 none found, 2 usage error.\n",
       to);
 }
 

@@ -16,7 +16,8 @@
 namespace quorvane::cli {
 void PrintLoadHelp(std::FILE* to) {
   std::fputs(
-      "Usage: quorvane-cli load [--any-length] [--record FILE] [--device DEVICE] LIST\n"
+      "Usage: quorvane-cli load [--any-length] [--record FILE] [--device DEVICE]\n"
+      "                         [--query-pattern BYTES] LIST\n"
       "\n"
       "The whole load job: checks and converts the barcode list LIST, brings the device into\n"
       "its loader and writes the lookup image into its flash, reading every chunk back.\n"
@@ -24,26 +25,30 @@ void PrintLoadHelp(std::FILE* to) {
       "\n"
       "  --any-length     accept barcodes of 1 to 13 bytes (default: exactly 13)\n"
       "  --record FILE    append one JSON line for the run to FILE (an audit trail)\n"
-      "  --device DEVICE  the device to work on, by path or serial number ('devices' lists\n"
-      "                   them); needed when more than one is present\n"
+      "  --device DEVICE  the device to work on, by path, USB port or serial number\n"
+      "                   ('devices' lists them); needed when more than one is present\n"
+      "  --query-pattern BYTES  what a direct device expects in its query (51,56,44,54)\n"
       "\n"
-      "Exit status: 0 loaded, 1 the job failed, 2 usage error.\n",
+      "Exit status: 0 loaded, 1 the job failed, 2 usage or file error, 3 no device worked\n"
+      "on, 4 loaded but not recorded, 128+N stopped by signal N.\n",
       to);
 }
 
 void PrintEraseHelp(std::FILE* to) {
   std::fputs(
-      "Usage: quorvane-cli erase --yes [--record FILE] [--device DEVICE]\n"
+      "Usage: quorvane-cli erase --yes [--record FILE] [--device DEVICE] [--query-pattern BYTES]\n"
       "\n"
       "The Delete Data job: erases the stored lookup data on the device (the flash sector at\n"
       "0x120000, where every image begins). Without --yes nothing is erased.\n"
       "\n"
       "  --yes            confirm the erase\n"
       "  --record FILE    append one JSON line for the run to FILE (an audit trail)\n"
-      "  --device DEVICE  the device to work on, by path or serial number ('devices' lists\n"
-      "                   them); needed when more than one is present\n"
+      "  --device DEVICE  the device to work on, by path, USB port or serial number\n"
+      "                   ('devices' lists them); needed when more than one is present\n"
+      "  --query-pattern BYTES  what a direct device expects in its query (51,56,44,54)\n"
       "\n"
-      "Exit status: 0 erased, 1 the job failed, 2 usage error.\n",
+      "Exit status: 0 erased, 1 the job failed, 2 usage or file error, 3 no device worked\n"
+      "on, 4 erased but not recorded, 128+N stopped by signal N.\n",
       to);
 }
 
@@ -78,7 +83,8 @@ Outcome RunErase(const EraseOptions& options, Console& console) {
   if (!options.yes || !options.names.empty()) {
     std::fputs(options.names.empty()
                    ? "quorvane-cli: erase deletes the stored data; confirm with --yes\n"
-                   : "quorvane-cli: erase takes only --yes, --record FILE and --device DEVICE\n",
+                   : "quorvane-cli: erase takes only --yes, --record FILE, --device DEVICE and "
+                     "--query-pattern BYTES\n",
                console.err);
     PrintEraseHelp(console.err);
     return Outcome::kUsage;

@@ -39,10 +39,12 @@ void PrintReadHelp(std::FILE* to) {
       "\n"
       "  -o, --output FILE  the flash dump to write\n"
       "  --json             print one JSON document instead of the texts\n"
-      "  --device DEVICE    the device to work on, by path or serial number ('devices'\n"
-      "                     lists them); needed when more than one is present\n"
+      "  --device DEVICE    the device to work on, by path, USB port or serial number\n"
+      "                     ('devices' lists them); needed when more than one is present\n"
+      "  --query-pattern BYTES  what a direct device expects in its query (51,56,44,54)\n"
       "\n"
-      "Exit status: 0 read and intact, 1 damaged, blank or the job failed, 2 usage error or the\n"
+      "Exit status: 0 read and intact, 1 damaged, blank or the job failed, 3 no device worked\n"
+      "on, 128+N stopped by signal N, 2 usage error or the\n"
       "dump could not be written.\n",
       to);
 }
@@ -60,7 +62,8 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
   const std::string& output = options.output;
   const bool json = options.json;
   if (!options.names.empty()) {
-    std::fprintf(console.err, "quorvane-cli: read takes only -o FILE, --json and --device\n");
+    std::fprintf(console.err,
+                 "quorvane-cli: read takes only -o FILE, --json, --device and --query-pattern\n");
     PrintReadHelp(console.err);
     return Outcome::kUsage;
   }

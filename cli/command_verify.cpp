@@ -28,10 +28,12 @@ void PrintVerifyHelp(std::FILE* to) {
       "  --any-length     accept barcodes of 1 to 13 bytes (default: exactly 13)\n"
       "  --json           print one JSON document instead of the texts\n"
       "  --record FILE    append one JSON line for the run to FILE (an audit trail)\n"
-      "  --device DEVICE  the device to work on, by path or serial number ('devices' lists\n"
-      "                   them); needed when more than one is present\n"
+      "  --device DEVICE  the device to work on, by path, USB port or serial number\n"
+      "                   ('devices' lists them); needed when more than one is present\n"
+      "  --query-pattern BYTES  what a direct device expects in its query (51,56,44,54)\n"
       "\n"
-      "Exit status: 0 the device holds the list, 1 it differs or the job failed, 2 usage error.\n",
+      "Exit status: 0 the device holds the list, 1 it differs or the job failed, 2 usage or\n"
+      "file error, 3 no device worked on, 4 done but not recorded, 128+N stopped by signal N.\n",
       to);
 }
 
