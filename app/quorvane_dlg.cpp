@@ -237,6 +237,8 @@ bool CQuorvaneDlg::EndRequested() {
   if (!JobRunning() || !m_state.stop.device_changed) return true;
   if (m_endWhenJobEnds) return false;  // agreed already: the job is stopping
   if (!AskToStop()) return false;
+  // The job goes on while the question is open; it may have ended meanwhile.
+  if (!JobRunning()) return true;
   m_endWhenJobEnds = true;
   m_state.stop.requested = true;
   return false;

@@ -195,6 +195,31 @@ TEST(Dialog, EndingDuringAWriteAsksFirst) {
   }
 }
 
+// The job goes on while the question is open: when it has ended by the time the operator says
+// "Yes", the program ends at once, its load complete.
+TEST(Dialog, AYesAfterTheJobEndedEndsTheProgram) {
+  TempDir dir;
+  sim::BusSettings settings = Device(sim::Mode::kLoader);
+  settings.reply_delay = std::chrono::milliseconds(2);
+  Window w(settings);
+  auto* load = w.Find<QPushButton>("IDC_LOAD_FILE");
+  w.dlg.AnswerQuestions([&](const QString&) {
+    w.WaitFor([&] { return load->isEnabled(); });  // the operator answers late
+    return true;
+  });
+  bool ended = false;
+  w.dlg.SetProgramEnd([&] { ended = true; });
+  w.Find<QLineEdit>("IDC_FILE_PATH")
+      ->setText(
+          QString::fromStdString(dir.Write("list.txt", "Barcode\tName\r\n5012345678900\tPen\r\n")));
+  QTest::mouseClick(load, Qt::LeftButton);
+  ASSERT_TRUE(w.WaitFor([&] { return w.app.state().stop.device_changed.load(); }));
+  EXPECT_TRUE(w.dlg.EndRequested());  // what Escape and closing act on
+  EXPECT_FALSE(ended);                // EndRequested's caller ends it
+  EXPECT_FALSE(w.Log().contains(QStringLiteral("Stopped on request")));
+  EXPECT_EQ(w.Find<CLampButton>("IDC_LAMP")->state(), static_cast<int>(Lamp::Success));
+}
+
 TEST(Dialog, EscapeInAMessageBoxClosesOnlyTheBox) {
   Window w;
   bool box_seen = false;
