@@ -17,9 +17,12 @@ LocalTime NowLocal() {
   const auto millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
 #ifdef _WIN32
-  long zone = 0;
-  _get_timezone(&zone);
-  const int offset = static_cast<int>(-zone / 60) + (local.tm_isdst > 0 ? 60 : 0);
+  // Local time minus UTC, from the two broken-down times of the same moment.
+  std::tm utc{};
+  gmtime_s(&utc, &seconds);
+  int days = local.tm_yday - utc.tm_yday;
+  if (local.tm_year != utc.tm_year) days = local.tm_year > utc.tm_year ? 1 : -1;
+  const int offset = days * 1440 + (local.tm_hour - utc.tm_hour) * 60 + (local.tm_min - utc.tm_min);
 #else
   const int offset = static_cast<int>(local.tm_gmtoff / 60);
 #endif

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "device/device_link.h"
+#include "tests/test_support.h"
 
 namespace quorvane {
 namespace {
@@ -291,11 +290,11 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+#ifndef _WIN32  // symbolic links and device nodes as paths: a POSIX system's
 // What a name given with --device stands for among the devices present.
 TEST(DeviceLink, ChooseDeviceByPathPortOrUniqueSerial) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("quorvane-choice-" + std::to_string(static_cast<long>(getpid())));
-  std::filesystem::create_directories(dir);
+  const testing::TempDir temp;
+  const std::filesystem::path dir = temp.File("");
   const std::string node = (dir / "hidraw0").string();
   std::ofstream(node).put('\0');
   std::filesystem::create_symlink(node, dir / "scanner");
@@ -329,8 +328,8 @@ TEST(DeviceLink, ChooseDeviceByPathPortOrUniqueSerial) {
       EXPECT_EQ(choice.device->info.path, row.path);
     }
   }
-  std::filesystem::remove_all(dir);
 }
+#endif
 
 }  // namespace
 }  // namespace quorvane
