@@ -550,8 +550,10 @@ TEST_P(Stopping, EndsAtAFrameBoundaryAndTellsWhatTheDeviceHolds) {
   const auto flash = h.bus.flash();
   const auto region = std::span(flash).subspan(FlashBase, 4096);
   const bool blank = std::all_of(region.begin(), region.end(), [](auto b) { return b == 0xFF; });
+  // The erase job builds no image: nothing to hold whole.
   const auto data = h.state.image->DataRegion();
-  const bool whole = std::equal(data.begin(), data.end(), flash.begin() + FlashBase);
+  const bool whole = !c.erase_job && data.size() <= flash.size() - FlashBase &&
+                     std::equal(data.begin(), data.end(), flash.begin() + FlashBase);
   EXPECT_EQ(blank ? 0 : whole ? 2 : 1, c.flash);
   if (c.reports >= 0) {
     EXPECT_EQ(h.bus.reports_from_host(), c.reports);
