@@ -5,6 +5,7 @@
 
 #include "cli/job_record.h"
 #include "cli/terminal_text.h"
+#include "workflows/workflow_messages.h"
 
 namespace quorvane::cli {
 namespace {
@@ -55,13 +56,10 @@ std::optional<DeviceRefusal> SettleDevice(DeviceLink& link, const std::string& c
   }
   if (chosen->mode == DiscoveryResult::FoundApplication &&
       FollowKeyFor(present, *chosen) == FollowKey::kIndistinct) {
-    return DeviceRefusal{
-        Outcome::kAmbiguousDevice,
-        "the device at " + NameForTerminal(chosen->info.path) +
-            " must restart into its loader, and then it cannot be told apart from the others "
-            "(the system tells no USB port, and its serial number is missing or not its own); "
-            "nothing was sent. Unplug the other devices and start again.\n" +
-            ListPresent(present)};
+    // The workflow's own refusal, told before the job instead of by it.
+    return DeviceRefusal{Outcome::kAmbiguousDevice,
+                         std::to_string(present.size()) + messages::kIndistinctDevices + "\n" +
+                             ListPresent(present) + messages::kHowToChooseOne + "\n"};
   }
   // The job's first discovery takes exactly this device.
   link.device_choice = chosen->info.path;

@@ -15,12 +15,19 @@
 
 namespace quorvane::cli {
 
-std::string NowStamp() {
-  const LocalTime now = NowLocal();
+namespace {
+
+std::string Stamp(const LocalTime& now) {
   char text[40];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", now.year, now.month,
                 now.day, now.hour, now.minute, now.second, now.millisecond);
   return text;
+}
+
+}  // namespace
+
+std::string NowStamp() {
+  return Stamp(NowLocal());
 }
 
 void KeepingOperator::AppendLog(std::string_view text) {
@@ -78,10 +85,6 @@ nlohmann::json ImageJson(const LookupImage& image) {
           {"barcodes", decoded ? decoded.value().entry_table.size() : 0}};
 }
 
-nlohmann::json JsonTextOrNull(std::string_view text) {
-  return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(JsonText(text));
-}
-
 nlohmann::json DeviceJson(const DeviceLink& link) {
   if (link.last_found == DiscoveryResult::NotFound || link.DevicePath.empty()) return nullptr;
   return {{"path", JsonName(link.DevicePath)},
@@ -123,11 +126,9 @@ std::string NowStampWithOffset() {
   const LocalTime now = NowLocal();
   const int offset = now.utc_offset_minutes;
   const int size = offset < 0 ? -offset : offset;
-  char text[48];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", now.year,
-                now.month, now.day, now.hour, now.minute, now.second, now.millisecond,
-                offset < 0 ? '-' : '+', size / 60, size % 60);
-  return text;
+  char zone[16];
+  std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset < 0 ? '-' : '+', size / 60, size % 60);
+  return Stamp(now) + zone;
 }
 
 namespace {

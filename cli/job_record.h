@@ -46,9 +46,6 @@ class KeepingOperator : public Operator {
 // The program's texts as JSON strings: converted from the program's code page to UTF-8.
 std::string JsonText(std::string_view text);
 
-// As JsonText, and null for an empty text (a value the system did not tell).
-nlohmann::json JsonTextOrNull(std::string_view text);
-
 // The kept entries as a JSON array of {"time", "text"} (and "message": true for a box).
 nlohmann::json LogJson(const KeepingOperator& op);
 

@@ -50,9 +50,13 @@ DeviceCaps CapsFromDescriptor(std::span<const std::uint8_t> descriptor, std::uin
   return fallback;
 }
 
+bool IsMouseOrKeyboard(std::uint16_t usage_page, std::uint16_t usage) {
+  const unsigned both = usage_page * 256u + usage;
+  return both == 0x0102 || both == 0x0106;
+}
+
 bool IsMouseOrKeyboard(const HidDeviceInfo& info) {
-  const unsigned usage = info.usage_page * 256u + info.usage;
-  return usage == 0x0102 || usage == 0x0106;
+  return IsMouseOrKeyboard(info.usage_page, info.usage);
 }
 
 std::string DeviceIdentity::Describe() const {
@@ -61,11 +65,6 @@ std::string DeviceIdentity::Describe() const {
 }
 
 namespace {
-
-bool IsMouseOrKeyboard(std::uint16_t usage_page, std::uint16_t usage) {
-  const unsigned both = usage_page * 256u + usage;
-  return both == 0x0102 || both == 0x0106;
-}
 
 // The vendor collection of a path by its report descriptor, written into `device`.
 void TakeFromDescriptor(HidBackend& backend, PresentDevice& device) {

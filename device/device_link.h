@@ -169,6 +169,7 @@ class DeviceLink {
 DiscoveryResult ModeOfProduct(std::uint16_t product_id);
 
 // Generic Desktop mouse and keyboard collections, which discovery passes over.
+bool IsMouseOrKeyboard(std::uint16_t usage_page, std::uint16_t usage);
 bool IsMouseOrKeyboard(const HidDeviceInfo& info);
 
 }  // namespace quorvane

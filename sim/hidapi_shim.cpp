@@ -70,7 +70,7 @@ void ReportOpenHandles() {
 std::optional<BusSettings> SecondDevice() {
   const std::string mode = Env("HIDSIM_SECOND");
   if (mode.empty()) return std::nullopt;
-  BusSettings settings;
+  BusSettings settings = quorvane::sim::SecondDevice(Mode::kApplication);
   if (mode == "loader") {
     settings.mode = Mode::kLoader;
   } else if (mode == "direct") {
@@ -79,9 +79,6 @@ std::optional<BusSettings> SecondDevice() {
     std::fprintf(stderr, "hidsim: HIDSIM_SECOND not understood: %s\n", mode.c_str());
     return std::nullopt;
   }
-  settings.path = "/dev/hidraw-sim1";
-  settings.serial = "SIM0002";
-  settings.port = "1-2";
   settings.flash_file = Env("HIDSIM_SECOND_FLASH");
   settings.trace_file = Env("HIDSIM_SECOND_TRACE");
   if (!quorvane::sim::ParseDeviceWords(Env("HIDSIM_SECOND_FAULT"), settings)) {

@@ -104,6 +104,15 @@ bool ParseDeviceWords(const std::string& text, BusSettings& settings) {
   return ParseFaults(faults, settings.faults, settings.stay, settings.answer);
 }
 
+BusSettings SecondDevice(std::optional<Mode> mode) {
+  BusSettings settings;
+  settings.mode = mode;
+  settings.path = "/dev/hidraw-sim1";
+  settings.serial = "SIM0002";
+  settings.port = "1-2";
+  return settings;
+}
+
 SimBus::SimBus(BusSettings settings) : settings_(std::move(settings)) {
   model_ = std::make_unique<FirmwareModel>(settings_.mode.value_or(Mode::kApplication));
   model_->stay = settings_.stay;

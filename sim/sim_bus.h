@@ -56,6 +56,10 @@ struct BusSettings {
   bool renumber = false;  // it comes back from its restart under another path, as hidraw may
 };
 
+// A second device beside the first, as the tests and the stand-in library set it up: its own
+// path (/dev/hidraw-sim1), serial number (SIM0002) and USB port (1-2), in `mode`.
+BusSettings SecondDevice(std::optional<Mode> mode);
+
 // One simulated device on a simulated bus, seen through calls shaped like the HID services':
 // enumeration, open, write, read with a time limit, close. Thread-safe.
 class SimBus {

@@ -73,21 +73,17 @@ inline CliRun CliProcess(const std::vector<std::string>& args) {
 // HIDSIM_FLASH and HIDSIM_FAULT, or with `prefix` "HIDSIM_SECOND", those of the second device.
 inline sim::BusSettings SettingsFromWords(const std::map<std::string, std::string>& env,
                                           const std::string& prefix) {
-  sim::BusSettings settings;
   const auto word = [&](const std::string& name) {
     const auto it = env.find(name);
     return it == env.end() ? std::string() : it->second;
   };
   const bool second = prefix == "HIDSIM_SECOND";
+  sim::BusSettings settings =
+      second ? sim::SecondDevice(sim::Mode::kApplication) : sim::BusSettings{};
   const std::string mode = word(second ? prefix : prefix + "_MODE");
   if (mode == "loader") settings.mode = sim::Mode::kLoader;
   if (mode == "direct") settings.mode = sim::Mode::kDirect;
   if (mode == "absent") settings.mode.reset();
-  if (second) {
-    settings.path = "/dev/hidraw-sim1";
-    settings.serial = "SIM0002";
-    settings.port = "1-2";
-  }
   settings.flash_file = word(prefix + "_FLASH");
   EXPECT_TRUE(sim::ParseDeviceWords(word(prefix + "_FAULT"), settings));
   return settings;

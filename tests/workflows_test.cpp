@@ -340,11 +340,7 @@ TEST(Workflows, WithTwoDevicesTheJobKeepsToTheOneItFound) {
     SCOPED_TRACE(renumbered ? "its node renumbered" : "same node");
     sim::BusSettings first;
     first.renumber = renumbered;
-    sim::BusSettings second;
-    second.mode = sim::Mode::kLoader;
-    second.path = "/dev/hidraw-sim1";
-    second.serial = "SIM0002";
-    second.port = "1-2";
+    const sim::BusSettings second = sim::SecondDevice(sim::Mode::kLoader);
     sim::SimBus a(first);
     sim::SimBus b(second);
     sim::SimBackend backend({&a, &b});
@@ -390,11 +386,7 @@ TEST_P(RightDevice, OnlyTheDeviceFoundGetsFrames) {
   sim::SimBus first(a);
   std::optional<sim::SimBus> second;
   if (c.second != nullptr) {
-    sim::BusSettings b;
-    b.mode = c.second_mode;
-    b.path = "/dev/hidraw-sim1";
-    b.serial = "SIM0002";
-    b.port = "1-2";
+    sim::BusSettings b = sim::SecondDevice(c.second_mode);
     ASSERT_TRUE(sim::ParseDeviceWords(c.second, b));
     second.emplace(b);
   }

@@ -18,6 +18,13 @@ constexpr std::size_t kMaxRegionLength = LookupImageSize - ImageHeaderSize;
 
 // Brings the device into a state that takes frames and opens it, after the pass's first log
 // text; an invalid handle when either failed, with the reason told.
+// Between two reads: true when the job is asked to stop, which is then told.
+bool StoppedReading(LinkSession& session) {
+  if (!session.Stopping()) return false;
+  session.op.AppendLog(messages::kStoppedReading);
+  return true;
+}
+
 DeviceHandle EnterAndOpen(LinkSession& session, const Pause& pause, const char* start,
                           DiscoveryResult& found) {
   session.buffers.OutputReport.fill(0);
@@ -66,10 +73,7 @@ VerifyOutcome VerifyImage(LinkSession& session, const LookupImage& image, const 
   ChunkProgress progress(session.op, length);
   std::uint8_t back[ChunkSize];
   const bool read = WalkChunks(length, [&](const Chunk& chunk) {
-    if (session.Stopping()) {
-      session.op.AppendLog(messages::kStoppedReading);
-      return false;
-    }
+    if (StoppedReading(session)) return false;
     if (ReadChunk(session, device, chunk.count, base + chunk.offset, back) ==
         FrameStatus::kFailed) {
       return false;
@@ -105,8 +109,7 @@ RegionReadOutcome ReadDataRegion(LinkSession& session, const Pause& pause) {
   // The walk stops once what the index tells has been read.
   WalkChunks(kMaxRegionLength, [&](const Chunk& chunk) {
     if (chunk.offset >= needed) return false;
-    if (session.Stopping()) {
-      session.op.AppendLog(messages::kStoppedReading);
+    if (StoppedReading(session)) {
       failed = true;
       return false;
     }
@@ -130,10 +133,7 @@ RegionReadOutcome ReadDataRegion(LinkSession& session, const Pause& pause) {
   if (!outcome.fixed_part_only) region.resize(std::min(region.size(), needed));
   // The second read, chunk by chunk over the same bytes.
   const bool again = WalkChunks(region.size(), [&](const Chunk& chunk) {
-    if (session.Stopping()) {
-      session.op.AppendLog(messages::kStoppedReading);
-      return false;
-    }
+    if (StoppedReading(session)) return false;
     if (ReadChunk(session, device, chunk.count, FlashBase + chunk.offset, back) ==
         FrameStatus::kFailed) {
       return false;
