@@ -13,6 +13,12 @@ struct StopRequest {
   std::atomic<bool> device_changed{false};
   // Set by the job when it stopped because of the request.
   std::atomic<bool> honoured{false};
+  // A request that reaches every job of a station at once; it counts as this job's own.
+  const StopRequest* station = nullptr;
+
+  bool Requested() const {
+    return requested.load() || (station != nullptr && station->requested.load());
+  }
 
   void Reset() {
     requested = false;

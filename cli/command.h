@@ -70,6 +70,7 @@ CommandRun AddLoad(CLI::App& command);
 CommandRun AddErase(CLI::App& command);
 CommandRun AddVerify(CLI::App& command);
 CommandRun AddRead(CLI::App& command);
+CommandRun AddWatch(CLI::App& command);
 
 void PrintCheckHelp(std::FILE* to);
 void PrintBuildHelp(std::FILE* to);
@@ -79,6 +80,7 @@ void PrintLoadHelp(std::FILE* to);
 void PrintEraseHelp(std::FILE* to);
 void PrintVerifyHelp(std::FILE* to);
 void PrintReadHelp(std::FILE* to);
+void PrintWatchHelp(std::FILE* to);
 
 // The HID services of `console`, or the system's, kept in `own` for the command's run.
 HidBackend& BackendOf(Console& console, std::optional<HidapiBackend>& own);

@@ -24,6 +24,7 @@ constexpr CommandEntry kCommands[] = {
     {"verify", "tell whether the device holds a barcode list, without writing", AddVerify,
      PrintVerifyHelp},
     {"read", "read the device's lookup data into a flash dump", AddRead, PrintReadHelp},
+    {"watch", "armed with a list, load each device as it is plugged in", AddWatch, PrintWatchHelp},
 };
 
 void PrintUsage(std::FILE* to) {

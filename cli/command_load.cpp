@@ -10,6 +10,7 @@
 #include "cli/device_choice.h"
 #include "cli/job_record.h"
 #include "cli/list_options.h"
+#include "cli/station_command.h"
 #include "device/hidapi_backend.h"
 #include "workflows/jobs.h"
 
@@ -56,7 +57,14 @@ namespace {
 
 Outcome RunLoad(ListOptions& options, Console& console) {
   if (!TakeList(options, console.err, kRecord | kDevice, PrintLoadHelp)) return Outcome::kUsage;
+  if (!DevicesFit(options.device, console.err, PrintLoadHelp)) return Outcome::kUsage;
+  if (options.device.Several()) {
+    return RunStationCommand({"load", StationTask::kLoad, options.list, !options.any_length, false,
+                              options.record, options.device},
+                             console);
+  }
   DeviceJob job(console, !options.any_length);
+  job.state.skip_same = options.device.skip_same;
   JobRecord record(options.record, "load", options.list);
   if (const auto refused =
           StartDeviceJob(job, record, options.device, {options.list}, console.err)) {
@@ -89,6 +97,11 @@ Outcome RunErase(const EraseOptions& options, Console& console) {
     PrintEraseHelp(console.err);
     return Outcome::kUsage;
   }
+  if (!DevicesFit(options.device, console.err, PrintEraseHelp)) return Outcome::kUsage;
+  if (options.device.Several()) {
+    return RunStationCommand(
+        {"erase", StationTask::kErase, {}, true, false, options.record, options.device}, console);
+  }
   DeviceJob job(console);
   JobRecord record(options.record, "erase");
   if (const auto refused = StartDeviceJob(job, record, options.device, {}, console.err)) {
@@ -108,6 +121,7 @@ Outcome RunErase(const EraseOptions& options, Console& console) {
 CommandRun AddLoad(CLI::App& command) {
   auto options = std::make_shared<ListOptions>();
   AddListOptions(command, *options, kRecord | kDevice);
+  command.add_flag("--skip-same", options->device.skip_same);
   return [options](Console& console) { return RunLoad(*options, console); };
 }
 

@@ -155,7 +155,7 @@ CommandRun AddRead(CLI::App& command) {
   command.add_option("-o,--output", options->output);
   command.add_flag("--json", options->json);
   command.add_option("names", options->names);
-  AddDeviceOption(command, options->device);
+  AddDeviceOption(command, options->device, /*several=*/false);
   return [options](Console& console) { return RunRead(*options, console); };
 }
 

@@ -9,6 +9,7 @@
 #include "cli/device_choice.h"
 #include "cli/job_record.h"
 #include "cli/list_options.h"
+#include "cli/station_command.h"
 #include "device/hidapi_backend.h"
 #include "workflows/jobs.h"
 
@@ -62,6 +63,12 @@ nlohmann::json DifferenceJson(const LookupImage& image, const VerifyOutcome& out
 Outcome RunVerify(ListOptions& options, Console& console) {
   if (!TakeList(options, console.err, kJson | kRecord | kDevice, PrintVerifyHelp))
     return Outcome::kUsage;
+  if (!DevicesFit(options.device, console.err, PrintVerifyHelp)) return Outcome::kUsage;
+  if (options.device.Several()) {
+    return RunStationCommand({"verify", StationTask::kVerify, options.list, !options.any_length,
+                              options.json, options.record, options.device},
+                             console);
+  }
   DeviceJob job(console, !options.any_length);
   JobRecord record(options.record, "verify", options.list);
   if (const auto refused =

@@ -16,7 +16,6 @@
 #endif
 
 namespace quorvane::cli {
-namespace {
 
 std::string TimeOfDay() {
   const LocalTime now = NowLocal();
@@ -26,12 +25,14 @@ std::string TimeOfDay() {
   return text;
 }
 
-}  // namespace
+bool IsTerminal(std::FILE* out) {
+  return QUORVANE_ISATTY(fileno(out)) != 0;
+}
 
 ConsoleOperator::Style JobStyle(std::FILE* out) {
   ConsoleOperator::Style style;
   style.timestamps = true;
-  style.progress_bar = QUORVANE_ISATTY(fileno(out)) != 0;
+  style.progress_bar = IsTerminal(out);
   return style;
 }
 

@@ -53,6 +53,12 @@ Outcome FinishJob(ConsoleOperator& op, std::FILE* out, bool done);
 // Writes `text` and a line end unless the text brings its own.
 void WriteLine(std::FILE* out, std::string_view text);
 
+// The local time of day, as log lines start with it: "17:31:02.123".
+std::string TimeOfDay();
+
+// Whether `out` is a terminal.
+bool IsTerminal(std::FILE* out);
+
 // The lamp's colour in words.
 const char* LampWords(Lamp lamp);
 

@@ -8,15 +8,12 @@
 #include "workflows/workflow_messages.h"
 
 namespace quorvane::cli {
-namespace {
 
 std::string ListPresent(const std::vector<PresentDevice>& present) {
   std::string text = "Barcode devices present:\n";
   for (const PresentDevice& device : present) text += "  " + DeviceLine(device) + "\n";
   return text;
 }
-
-}  // namespace
 
 std::string DeviceLine(const PresentDevice& device) {
   char product[8];
@@ -73,29 +70,13 @@ void TellRefusal(const DeviceRefusal& refusal, std::FILE* err) {
 std::optional<Outcome> StartDeviceJob(DeviceJob& job, JobRecord& record,
                                       const DeviceOptions& device,
                                       const std::vector<std::string>& others, std::FILE* err) {
-  // The query pattern: the option, else the environment's setting, else the built-in one.
-  const char* setting = std::getenv("QUORVANE_QUERY_PATTERN");
-  const std::string pattern = !device.query_pattern.empty() ? device.query_pattern
-                              : setting != nullptr          ? setting
-                                                            : "";
-  if (!pattern.empty()) {
-    const auto bytes = ParseQueryPattern(pattern);
-    if (!bytes) {
-      std::fprintf(err,
-                   "quorvane-cli: the query pattern '%s' (%s) is not four bytes in hex, such "
-                   "as 51,56,44,54\n",
-                   NameForTerminal(pattern).c_str(),
-                   device.query_pattern.empty() ? "QUORVANE_QUERY_PATTERN" : "--query-pattern");
-      return Outcome::kUsage;
-    }
-    job.state.link.query_pattern = *bytes;
-  }
+  if (!TakeQueryPattern(device, job.state.link.query_pattern, err)) return Outcome::kUsage;
   if (const Status target = record.Prepare(others); !target) {
     std::fprintf(err, "quorvane-cli: cannot keep the record: %s\n",
                  NameForTerminal(target.error().message).c_str());
     return Outcome::kIoError;
   }
-  const auto refused = job.Choose(device.device);
+  const auto refused = job.Choose(device.Single());
   if (!refused) return std::nullopt;
   TellRefusal(*refused, err);
   std::string message = refused->message;

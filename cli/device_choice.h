@@ -16,6 +16,8 @@ namespace quorvane::cli {
 
 // One device as `devices` lists it: path, mode, product id, serial number and USB port.
 std::string DeviceLine(const PresentDevice& device);
+// "Barcode devices present:" and a DeviceLine each, lines ended by a line feed.
+std::string ListPresent(const std::vector<PresentDevice>& present);
 
 // Why a device job did not start: what it ends with (kNoDevice or kAmbiguousDevice) and what
 // is told on the error stream, lines each ended by a line feed.

@@ -113,6 +113,14 @@ void PrintJson(Console& console, const nlohmann::json& document) {
   ++console.documents;
 }
 
+void PrintJsonLine(Console& console, const nlohmann::json& document) {
+  const std::string text =
+      document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  std::fwrite(text.data(), 1, text.size(), console.out);
+  std::fflush(console.out);
+  ++console.documents;
+}
+
 Status AppendRecord(const std::string& path, const nlohmann::json& line) {
   return AppendWhole(path,
                      line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");

@@ -35,6 +35,11 @@ class KeepingOperator : public Operator {
   void EnableCommand(Command command) override { inner_.EnableCommand(command); }
 
   const std::vector<Entry>& entries() const { return entries_; }
+  // Keeps entries told before this operator took over (the list's conversion, once for several
+  // devices), without telling them again.
+  void Keep(const std::vector<Entry>& earlier) {
+    entries_.insert(entries_.begin(), earlier.begin(), earlier.end());
+  }
   Lamp lamp() const { return lamp_; }
 
  private:
@@ -105,6 +110,8 @@ std::string NowStamp();
 
 // Prints one JSON document on the console's output, ended by a line feed, and counts it.
 void PrintJson(Console& console, const nlohmann::json& document);
+// The same on one line, for a stream of events (JSON Lines).
+void PrintJsonLine(Console& console, const nlohmann::json& document);
 
 // Appends `line` as one line of JSON to the file at `path` (created when missing) with a
 // single write, so that the lines of runs that share the file never mix (see AppendWhole).

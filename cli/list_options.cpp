@@ -2,15 +2,23 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdlib>
+
+#include "cli/terminal_text.h"
+
 namespace quorvane::cli {
 
 void AddRecordOption(CLI::App& command, std::string& record) {
   command.add_option("--record", record, "append one JSON line for the run to FILE");
 }
 
-void AddDeviceOption(CLI::App& command, DeviceOptions& device) {
-  command.add_option("--device", device.device,
-                     "the device to work on, by path, USB port or serial number");
+void AddDeviceOption(CLI::App& command, DeviceOptions& device, bool several) {
+  // Each --device takes one word: the list after it stays the list.
+  command
+      .add_option("--device", device.devices,
+                  "the device to work on, by path, USB port or serial number")
+      ->allow_extra_args(false);
+  if (several) command.add_flag("--all", device.all, "every barcode device present");
   command.add_option("--query-pattern", device.query_pattern,
                      "the four bytes a direct device expects in its query");
 }
@@ -49,6 +57,33 @@ bool TakeList(ListOptions& options, std::FILE* err, unsigned extras, void (*help
   if (CheckList(options, err, extras)) return true;
   help(err);
   return false;
+}
+
+bool DevicesFit(const DeviceOptions& device, std::FILE* err, void (*help)(std::FILE*)) {
+  if (!device.all || device.devices.empty()) return true;
+  std::fputs("quorvane-cli: --all takes every device present; name none with --device beside it\n",
+             err);
+  help(err);
+  return false;
+}
+
+bool TakeQueryPattern(const DeviceOptions& device, QueryBytes& pattern, std::FILE* err) {
+  const char* setting = std::getenv("QUORVANE_QUERY_PATTERN");
+  const std::string text = !device.query_pattern.empty() ? device.query_pattern
+                           : setting != nullptr          ? setting
+                                                         : "";
+  if (text.empty()) return true;
+  const auto bytes = ParseQueryPattern(text);
+  if (!bytes) {
+    std::fprintf(err,
+                 "quorvane-cli: the query pattern '%s' (%s) is not four bytes in hex, such "
+                 "as 51,56,44,54\n",
+                 NameForTerminal(text).c_str(),
+                 device.query_pattern.empty() ? "QUORVANE_QUERY_PATTERN" : "--query-pattern");
+    return false;
+  }
+  pattern = *bytes;
+  return true;
 }
 
 Outcome ListRefusal(FileProblem problem) {

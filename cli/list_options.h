@@ -6,13 +6,21 @@
 
 #include "base/regular_file.h"
 #include "cli/command.h"
+#include "device/frames.h"
 
 namespace quorvane::cli {
 
 // Which device a device job works on, and how it speaks to it.
 struct DeviceOptions {
-  std::string device;         // --device PATH|PORT|SERIAL
+  std::vector<std::string> devices;  // --device PATH|PORT|SERIAL, once or more
+  bool all = false;                  // --all: every barcode device present
   std::string query_pattern;  // --query-pattern BYTES; empty: QUORVANE_QUERY_PATTERN or built-in
+  bool skip_same = false;     // --skip-same (load): leave a device that holds the list already
+
+  // The one device named; empty: none.
+  std::string Single() const { return devices.empty() ? std::string() : devices.front(); }
+  // Whether the job runs on several devices at once.
+  bool Several() const { return all || devices.size() > 1; }
 };
 
 // The words shared by the commands that read a barcode list.
@@ -38,9 +46,18 @@ enum ListExtras : unsigned {
 // Registers the list, --any-length and the `extras` on `command`.
 void AddListOptions(CLI::App& command, ListOptions& options, unsigned extras);
 
-// Registers --record FILE and --device PATH|SERIAL, for the device jobs.
+// Registers --record FILE, and --device, --query-pattern and (with `several`) --all, for the
+// device jobs.
 void AddRecordOption(CLI::App& command, std::string& record);
-void AddDeviceOption(CLI::App& command, DeviceOptions& device);
+void AddDeviceOption(CLI::App& command, DeviceOptions& device, bool several = true);
+
+// Whether --device and --all fit together: --all names no device beside it. When they do not,
+// says so and prints the command's `help` on `err`.
+bool DevicesFit(const DeviceOptions& device, std::FILE* err, void (*help)(std::FILE*));
+
+// Reads the query pattern: --query-pattern, else QUORVANE_QUERY_PATTERN, else the built-in one.
+// False, with the complaint told on `err`, when it is not four bytes.
+bool TakeQueryPattern(const DeviceOptions& device, QueryBytes& pattern, std::FILE* err);
 
 // Takes the one list from the parsed words; with kOutput, -o FILE is required. When the words
 // do not fit, says what is wrong and prints the command's `help` on `err`, and returns false.

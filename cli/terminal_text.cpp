@@ -2,6 +2,14 @@
 
 #include "base/code_page.h"
 
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
 namespace quorvane::cli {
 namespace {
 
@@ -74,6 +82,20 @@ std::string ForTerminal(std::string_view text) {
 #endif
   if (line_end) out += "\r\n";
   return out;
+}
+
+std::size_t TerminalWidth(std::FILE* out) {
+#ifdef _WIN32
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
+  if (GetConsoleScreenBufferInfo(handle, &info)) {
+    return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+  }
+#else
+  winsize size{};
+  if (ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+#endif
+  return 80;
 }
 
 }  // namespace quorvane::cli

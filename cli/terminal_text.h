@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -17,5 +19,8 @@ std::string ForTerminal(std::string_view text);
 // system's own error text), made safe to print the same way. It is shown as it is: UTF-8 where
 // it is UTF-8 (bytes that are not are shown as \xHH), never taken for the code page.
 std::string NameForTerminal(std::string_view text);
+
+// How many columns the terminal `out` writes to has; 80 where it does not tell.
+std::size_t TerminalWidth(std::FILE* out);
 
 }  // namespace quorvane::cli

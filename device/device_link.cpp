@@ -180,6 +180,19 @@ FollowKey FollowKeyFor(const std::vector<PresentDevice>& present, const PresentD
   return FollowKey::kIndistinct;
 }
 
+std::string ShortName(const PresentDevice& device, const std::vector<PresentDevice>& present) {
+  // Told, and carried by no other device.
+  const auto unique = [&](std::string HidDeviceInfo::*field) {
+    const std::string& value = device.info.*field;
+    return !value.empty() && std::count_if(present.begin(), present.end(), [&](const auto& d) {
+                               return d.info.*field == value;
+                             }) <= 1;
+  };
+  if (unique(&HidDeviceInfo::port)) return device.info.port;
+  if (unique(&HidDeviceInfo::serial)) return device.info.serial;
+  return device.info.path;
+}
+
 DiscoveryResult DeviceLink::FindDevice() {
   // Each call looks afresh; nothing found by an earlier one is reused.
   present = ListDevices(*backend_, TargetVendorId);
@@ -202,6 +215,16 @@ DiscoveryResult DeviceLink::FindDevice() {
             first([](const PresentDevice& d) { return d.mode == DiscoveryResult::FoundLoader; });
         if (found == nullptr && !present.empty()) found = &present.front();
         break;
+      case FollowKey::kNewLoader: {
+        // Exactly one new loader, or none yet: two would leave it a guess.
+        const auto& before = followed_->loaders_before;
+        const auto is_new = [&](const PresentDevice& d) {
+          return d.mode == DiscoveryResult::FoundLoader &&
+                 std::find(before.begin(), before.end(), d.info.path) == before.end();
+        };
+        if (std::count_if(present.begin(), present.end(), is_new) == 1) found = first(is_new);
+        break;
+      }
       case FollowKey::kPath:
       case FollowKey::kIndistinct:
         // Only as it was: another device may take the path once this one is gone.
@@ -239,9 +262,18 @@ FollowKey DeviceLink::FollowFoundDevice() {
   const auto it = std::find_if(present.begin(), present.end(),
                                [&](const PresentDevice& d) { return d.info.path == DevicePath; });
   if (last_found == DiscoveryResult::NotFound || it == present.end()) return FollowKey::kPath;
-  const FollowKey key = FollowKeyFor(present, *it);
-  followed_ = Followed{key, identity, last_found};
+  const FollowKey key = settled_follow.value_or(FollowKeyFor(present, *it));
+  followed_ = Followed{key, identity, last_found, {}};
   return key;
+}
+
+void DeviceLink::FollowAsFound() {
+  followed_ = Followed{FollowKey::kPath, identity, last_found, {}};
+}
+
+void DeviceLink::FollowNewLoader(std::vector<std::string> loaders_before) {
+  followed_ = Followed{FollowKey::kNewLoader, identity, DiscoveryResult::FoundLoader,
+                       std::move(loaders_before)};
 }
 
 void DeviceLink::CloseDeviceHandles() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -104,10 +105,27 @@ enum class FollowKey : std::uint8_t {
   kFirstLoader,  // it was the only barcode device present: the first loader that appears is it
   kPath,         // nothing else tells it apart, and it needs no restart: it stays where it is
   kIndistinct,   // it must restart, and nothing tells it apart from the other devices present
+  kNewLoader,    // the one loader that was not present when it was sent its text commands
 };
 
 // How `device`, one of `present`, is known again after its restart.
 FollowKey FollowKeyFor(const std::vector<PresentDevice>& present, const PresentDevice& device);
+
+// A device's name for a person among `present`: its USB port where the system tells one no
+// other device has, else such a serial number, else its path.
+std::string ShortName(const PresentDevice& device, const std::vector<PresentDevice>& present);
+
+// Where several jobs run side by side and their devices cannot be told apart across a restart,
+// they restart them one at a time: a job holds the turn from its first text command until its
+// device has appeared as its loader, which is then the one new loader.
+class RestartTurn {
+ public:
+  bool TryTake() { return mutex_.try_lock(); }
+  void Give() { mutex_.unlock(); }
+
+ private:
+  std::mutex mutex_;
+};
 
 // What the link knows of the device between calls: the vendor collection last found and the
 // handle that a discovery of the loader keeps open.
@@ -131,6 +149,11 @@ class DeviceLink {
   FollowKey FollowFoundDevice();
   // Lets the next discovery look afresh; the device the operator named still counts.
   void ForgetFoundDevice() { followed_.reset(); }
+  // Keeps the discoveries that follow to the device the last one found, where it was found.
+  void FollowAsFound();
+  // Keeps the discoveries that follow to the one loader whose path is not among
+  // `loaders_before` (see RestartTurn).
+  void FollowNewLoader(std::vector<std::string> loaders_before);
 
   std::uint16_t TargetVendorId = DeviceVendorId;
   std::string DevicePath;
@@ -146,6 +169,11 @@ class DeviceLink {
   Reach reach = Reach::kNotTried;
   // The device the operator named (see ChooseDevice); empty: the first one present.
   std::string device_choice;
+  // Set where several jobs run side by side: the key the job follows its device by, settled
+  // from the devices present when they all started (others come and go meanwhile), and the
+  // turn they restart by where that key tells nothing.
+  std::optional<FollowKey> settled_follow;
+  RestartTurn* restart_turn = nullptr;
   // The barcode devices the last discovery saw, and the one it took.
   std::vector<PresentDevice> present;
   DeviceIdentity identity;
@@ -161,6 +189,7 @@ class DeviceLink {
     FollowKey key;
     DeviceIdentity identity;
     DiscoveryResult mode;
+    std::vector<std::string> loaders_before;  // kNewLoader: the loaders present beforehand
   };
   std::optional<Followed> followed_;
 };

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 #ifdef _WIN32
 #include <hidapi_winapi.h>
@@ -79,19 +80,29 @@ std::string UsbPort([[maybe_unused]] const std::string& path) {
   return {};
 }
 
+// hidapi is set up once for the process and ended with the last backend; its enumeration,
+// open and the error it keeps for calls without a device are process-wide in every one of its
+// backends, so those calls are made one at a time. Reads and writes on distinct devices run
+// side by side.
+std::mutex g_hidapi_mutex;
+int g_backends = 0;
+
 }  // namespace
 
 HidapiBackend::HidapiBackend() {
-  hid_init();
+  std::lock_guard lock(g_hidapi_mutex);
+  if (g_backends++ == 0) hid_init();
 }
 
 HidapiBackend::~HidapiBackend() {
   // A write the link gave up on is still in the system: hidapi stays up until it has ended.
   EndAbandonedWrites();
-  hid_exit();
+  std::lock_guard lock(g_hidapi_mutex);
+  if (--g_backends == 0) hid_exit();
 }
 
 std::vector<HidDeviceInfo> HidapiBackend::Enumerate(std::uint16_t vendor_id) {
+  std::lock_guard lock(g_hidapi_mutex);
   std::vector<HidDeviceInfo> found;
   hid_device_info* list = hid_enumerate(vendor_id, 0);
   for (const hid_device_info* info = list; info != nullptr; info = info->next) {
@@ -104,6 +115,7 @@ std::vector<HidDeviceInfo> HidapiBackend::Enumerate(std::uint16_t vendor_id) {
 }
 
 HidDevice* HidapiBackend::Open(const std::string& path) {
+  std::lock_guard lock(g_hidapi_mutex);
   hid_device* device = hid_open_path(path.c_str());
 #if defined(_WIN32) && HID_API_VERSION >= HID_API_MAKE_VERSION(0, 15, 0)
   if (device != nullptr) hid_winapi_set_write_timeout(device, WriteLimitMs);
@@ -124,12 +136,15 @@ void HidapiBackend::Close(HidDevice* device) {
 }
 
 std::string HidapiBackend::LastError(HidDevice* device) {
+  std::unique_lock lock(g_hidapi_mutex, std::defer_lock);
+  if (device == nullptr) lock.lock();  // the process-wide error of the last open
   return Narrow(hid_error(Raw(device)));
 }
 
 std::vector<std::uint8_t> HidapiBackend::ReportDescriptor(const std::string& path) {
   std::vector<std::uint8_t> descriptor;
 #if HID_API_VERSION >= HID_API_MAKE_VERSION(0, 14, 0)
+  std::lock_guard lock(g_hidapi_mutex);
   if (hid_device* device = hid_open_path(path.c_str())) {
     descriptor.resize(HID_API_MAX_REPORT_DESCRIPTOR_SIZE);
     const int got = hid_get_report_descriptor(device, descriptor.data(), descriptor.size());

@@ -24,7 +24,7 @@ struct LinkSession {
 
   // True when the job is asked to stop; the job then stops at once (marked as honoured).
   bool Stopping() const {
-    if (stop == nullptr || !stop->requested.load()) return false;
+    if (stop == nullptr || !stop->Requested()) return false;
     stop->honoured = true;
     return true;
   }

@@ -32,20 +32,20 @@ std::string Env(const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
-BusSettings SettingsFromEnvironment() {
-  BusSettings settings;
-  const std::string mode = Env("HIDSIM_MODE");
-  if (mode == "loader") {
-    settings.mode = Mode::kLoader;
-  } else if (mode == "direct") {
-    settings.mode = Mode::kDirect;
-  } else if (mode == "absent") {
-    settings.mode.reset();
+// The k-th device's settings from the variables that start with `prefix` (HIDSIM_ for the
+// first, HIDSIM_SECOND_ or HIDSIM_2_ for the second, HIDSIM_K_ for the k-th).
+BusSettings SettingsFromEnvironment(int k, const std::string& prefix, std::optional<Mode> mode) {
+  BusSettings settings = quorvane::sim::NthDevice(k, mode);
+  if (k == 1) settings = BusSettings{};  // the first keeps its own defaults
+  const std::string word = Env((prefix + "MODE").c_str());
+  if (!word.empty() && !quorvane::sim::ParseMode(word, settings.mode)) {
+    std::fprintf(stderr, "hidsim: %sMODE not understood: %s\n", prefix.c_str(), word.c_str());
   }
-  settings.flash_file = Env("HIDSIM_FLASH");
-  settings.trace_file = Env("HIDSIM_TRACE");
-  if (!quorvane::sim::ParseDeviceWords(Env("HIDSIM_FAULT"), settings)) {
-    std::fprintf(stderr, "hidsim: HIDSIM_FAULT not understood: %s\n", Env("HIDSIM_FAULT").c_str());
+  settings.flash_file = Env((prefix + "FLASH").c_str());
+  settings.trace_file = Env((prefix + "TRACE").c_str());
+  const std::string words = Env((prefix + "FAULT").c_str());
+  if (!quorvane::sim::ParseDeviceWords(words, settings)) {
+    std::fprintf(stderr, "hidsim: %sFAULT not understood: %s\n", prefix.c_str(), words.c_str());
   }
   return settings;
 }
@@ -65,36 +65,65 @@ void ReportOpenHandles() {
   if (!trace.empty()) std::ofstream(trace, std::ios::app) << "# open handles: " << open << "\n";
 }
 
-// HIDSIM_SECOND=MODE adds a second device in that mode, with its own serial number, port and
-// flash (HIDSIM_SECOND_FLASH), shaped by the words of HIDSIM_SECOND_FAULT.
-std::optional<BusSettings> SecondDevice() {
-  const std::string mode = Env("HIDSIM_SECOND");
-  if (mode.empty()) return std::nullopt;
-  BusSettings settings = quorvane::sim::SecondDevice(Mode::kApplication);
-  if (mode == "loader") {
-    settings.mode = Mode::kLoader;
-  } else if (mode == "direct") {
-    settings.mode = Mode::kDirect;
-  } else if (mode != "application") {
-    std::fprintf(stderr, "hidsim: HIDSIM_SECOND not understood: %s\n", mode.c_str());
-    return std::nullopt;
+// Every device: the first from HIDSIM_*; HIDSIM_SECOND=MODE adds a second (HIDSIM_SECOND_*);
+// HIDSIM_DEVICES=N makes N in all, the k-th shaped by HIDSIM_k_*.
+void MakeBuses() {
+  g_buses.push_back(new SimBus(SettingsFromEnvironment(1, "HIDSIM_", Mode::kApplication)));
+  const std::string second = Env("HIDSIM_SECOND");
+  int count = std::atoi(Env("HIDSIM_DEVICES").c_str());
+  if (count < 0 || count > quorvane::sim::kMaxDevices) {
+    std::fprintf(stderr, "hidsim: HIDSIM_DEVICES is 1 to %d\n", quorvane::sim::kMaxDevices);
+    count = 1;
   }
-  settings.flash_file = Env("HIDSIM_SECOND_FLASH");
-  settings.trace_file = Env("HIDSIM_SECOND_TRACE");
-  if (!quorvane::sim::ParseDeviceWords(Env("HIDSIM_SECOND_FAULT"), settings)) {
-    std::fprintf(stderr, "hidsim: HIDSIM_SECOND_FAULT not understood: %s\n",
-                 Env("HIDSIM_SECOND_FAULT").c_str());
+  if (!second.empty()) {
+    std::optional<Mode> mode;
+    if (!quorvane::sim::ParseMode(second, mode) || !mode) {
+      std::fprintf(stderr, "hidsim: HIDSIM_SECOND not understood: %s\n", second.c_str());
+    } else {
+      g_buses.push_back(new SimBus(SettingsFromEnvironment(2, "HIDSIM_SECOND_", mode)));
+    }
   }
-  return settings;
+  for (int k = static_cast<int>(g_buses.size()) + 1; k <= count; ++k) {
+    g_buses.push_back(new SimBus(
+        SettingsFromEnvironment(k, "HIDSIM_" + std::to_string(k) + "_", Mode::kApplication)));
+  }
+}
+
+// HIDSIM_CONTROL names a file of lines "unplug K" and "plug K" (K from 1), read before every
+// enumeration and open: the last line for a device decides whether it is plugged in.
+std::vector<bool>& g_plugged = *new std::vector<bool>;
+
+void ApplyControlFile() {
+  const std::string file = Env("HIDSIM_CONTROL");
+  if (file.empty()) return;
+  std::ifstream in(file);
+  std::vector<int> wanted(g_buses.size(), -1);
+  std::string word;
+  int k = 0;
+  while (in >> word >> k) {
+    if (k < 1 || k > static_cast<int>(g_buses.size())) continue;
+    if (word == "plug") wanted[static_cast<std::size_t>(k - 1)] = 1;
+    if (word == "unplug") wanted[static_cast<std::size_t>(k - 1)] = 0;
+  }
+  for (std::size_t i = 0; i < g_buses.size(); ++i) {
+    if (wanted[i] < 0 || (wanted[i] == 1) == g_plugged[i]) continue;
+    g_plugged[i] = wanted[i] == 1;
+    if (g_plugged[i]) {
+      g_buses[i]->Plug();
+    } else {
+      g_buses[i]->Unplug();
+    }
+  }
 }
 
 const std::vector<SimBus*>& Buses() {
   std::lock_guard lock(g_mutex);
   if (g_buses.empty()) {
-    g_buses.push_back(new SimBus(SettingsFromEnvironment()));
-    if (const auto second = SecondDevice()) g_buses.push_back(new SimBus(*second));
+    MakeBuses();
+    for (SimBus* bus : g_buses) g_plugged.push_back(bus->plugged());
     std::atexit(ReportOpenHandles);
   }
+  ApplyControlFile();
   return g_buses;
 }
 

@@ -104,13 +104,34 @@ bool ParseDeviceWords(const std::string& text, BusSettings& settings) {
   return ParseFaults(faults, settings.faults, settings.stay, settings.answer);
 }
 
-BusSettings SecondDevice(std::optional<Mode> mode) {
+BusSettings NthDevice(int k, std::optional<Mode> mode) {
   BusSettings settings;
   settings.mode = mode;
-  settings.path = "/dev/hidraw-sim1";
-  settings.serial = "SIM0002";
-  settings.port = "1-2";
+  settings.path = "/dev/hidraw-sim" + std::to_string(k - 1);
+  char serial[16];
+  std::snprintf(serial, sizeof serial, "SIM%04d", k);
+  settings.serial = serial;
+  settings.port = "1-" + std::to_string(k);
   return settings;
+}
+
+BusSettings SecondDevice(std::optional<Mode> mode) {
+  return NthDevice(2, mode);
+}
+
+bool ParseMode(const std::string& word, std::optional<Mode>& mode) {
+  if (word == "application") {
+    mode = Mode::kApplication;
+  } else if (word == "loader") {
+    mode = Mode::kLoader;
+  } else if (word == "direct") {
+    mode = Mode::kDirect;
+  } else if (word == "absent") {
+    mode.reset();
+  } else {
+    return false;
+  }
+  return true;
 }
 
 SimBus::SimBus(BusSettings settings) : settings_(std::move(settings)) {
@@ -168,6 +189,29 @@ std::string SimBus::PathLocked() const {
 std::string SimBus::path() {
   std::lock_guard lock(mutex_);
   return PathLocked();
+}
+
+void SimBus::Unplug() {
+  std::lock_guard lock(mutex_);
+  unplugged_ = true;
+  ++generation_;
+  for (auto& [number, handle] : handles_) handle.gone_at = Clock::now();
+  changed_.notify_all();
+}
+
+void SimBus::Plug() {
+  std::lock_guard lock(mutex_);
+  if (!settings_.mode) settings_.mode = Mode::kApplication;
+  model_->set_mode(*settings_.mode);
+  unplugged_ = false;
+  vanish_at_.reset();
+  appear_at_.reset();
+  ++generation_;
+}
+
+bool SimBus::plugged() {
+  std::lock_guard lock(mutex_);
+  return PresentLocked();
 }
 
 std::vector<std::uint8_t> SimBus::ReportDescriptor() const {

@@ -59,6 +59,14 @@ struct BusSettings {
 // A second device beside the first, as the tests and the stand-in library set it up: its own
 // path (/dev/hidraw-sim1), serial number (SIM0002) and USB port (1-2), in `mode`.
 BusSettings SecondDevice(std::optional<Mode> mode);
+// The k-th device (k from 1) as the stand-in library sets it up: /dev/hidraw-sim(k-1), serial
+// SIM000k, USB port 1-k, in `mode`.
+BusSettings NthDevice(int k, std::optional<Mode> mode);
+inline constexpr int kMaxDevices = 16;
+
+// Reads a mode word: "application", "loader", "direct", or "absent" (nothing); false on any
+// other word.
+bool ParseMode(const std::string& word, std::optional<Mode>& mode);
 
 // One simulated device on a simulated bus, seen through calls shaped like the HID services':
 // enumeration, open, write, read with a time limit, close. Thread-safe.
@@ -98,6 +106,12 @@ class SimBus {
 
   // Where the device is listed now: its path changes across a restart with `renumber`.
   std::string path();
+
+  // Pulls the device out: its handles fail from now on. Plugging it in again brings it back in
+  // the mode it was set up with (application when it was set up absent), with its flash.
+  void Unplug();
+  void Plug();
+  bool plugged();
 
   static const char* kPath;  // the path a device is listed under by default
 

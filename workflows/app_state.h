@@ -50,6 +50,8 @@ struct AppState {
   ReportBuffers buffers;
   std::unique_ptr<LookupImage> image = std::make_unique<LookupImage>();
   std::atomic<bool> Require13Digits{true};
+  // A load first reads the device's list and writes nothing when it is the list's already.
+  std::atomic<bool> skip_same{false};
   BarcodeListPath list_path;
   DeviceJobGuard jobs;
   // A request to stop the running job at its next frame boundary (Ctrl+C, the window closing).

@@ -39,20 +39,38 @@ bool Convert(AppState& state, Operator& op) {
          ConversionResult::kConverted;
 }
 
+// Downloads `image` by the state's rule and tells how it went; the lamp is the caller's.
+DownloadResult LoadImage(AppState& state, const LookupImage& image, Operator& op,
+                         const Pause& pause) {
+  LinkSession session{state.link, state.buffers, op, &state.stop};
+  const DownloadResult result = DownloadImage(
+      session, image, pause, state.skip_same ? LoadRule::kSkipSame : LoadRule::kAlways);
+  switch (result) {
+    case DownloadResult::DownloadDone:
+      op.AppendLog(messages::kComplete);
+      op.AppendLog(messages::kLeaveLoadingMode);
+      break;
+    case DownloadResult::DownloadDoneDirect:
+      op.AppendLog(messages::kComplete);
+      break;
+    case DownloadResult::DownloadSkipped:
+      if (state.link.last_found == DiscoveryResult::FoundLoader) {
+        op.AppendLog(messages::kLeaveLoadingMode);
+      }
+      break;
+    case DownloadResult::DownloadFailed:
+      break;
+  }
+  // The handle a discovery of the loader keeps is released with the job.
+  state.link.CloseDeviceHandles();
+  return result;
+}
+
 bool LoadFile(AppState& state, Operator& op, const Pause& pause) {
   state.image->Clear();
   op.SetLamp(Lamp::Busy);
-  LinkSession session{state.link, state.buffers, op, &state.stop};
-  bool done = false;
-  if (Convert(state, op)) {
-    const DownloadResult result = DownloadImage(session, *state.image, pause);
-    if (result != DownloadResult::DownloadFailed) {
-      op.AppendLog(messages::kComplete);
-      if (result == DownloadResult::DownloadDone) op.AppendLog(messages::kLeaveLoadingMode);
-      done = true;
-    }
-  }
-  // The handle a discovery of the loader keeps is released with the job.
+  const bool done = Convert(state, op) &&
+                    LoadImage(state, *state.image, op, pause) != DownloadResult::DownloadFailed;
   state.link.CloseDeviceHandles();
   op.SetLamp(done ? Lamp::Success : Lamp::Failure);
   return done;
@@ -70,16 +88,26 @@ bool DeleteData(AppState& state, Operator& op, const Pause& pause) {
 // What the verify job tells at its end.
 void TellVerdict(const LookupImage& image, const VerifyOutcome& outcome, Operator& op) {
   const auto region = image.DataRegion();
-  const auto decoded = DecodeDataRegion(region);
-  const std::size_t barcodes = decoded ? decoded.value().entry_table.size() : 0;
   if (outcome.Same()) {
-    op.AppendLog(messages::DeviceHoldsList(barcodes, image.DataLength(), image.HeaderCrc()));
+    op.AppendLog(
+        messages::DeviceHoldsList(BarcodeCount(image), image.DataLength(), image.HeaderCrc()));
     return;
   }
   const std::size_t at = *outcome.first_difference;
   op.AppendLog(messages::DeviceDiffers(static_cast<std::uint32_t>(image.FlashAddress() + at),
                                        DescribeRegionOffset(region, at), outcome.differing_chunks,
                                        outcome.chunks));
+}
+
+VerifyOutcome Verify(AppState& state, const LookupImage& image, Operator& op, const Pause& pause) {
+  LinkSession session{state.link, state.buffers, op, &state.stop};
+  const VerifyOutcome outcome = VerifyImage(session, image, pause);
+  if (outcome.result == ReadBackResult::kRead) {
+    TellVerdict(image, outcome, op);
+    if (outcome.mode == DiscoveryResult::FoundLoader) op.AppendLog(messages::kLeaveLoadingMode);
+  }
+  state.link.CloseDeviceHandles();
+  return outcome;
 }
 
 }  // namespace
@@ -89,17 +117,33 @@ VerifyOutcome VerifyFileWorker(AppState& state, Operator& op, const Pause& pause
   RunJob(state.jobs, state.stop, op, Command::kLoadFile, [&] {
     state.image->Clear();
     op.SetLamp(Lamp::Busy);
-    LinkSession session{state.link, state.buffers, op, &state.stop};
-    if (Convert(state, op)) {
-      outcome = VerifyImage(session, *state.image, pause);
-      if (outcome.result == ReadBackResult::kRead) {
-        TellVerdict(*state.image, outcome, op);
-        if (outcome.mode == DiscoveryResult::FoundLoader) {
-          op.AppendLog(messages::kLeaveLoadingMode);
-        }
-      }
-    }
+    if (Convert(state, op)) outcome = Verify(state, *state.image, op, pause);
     state.link.CloseDeviceHandles();
+    op.SetLamp(outcome.Same() ? Lamp::Success : Lamp::Failure);
+    return outcome.Same();
+  });
+  return outcome;
+}
+
+DownloadResult LoadImageWorker(AppState& state, const LookupImage& image, Operator& op,
+                               const Pause& pause) {
+  DownloadResult result = DownloadResult::DownloadFailed;
+  RunJob(state.jobs, state.stop, op, Command::kLoadFile, [&] {
+    op.SetLamp(Lamp::Busy);
+    result = LoadImage(state, image, op, pause);
+    const bool done = result != DownloadResult::DownloadFailed;
+    op.SetLamp(done ? Lamp::Success : Lamp::Failure);
+    return done;
+  });
+  return result;
+}
+
+VerifyOutcome VerifyImageWorker(AppState& state, const LookupImage& image, Operator& op,
+                                const Pause& pause) {
+  VerifyOutcome outcome;
+  RunJob(state.jobs, state.stop, op, Command::kLoadFile, [&] {
+    op.SetLamp(Lamp::Busy);
+    outcome = Verify(state, image, op, pause);
     op.SetLamp(outcome.Same() ? Lamp::Success : Lamp::Failure);
     return outcome.Same();
   });

@@ -2,6 +2,7 @@
 
 #include "base/operator.h"
 #include "workflows/app_state.h"
+#include "workflows/download.h"
 #include "workflows/loader_entry.h"
 #include "workflows/read_back.h"
 
@@ -20,5 +21,12 @@ bool DeleteDataWorker(AppState& state, Operator& op, const Pause& pause = SleepP
 // holds this list, or where it first differs and how many chunks differ. Green only when the
 // device holds the list.
 VerifyOutcome VerifyFileWorker(AppState& state, Operator& op, const Pause& pause = SleepPause);
+
+// The load and verify jobs on an image converted beforehand, which several jobs may share: as
+// the jobs above, from the device on. The load writes by the state's skip_same.
+DownloadResult LoadImageWorker(AppState& state, const LookupImage& image, Operator& op,
+                               const Pause& pause = SleepPause);
+VerifyOutcome VerifyImageWorker(AppState& state, const LookupImage& image, Operator& op,
+                                const Pause& pause = SleepPause);
 
 }  // namespace quorvane

@@ -28,6 +28,44 @@ void TellPresent(LinkSession& session) {
   }
 }
 
+// The restart turn of a station, given back when the loader entry ends whichever way.
+class HeldTurn {
+ public:
+  HeldTurn() = default;
+  HeldTurn(const HeldTurn&) = delete;
+  HeldTurn& operator=(const HeldTurn&) = delete;
+  ~HeldTurn() {
+    if (turn_ != nullptr) turn_->Give();
+  }
+
+  // Waits for the turn; false when the job was asked to stop meanwhile (which is then told).
+  bool Take(LinkSession& session, const Pause& pause) {
+    RestartTurn& turn = *session.link.restart_turn;
+    for (bool told = false; !turn.TryTake(); told = true) {
+      if (!told) session.op.AppendLog(messages::kWaitingForTurn);
+      if (session.Stopping()) {
+        session.op.AppendLog(messages::kStoppedUnchanged);
+        return false;
+      }
+      pause(PauseMs);
+    }
+    turn_ = &turn;
+    return true;
+  }
+
+ private:
+  RestartTurn* turn_ = nullptr;
+};
+
+// The paths of the loaders present now.
+std::vector<std::string> LoaderPaths(DeviceLink& link) {
+  std::vector<std::string> paths;
+  for (const PresentDevice& device : ListDevices(link.backend(), link.TargetVendorId)) {
+    if (device.mode == DiscoveryResult::FoundLoader) paths.push_back(device.info.path);
+  }
+  return paths;
+}
+
 }  // namespace
 
 DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
@@ -39,7 +77,9 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
   session.link.reach = found == DiscoveryResult::NotFound ? DeviceLink::Reach::kNoDevice
                                                           : DeviceLink::Reach::kReached;
   const DeviceIdentity before = session.link.identity;
-  if (found != DiscoveryResult::NotFound && session.link.present.size() > 1) {
+  // A station's jobs each name their device on every line already.
+  const bool station = session.link.settled_follow.has_value();
+  if (found != DiscoveryResult::NotFound && session.link.present.size() > 1 && !station) {
     session.op.AppendLog(std::to_string(session.link.present.size()) + messages::kSeveralDevices +
                          ForLog(before.Describe()));
   }
@@ -62,7 +102,17 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
     case DiscoveryResult::FoundApplication:
       break;
   }
-  if (key == FollowKey::kIndistinct) {
+  // Side by side with other jobs, a device nothing tells apart restarts in its turn.
+  const bool by_turn = session.link.restart_turn != nullptr &&
+                       (key == FollowKey::kIndistinct || key == FollowKey::kFirstLoader);
+  HeldTurn turn;
+  std::vector<std::string> loaders_before;
+  if (by_turn) {
+    if (!turn.Take(session, pause)) return DiscoveryResult::NotFound;
+    loaders_before = LoaderPaths(session.link);
+    // The text commands go to the device where it was found, and to no other.
+    session.link.FollowAsFound();
+  } else if (key == FollowKey::kIndistinct) {
     session.link.reach = DeviceLink::Reach::kIndistinct;
     // Once restarted it could not be told from the others: nothing is sent to any of them.
     session.op.AppendLog(std::to_string(session.link.present.size()) +
@@ -77,10 +127,15 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
       return DiscoveryResult::NotFound;
     }
     if (SendTextCommand(session, command) == TextCommandResult::kNotSent) {
+      // Gone before the command: its open failure, where that was it, has been told.
+      if (session.link.last_found == DiscoveryResult::NotFound) {
+        session.op.AppendLog(messages::kUndetectedDevice);
+      }
       return DiscoveryResult::NotFound;
     }
     pause(PauseMs);
   }
+  if (by_turn) session.link.FollowNewLoader(std::move(loaders_before));
   // Only the loader's product id counts: an application or direct device is not yet there.
   for (int poll = 0; poll < LoaderPolls; ++poll) {
     if (session.Stopping()) {

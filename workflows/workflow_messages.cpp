@@ -18,6 +18,11 @@ std::string DeviceHoldsList(std::size_t barcodes, std::uint32_t length, std::uin
          std::to_string(length) + " bytes, CRC " + Hex(crc, 8) + ".";
 }
 
+std::string AlreadyHoldsList(std::size_t barcodes, std::uint32_t length, std::uint32_t crc) {
+  return "The device already holds this list: " + std::to_string(barcodes) + " barcodes, " +
+         std::to_string(length) + " bytes, CRC " + Hex(crc, 8) + ". Nothing was written.";
+}
+
 std::string DeviceDiffers(std::uint32_t flash_address, const std::string& where,
                           std::size_t differing_chunks, std::size_t chunks) {
   return "The device does not hold this list: the first difference is at flash address " +

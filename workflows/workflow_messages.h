@@ -35,6 +35,11 @@ inline constexpr const char* kIndistinctDevices =
     "missing or not its own). Nothing was sent to any of them.";
 inline constexpr const char* kHowToChooseOne =
     "Unplug the other devices and start again, or name one by a path that cannot change.";
+// A station's job whose device cannot be told apart across its restart waits until no other
+// such device is restarting.
+inline constexpr const char* kWaitingForTurn =
+    "Waiting for another device to finish its restart first: devices that cannot be told apart "
+    "restart one at a time.";
 // An application device alone took the text commands; the loader that appeared tells another
 // serial number, or none.
 inline constexpr const char* kTakingLoader =
@@ -66,6 +71,11 @@ std::string ReadsDiffer(std::uint32_t flash_address);
 // The verify job's verdicts: "The device holds this list: 36 barcodes, 4259 bytes, CRC
 // 0x6ACD1B27." or where it first differs ("in the record of barcode …") and how many chunks do.
 std::string DeviceHoldsList(std::size_t barcodes, std::uint32_t length, std::uint32_t crc);
+// A load that skips a device holding its list already.
+std::string AlreadyHoldsList(std::size_t barcodes, std::uint32_t length, std::uint32_t crc);
+inline constexpr const char* kComparingFirst =
+    "Reading the device's list first, to leave it alone if it is this one.";
+inline constexpr const char* kHoldsAnotherList = "The device holds another list: writing this one.";
 std::string DeviceDiffers(std::uint32_t flash_address, const std::string& where,
                           std::size_t differing_chunks, std::size_t chunks);
 

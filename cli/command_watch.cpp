@@ -1,0 +1,310 @@
+// quorvane-cli watch: armed with a list, loads each barcode device as it is plugged in.
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/silent_operator.h"
+#include "cli/command.h"
+#include "cli/console_operator.h"
+#include "cli/device_choice.h"
+#include "cli/interrupt.h"
+#include "cli/job_record.h"
+#include "cli/list_options.h"
+#include "cli/station_command.h"
+#include "cli/station_console.h"
+#include "cli/terminal_text.h"
+#include "convert/conversion.h"
+#include "workflows/armed.h"
+#include "workflows/download.h"
+
+namespace quorvane::cli {
+
+void PrintWatchHelp(std::FILE* to) {
+  std::fputs(
+      "Usage: quorvane-cli watch [--any-length] [--count N] [--timeout SECONDS]\n"
+      "                          [--only DEVICE]... [--record FILE] [--json]\n"
+      "                          [--query-pattern BYTES] LIST\n"
+      "\n"
+      "Armed mode: checks and converts the barcode list LIST once, then watches for barcode\n"
+      "devices (every 500 ms) and loads each one that appears, those present at the start\n"
+      "included, side by side. A device that already holds the list is left as it is. A\n"
+      "device is loaded again only after it was unplugged and plugged in again; one that\n"
+      "leaves its loader and comes back within 5 s on the same port with the same serial\n"
+      "number is the one just loaded, not a new one. A device plugged in as its loader is\n"
+      "left alone (load it by name).\n"
+      "\n"
+      "  --count N          end once N devices were written (those left as they were and\n"
+      "                     those that failed do not count)\n"
+      "  --timeout SECONDS  end after this long; jobs under way finish first\n"
+      "  --only DEVICE      load only this device, by path, USB port or serial number; may\n"
+      "                     be given more than once\n"
+      "  --record FILE      append one JSON line per device job to FILE\n"
+      "  --json             print JSON Lines events instead of the texts: armed,\n"
+      "                     device-added, job-started, progress (every 10 %), job-ended,\n"
+      "                     device-removed, disarmed\n"
+      "  --any-length       accept barcodes of 1 to 13 bytes (default: exactly 13)\n"
+      "  --query-pattern BYTES  what a direct device expects in its query (51,56,44,54)\n"
+      "\n"
+      "Ctrl+C disarms: jobs under way stop at their next frame boundary.\n"
+      "\n"
+      "Exit status: 0 every job ended well (and --count was reached where given), 1 a job\n"
+      "failed or the time ran out before --count, 2 usage or file error, 4 a record line\n"
+      "was not written, 128+N disarmed by signal N.\n"
+      "\n"
+      "Example: quorvane-cli watch --count 10 --record loads.jsonl barcodes.txt\n",
+      to);
+}
+
+namespace {
+
+struct WatchOptions {
+  ListOptions list;
+  std::size_t count = 0;
+  double timeout = 0;
+  std::vector<std::string> only;
+};
+
+const char* ArrivalWord(Arrival arrival) {
+  switch (arrival) {
+    case Arrival::kLoading:
+      return "loading";
+    case Arrival::kNotAllowed:
+      return "not-allowed";
+    case Arrival::kLoader:
+      return "loader";
+    case Arrival::kCameBack:
+      return "came-back";
+  }
+  return "loading";
+}
+
+const char* ArrivalText(Arrival arrival) {
+  switch (arrival) {
+    case Arrival::kLoading:
+      return "plugged in: loading it";
+    case Arrival::kNotAllowed:
+      return "plugged in, not among the devices --only names: left alone";
+    case Arrival::kLoader:
+      return "present as its loader: left alone (load it by name)";
+    case Arrival::kCameBack:
+      return "back from its loading mode: already done";
+  }
+  return "";
+}
+
+nlohmann::json PresentJson(const PresentDevice& device) {
+  return {{"path", JsonName(device.info.path)},
+          {"mode", ModeWord(device.mode)},
+          {"serial", JsonName(device.info.serial)},
+          {"port", JsonName(device.info.port)}};
+}
+
+// What the watch tells, as lines or JSON Lines; one record line per job.
+class WatchTeller : public ArmedObserver {
+ public:
+  WatchTeller(Console& console, const WatchOptions& options, const nlohmann::json& image,
+              const std::vector<KeepingOperator::Entry>& conversion)
+      : console_(console),
+        options_(options),
+        image_(image),
+        conversion_(conversion),
+        out_(console, {options.list.json, false, options.list.json}) {}
+
+  void Added(const PresentDevice& device, const std::string& name, Arrival arrival) override {
+    if (options_.list.json) {
+      out_.Json({{"event", "device-added"},
+                 {"name", JsonName(name)},
+                 {"device", PresentJson(device)},
+                 {"action", ArrivalWord(arrival)}});
+      return;
+    }
+    out_.Line(std::string(ArrivalText(arrival)) + " (" + DeviceLine(device) + ")", name);
+  }
+
+  void Removed(const PresentDevice& device, const std::string& name) override {
+    if (options_.list.json) {
+      out_.Json(
+          {{"event", "device-removed"}, {"name", JsonName(name)}, {"device", PresentJson(device)}});
+      return;
+    }
+    out_.Line("unplugged", name);
+  }
+
+  Operator& Started(const StationJob& job) override {
+    if (options_.list.json) out_.Json({{"event", "job-started"}, {"name", JsonName(job.name())}});
+    keeping_.push_back(
+        std::make_unique<KeepingOperator>(out_.AddDevice(job.name(), options_.list.list)));
+    keeping_.back()->Keep(conversion_);
+    by_job_.push_back(&job);
+    return *keeping_.back();
+  }
+
+  void Ended(const StationJob& job) override {
+    KeepingOperator* op = nullptr;
+    for (std::size_t i = 0; i < by_job_.size(); ++i) {
+      if (by_job_[i] == &job) op = keeping_[i].get();
+    }
+    const Outcome outcome = JobOutcome(job.state, job.done);
+    const bool skipped = job.load == DownloadResult::DownloadSkipped;
+    const char* result = JobResult(job.state.link, outcome);
+    JobRecord record(options_.list.record, "load", options_.list.list);
+    (void)record.Prepare({});
+    const nlohmann::json device = DeviceJson(job.state.link);
+    worst_ = Worse(worst_, record.Finish(outcome, result, image_, device, op, console_.err));
+    if (job.done && !skipped) ++written_;
+    if (job.done && skipped) ++skipped_;
+    if (!job.done) ++failed_;
+    if (options_.list.json) {
+      out_.Json({{"event", "job-ended"},
+                 {"name", JsonName(job.name())},
+                 {"device", device},
+                 {"result", result},
+                 {"skipped", skipped},
+                 {"lamp", LampName(op->lamp())},
+                 {"log", LogJson(*op)},
+                 {"record", record.status()}});
+      return;
+    }
+    out_.SetState(job.name(), !job.done ? "Failed" : skipped ? "Already up to date" : "Done");
+    out_.Line(std::string("Lamp: ") + LampWords(op->lamp()), job.name());
+  }
+
+  StationConsole& out() { return out_; }
+  Outcome worst() const { return worst_; }
+  std::size_t written() const { return written_; }
+  std::size_t skipped() const { return skipped_; }
+  std::size_t failed() const { return failed_; }
+
+ private:
+  Console& console_;
+  const WatchOptions& options_;
+  const nlohmann::json& image_;
+  const std::vector<KeepingOperator::Entry>& conversion_;
+  StationConsole out_;
+  std::vector<std::unique_ptr<KeepingOperator>> keeping_;
+  std::vector<const StationJob*> by_job_;
+  Outcome worst_ = Outcome::kSuccess;
+  std::size_t written_ = 0;
+  std::size_t skipped_ = 0;
+  std::size_t failed_ = 0;
+};
+
+const char* EndWord(ArmedEnd end) {
+  switch (end) {
+    case ArmedEnd::kCount:
+      return "count";
+    case ArmedEnd::kTimeout:
+      return "timeout";
+    case ArmedEnd::kStopped:
+      return "interrupted";
+  }
+  return "interrupted";
+}
+
+Outcome RunWatch(WatchOptions& options, Console& console) {
+  ListOptions& list = options.list;
+  if (!TakeList(list, console.err, kJson | kRecord, PrintWatchHelp)) return Outcome::kUsage;
+  if (options.timeout < 0 || options.timeout > 1e7) {
+    std::fputs("quorvane-cli: --timeout takes a number of seconds\n", console.err);
+    PrintWatchHelp(console.err);
+    return Outcome::kUsage;
+  }
+  StationSettings settings;
+  if (!TakeQueryPattern(list.device, settings.query_pattern, console.err)) return Outcome::kUsage;
+  JobRecord check(list.record, "load", list.list);
+  if (const Status target = check.Prepare({list.list}); !target) {
+    std::fprintf(console.err, "quorvane-cli: cannot keep the record: %s\n",
+                 NameForTerminal(target.error().message).c_str());
+    return Outcome::kIoError;
+  }
+  // The list is checked before arming: a rejected one arms nothing.
+  auto image = std::make_unique<LookupImage>();
+  SilentOperator silent;
+  ConsoleOperator plain(console.out, JobStyle(console.out), list.list);
+  KeepingOperator converting(list.json ? static_cast<Operator&>(silent) : plain);
+  const std::atomic<bool> require_13_digits{!list.any_length};
+  if (ConvertList(list.list, require_13_digits, converting, *image) !=
+      ConversionResult::kConverted) {
+    if (!list.json) std::fprintf(console.out, "Lamp: %s\n", LampWords(Lamp::Failure));
+    const Outcome recorded =
+        check.Finish(Outcome::kFailure, "rejected", nullptr, nullptr, &converting, console.err);
+    if (list.json) {
+      PrintJsonLine(console, {{"event", "disarmed"},
+                              {"result", "rejected"},
+                              {"list", JsonName(list.list)},
+                              {"log", LogJson(converting)}});
+    }
+    return recorded;
+  }
+  const nlohmann::json image_json = ImageJson(*image);
+
+  std::optional<HidapiBackend> system;
+  HidBackend& backend = BackendOf(console, system);
+  ArmedOptions armed;
+  armed.only = options.only;
+  armed.count = options.count;
+  armed.timeout = std::chrono::milliseconds(static_cast<long long>(options.timeout * 1000));
+  WatchTeller teller(console, options, image_json, converting.entries());
+  char figures[96];
+  std::snprintf(figures, sizeof figures, "%zu barcodes, %u bytes, CRC 0x%08X", BarcodeCount(*image),
+                static_cast<unsigned>(image->DataLength()),
+                static_cast<unsigned>(image->HeaderCrc()));
+  if (list.json) {
+    teller.out().Json({{"event", "armed"}, {"list", JsonName(list.list)}, {"image", image_json}});
+  } else {
+    teller.out().Line("Armed with " + NameForTerminal(list.list) + ": " + figures +
+                      ". Plug devices in; Ctrl+C disarms.");
+  }
+  if (!options.only.empty()) {
+    const std::vector<PresentDevice> present = ListDevices(backend, settings.vendor_id);
+    bool any = false;
+    for (const std::string& name : options.only) {
+      any = any || ChooseDevice(present, name).kind == DeviceChoice::Kind::kFound;
+    }
+    if (!any)
+      teller.out().Line("None of the devices --only names is present yet: waiting for them.");
+  }
+  StopRequest stop;
+  ArmedEnd end;
+  {
+    InterruptListener interrupts(stop);
+    end = RunArmed(backend, settings, *image, armed, stop, teller);
+  }
+  teller.out().Finish();
+  Outcome outcome = teller.worst();
+  if (end == ArmedEnd::kStopped) {
+    outcome = Outcome::kInterrupted;
+  } else if (end == ArmedEnd::kTimeout && options.count > 0) {
+    outcome = Worse(outcome, Outcome::kFailure);
+  }
+  if (list.json) {
+    teller.out().Json({{"event", "disarmed"},
+                       {"result", ResultWord(outcome)},
+                       {"reason", EndWord(end)},
+                       {"written", teller.written()},
+                       {"skipped", teller.skipped()},
+                       {"failed", teller.failed()}});
+  } else {
+    teller.out().Line("Disarmed (" + std::string(EndWord(end)) +
+                      "): " + std::to_string(teller.written()) + " written, " +
+                      std::to_string(teller.skipped()) + " already held the list, " +
+                      std::to_string(teller.failed()) + " failed.");
+  }
+  return outcome;
+}
+
+}  // namespace
+
+CommandRun AddWatch(CLI::App& command) {
+  auto options = std::make_shared<WatchOptions>();
+  AddListOptions(command, options->list, kJson | kRecord);
+  command.add_option("--query-pattern", options->list.device.query_pattern);
+  command.add_option("--count", options->count);
+  command.add_option("--timeout", options->timeout);
+  command.add_option("--only", options->only)->allow_extra_args(false);
+  return [options](Console& console) { return RunWatch(*options, console); };
+}
+
+}  // namespace quorvane::cli

@@ -1,0 +1,191 @@
+#include "workflows/armed.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace quorvane {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A job under way on its own thread.
+struct Running {
+  std::unique_ptr<StationJob> job;
+  std::atomic<bool> finished{false};
+  std::jthread thread;
+};
+
+// A device a job has worked on, as it was left: it is not loaded again until it has left and
+// come back as a new arrival.
+struct Handled {
+  std::string path;  // where the job left it (its loader, usually)
+  std::string serial;
+  std::string port;
+  std::optional<Clock::time_point> left_at;
+};
+
+bool Allowed(const PresentDevice& device, const std::vector<std::string>& only) {
+  if (only.empty()) return true;
+  return std::any_of(only.begin(), only.end(), [&](const std::string& name) {
+    return name == device.info.path ||
+           (!name.empty() && (name == device.info.port || name == device.info.serial));
+  });
+}
+
+bool Contains(const std::vector<PresentDevice>& devices, const std::string& path) {
+  return std::any_of(devices.begin(), devices.end(),
+                     [&](const PresentDevice& d) { return d.info.path == path; });
+}
+
+class Watch {
+ public:
+  Watch(HidBackend& backend, const StationSettings& settings, const LookupImage& image,
+        const ArmedOptions& options, const StopRequest& stop, ArmedObserver& observer,
+        const Pause& pause)
+      : backend_(backend),
+        settings_(settings),
+        image_(image),
+        options_(options),
+        stop_(stop),
+        observer_(observer),
+        pause_(pause) {}
+
+  ArmedEnd Run() {
+    const Clock::time_point start = Clock::now();
+    std::optional<ArmedEnd> end;
+    while (!end) {
+      Look();
+      Reap();
+      if (stop_.Requested()) {
+        end = ArmedEnd::kStopped;
+      } else if (options_.count > 0 && written_ >= options_.count) {
+        end = ArmedEnd::kCount;
+      } else if (options_.timeout.count() > 0 && Clock::now() - start >= options_.timeout) {
+        end = ArmedEnd::kTimeout;
+      } else {
+        pause_(static_cast<int>(options_.poll.count()));
+      }
+    }
+    // The jobs under way end their own way (on a stop request, at their next frame boundary).
+    for (auto& running : running_) running->thread.join();
+    Reap();
+    return *end;
+  }
+
+ private:
+  // Compares the devices present with those seen before: tells what left and what came.
+  void Look() {
+    const std::vector<PresentDevice> present = ListDevices(backend_, settings_.vendor_id);
+    const auto now = Clock::now();
+    for (const PresentDevice& gone : seen_) {
+      if (Contains(present, gone.info.path)) continue;
+      if (Handled* handled = HandledAt(gone.info.path)) {
+        handled->left_at = now;
+      } else if (OfRunningJob(gone)) {
+        continue;  // a job's own device leaves for its restart: not an unplug
+      }
+      observer_.Removed(gone, ShortName(gone, seen_));
+    }
+    for (const PresentDevice& device : present) {
+      if (Contains(seen_, device.info.path)) continue;
+      Arrive(device, present, now);
+    }
+    seen_ = present;
+  }
+
+  void Arrive(const PresentDevice& device, const std::vector<PresentDevice>& present,
+              Clock::time_point now) {
+    const std::string name = ShortName(device, present);
+    if (device.mode == DiscoveryResult::FoundLoader) {
+      // Loaders appear when the jobs' devices restart; one plugged in is left to a named job.
+      if (running_.empty()) observer_.Added(device, name, Arrival::kLoader);
+      return;
+    }
+    for (Handled& handled : handled_) {
+      if (handled.left_at && now - *handled.left_at <= options_.settle &&
+          device.info.serial == handled.serial &&
+          (handled.port.empty() || device.info.port == handled.port)) {
+        handled = {device.info.path, device.info.serial, device.info.port, std::nullopt};
+        observer_.Added(device, name, Arrival::kCameBack);
+        return;
+      }
+    }
+    if (!Allowed(device, options_.only)) {
+      observer_.Added(device, name, Arrival::kNotAllowed);
+      return;
+    }
+    observer_.Added(device, name, Arrival::kLoading);
+    auto running = std::make_unique<Running>();
+    running->job = std::make_unique<StationJob>(backend_, settings_, device, present, turn_, stop_);
+    running->job->state.skip_same = true;
+    Operator& op = observer_.Started(*running->job);
+    running->thread =
+        std::jthread([this, job = running->job.get(), flag = &running->finished, op = &op] {
+          job->Run(StationTask::kLoad, &image_, *op, pause_);
+          flag->store(true);
+        });
+    running_.push_back(std::move(running));
+  }
+
+  // Tells the jobs that have ended, and keeps their devices as handled.
+  void Reap() {
+    for (auto it = running_.begin(); it != running_.end();) {
+      Running& running = **it;
+      if (!running.finished.load()) {
+        ++it;
+        continue;
+      }
+      if (running.thread.joinable()) running.thread.join();
+      const StationJob& job = *running.job;
+      if (job.load == DownloadResult::DownloadDone ||
+          job.load == DownloadResult::DownloadDoneDirect) {
+        ++written_;
+      }
+      const DeviceIdentity& left = job.state.link.identity;
+      handled_.push_back({left.path, job.device().info.serial, job.device().info.port, {}});
+      // Where it was left is no longer there: it left meanwhile.
+      if (!Contains(seen_, left.path)) handled_.back().left_at = Clock::now();
+      observer_.Ended(job);
+      it = running_.erase(it);
+    }
+  }
+
+  Handled* HandledAt(const std::string& path) {
+    const auto it = std::find_if(handled_.begin(), handled_.end(),
+                                 [&](const Handled& h) { return h.path == path; });
+    return it == handled_.end() ? nullptr : &*it;
+  }
+
+  bool OfRunningJob(const PresentDevice& device) const {
+    return std::any_of(running_.begin(), running_.end(), [&](const auto& running) {
+      return running->job->device().info.path == device.info.path ||
+             device.mode == DiscoveryResult::FoundLoader;
+    });
+  }
+
+  HidBackend& backend_;
+  const StationSettings& settings_;
+  const LookupImage& image_;
+  const ArmedOptions& options_;
+  const StopRequest& stop_;
+  ArmedObserver& observer_;
+  const Pause& pause_;
+  RestartTurn turn_;
+  std::vector<PresentDevice> seen_;
+  std::vector<std::unique_ptr<Running>> running_;
+  std::vector<Handled> handled_;
+  std::size_t written_ = 0;
+};
+
+}  // namespace
+
+ArmedEnd RunArmed(HidBackend& backend, const StationSettings& settings, const LookupImage& image,
+                  const ArmedOptions& options, const StopRequest& stop, ArmedObserver& observer,
+                  const Pause& pause) {
+  return Watch(backend, settings, image, options, stop, observer, pause).Run();
+}
+
+}  // namespace quorvane

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "workflows/station.h"
+
+namespace quorvane {
+
+// Armed with a list, a station loads each barcode device as it is plugged in.
+struct ArmedOptions {
+  std::vector<std::string> only;         // paths, USB ports or serial numbers; empty: every device
+  std::size_t count = 0;                 // ends once this many devices were written; 0: no limit
+  std::chrono::milliseconds timeout{0};  // ends after this long; 0: no limit
+  std::chrono::milliseconds poll{500};   // how often the present devices are listed
+  // A loaded device that leaves its loader and comes back this soon, on the same USB port (where
+  // told) with the same serial number, is the one loaded leaving its loading mode: not loaded
+  // again. Any other arrival is a device plugged in.
+  std::chrono::milliseconds settle{5000};
+};
+
+// What a watching station made of a device that appeared.
+enum class Arrival : std::uint8_t {
+  kLoading,     // a job starts on it
+  kNotAllowed,  // not among the devices `only` names: left alone
+  kLoader,      // plugged in as its loader: left alone (load it by name)
+  kCameBack,    // the device just loaded, out of its loading mode: left alone
+};
+
+// What a watching station tells besides each job's own texts. Called from the station's own
+// thread; the operator Started returns is told from the job's thread.
+class ArmedObserver {
+ public:
+  virtual ~ArmedObserver() = default;
+  virtual void Added(const PresentDevice& device, const std::string& name, Arrival arrival) = 0;
+  virtual void Removed(const PresentDevice& device, const std::string& name) = 0;
+  virtual Operator& Started(const StationJob& job) = 0;
+  virtual void Ended(const StationJob& job) = 0;
+};
+
+enum class ArmedEnd : std::uint8_t { kCount, kTimeout, kStopped };
+
+// Watches for barcode devices and runs a skip-if-same load of `image` on each new arrival (the
+// devices present when it starts count as arrivals), side by side; a device is loaded again
+// only once it was unplugged and plugged in again. Ends after `options.count` devices were
+// written, after the time-out (the jobs running then end their own way), or on `stop`, which
+// reaches the jobs running.
+ArmedEnd RunArmed(HidBackend& backend, const StationSettings& settings, const LookupImage& image,
+                  const ArmedOptions& options, const StopRequest& stop, ArmedObserver& observer,
+                  const Pause& pause = SleepPause);
+
+}  // namespace quorvane
