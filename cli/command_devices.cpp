@@ -6,17 +6,20 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/console_operator.h"
 #include "cli/device_choice.h"
+#include "cli/interrupt.h"
 #include "cli/job_record.h"
 #include "cli/terminal_text.h"
 #include "device/device_link.h"
 #include "device/hidapi_backend.h"
+#include "workflows/loader_entry.h"
 
 namespace quorvane::cli {
 
 void PrintDevicesHelp(std::FILE* to) {
   std::fputs(
-      "Usage: quorvane-cli devices [--json]\n"
+      "Usage: quorvane-cli devices [--watch] [--json]\n"
       "\n"
       "Lists the barcode devices present (USB vendor 0581): one line each with the path of\n"
       "its vendor collection, its mode (application, loader or direct), its product id, its\n"
@@ -25,9 +28,12 @@ void PrintDevicesHelp(std::FILE* to) {
       "A device whose report descriptor cannot be read is said so: the link then assumes\n"
       "64-byte reports with answers under report ID 0xBA.\n"
       "\n"
-      "  --json  print one JSON document with every device\n"
+      "  --json   print one JSON document with every device\n"
+      "  --watch  then one line per device plugged in (+) or out (-), until Ctrl+C; with\n"
+      "           --json, JSON Lines: device-present, device-added, device-removed\n"
       "\n"
-      "Exit status: 0 at least one found, 3 none found, 2 usage error.\n",
+      "Exit status: 0 at least one found, 3 none found, 2 usage error; with --watch, 128+N\n"
+      "when signal N ended it.\n",
       to);
 }
 
@@ -49,18 +55,77 @@ const char* DescriptorWord(DescriptorState state) {
 
 struct DevicesOptions {
   bool json = false;
+  bool watch = false;
   std::vector<std::string> names;  // devices takes none
 };
+
+nlohmann::json WatchedJson(const char* event, const PresentDevice& device) {
+  return {{"event", event},
+          {"device",
+           {{"path", JsonName(device.info.path)},
+            {"mode", ModeWord(device.mode)},
+            {"serial", JsonName(device.info.serial)},
+            {"port", JsonName(device.info.port)}}}};
+}
+
+bool Same(const PresentDevice& a, const PresentDevice& b) {
+  return a.info.path == b.info.path && a.mode == b.mode;
+}
+
+bool Among(const std::vector<PresentDevice>& devices, const PresentDevice& device) {
+  return std::any_of(devices.begin(), devices.end(),
+                     [&](const PresentDevice& d) { return Same(d, device); });
+}
+
+// The devices present, then one line per change (a device in another mode is another line),
+// until a signal ends it.
+Outcome WatchDevices(const DevicesOptions& options, Console& console, HidBackend& backend) {
+  StopRequest stop;
+  InterruptListener interrupts(stop);
+  std::vector<PresentDevice> seen;
+  const auto tell = [&](const char* event, const char* mark, const PresentDevice& device) {
+    if (options.json) {
+      PrintJsonLine(console, WatchedJson(event, device));
+    } else {
+      if (*mark == '\0') {
+        std::fprintf(console.out, "%s\n", DeviceLine(device).c_str());
+      } else {
+        std::fprintf(console.out, "[%s] %s %s\n", TimeOfDay().c_str(), mark,
+                     DeviceLine(device).c_str());
+      }
+      std::fflush(console.out);
+    }
+  };
+  for (bool first = true; !stop.Requested(); first = false) {
+    const std::vector<PresentDevice> present = ListDevices(backend, DeviceVendorId, true);
+    for (const PresentDevice& gone : seen) {
+      if (!Among(present, gone)) tell("device-removed", "-", gone);
+    }
+    for (const PresentDevice& device : present) {
+      if (!Among(seen, device))
+        tell(first ? "device-present" : "device-added", first ? "" : "+", device);
+    }
+    if (first && !options.json) {
+      if (present.empty()) std::fputs("No barcode device found.\n", console.out);
+      std::fputs("Watching for changes; Ctrl+C ends.\n", console.out);
+      std::fflush(console.out);
+    }
+    seen = present;
+    for (int slice = 0; slice < 10 && !stop.Requested(); ++slice) SleepPause(50);
+  }
+  return Outcome::kInterrupted;
+}
 
 Outcome RunDevices(const DevicesOptions& options, Console& console) {
   const bool json = options.json;
   if (!options.names.empty()) {
-    std::fprintf(console.err, "quorvane-cli: devices takes only --json\n");
+    std::fprintf(console.err, "quorvane-cli: devices takes only --json and --watch\n");
     PrintDevicesHelp(console.err);
     return Outcome::kUsage;
   }
   std::optional<HidapiBackend> system;
   HidBackend& backend = BackendOf(console, system);
+  if (options.watch) return WatchDevices(options, console, backend);
   const std::vector<PresentDevice> present =
       ListDevices(backend, DeviceVendorId, /*with_unusable=*/true);
   nlohmann::json listed = nlohmann::json::array();
@@ -146,6 +211,7 @@ Outcome RunDevices(const DevicesOptions& options, Console& console) {
 CommandRun AddDevices(CLI::App& command) {
   auto options = std::make_shared<DevicesOptions>();
   command.add_flag("--json", options->json);
+  command.add_flag("--watch", options->watch);
   command.add_option("names", options->names);
   return [options](Console& console) { return RunDevices(*options, console); };
 }

@@ -16,6 +16,7 @@ class SimBackend : public HidBackend {
   explicit SimBackend(SimBus& bus, bool writes_may_block = true)
       : buses_{&bus}, writes_may_block_(writes_may_block) {}
   explicit SimBackend(std::initializer_list<SimBus*> buses) : buses_(buses) {}
+  explicit SimBackend(std::vector<SimBus*> buses) : buses_(std::move(buses)) {}
   // A write given up on still closes its handle through this backend: it ends first.
   ~SimBackend() override { EndAbandonedWrites(); }
 

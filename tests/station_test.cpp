@@ -1,0 +1,309 @@
+// Several devices at once: each job on its own device, skip-if-same, and the armed station.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "convert/conversion.h"
+#include "sim/sim_backend.h"
+#include "sim/sim_bus.h"
+#include "tests/test_support.h"
+#include "tests/workflow_fixture.h"
+#include "workflows/armed.h"
+#include "workflows/jobs.h"
+#include "workflows/station.h"
+#include "workflows/workflow_messages.h"
+
+namespace quorvane::testing {
+namespace {
+
+constexpr const char* kList =
+    "Barcode\tName\r\n5012345678900\tPen\r\n4006381333931\tCup\r\n0123456789012\tBook\r\n";
+constexpr const char* kOtherList =
+    "Barcode\tName\r\n5012345678900\tPen\r\n4006381333931\tMug\r\n0123456789012\tBook\r\n";
+
+// Simulated devices side by side: the k-th at /dev/hidraw-sim(k-1), serial SIM000k, port 1-k,
+// each shaped by its words, all behind one backend.
+struct Devices {
+  explicit Devices(const std::vector<std::string>& words,
+                   std::optional<sim::Mode> mode = sim::Mode::kApplication) {
+    std::vector<sim::SimBus*> pointers;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+      sim::BusSettings settings = sim::NthDevice(static_cast<int>(k) + 1, mode);
+      settings.stall_time = std::chrono::milliseconds(600);
+      EXPECT_TRUE(sim::ParseDeviceWords(words[k], settings)) << words[k];
+      buses.push_back(std::make_unique<sim::SimBus>(settings));
+      pointers.push_back(buses.back().get());
+    }
+    backend.emplace(pointers);
+  }
+
+  sim::SimBus& operator[](std::size_t k) { return *buses[k]; }
+
+  std::vector<std::unique_ptr<sim::SimBus>> buses;
+  std::optional<sim::SimBackend> backend;
+};
+
+std::unique_ptr<LookupImage> ImageOf(TempDir& dir, const char* text) {
+  auto image = std::make_unique<LookupImage>();
+  RecordingOperator op;
+  const std::atomic<bool> require{true};
+  EXPECT_EQ(ConvertList(dir.Write("list.txt", text), require, op, *image),
+            ConversionResult::kConverted);
+  return image;
+}
+
+// Whether the device's flash holds the image's data region where a load writes it.
+bool Holds(sim::SimBus& bus, const LookupImage& image) {
+  const std::vector<std::uint8_t> flash = bus.flash();
+  const auto region = image.DataRegion();
+  return std::equal(region.begin(), region.end(), flash.begin() + image.FlashAddress());
+}
+
+bool Told(const RecordingOperator& op, const std::string& text) {
+  return std::any_of(op.log.begin(), op.log.end(),
+                     [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+StationSettings Fast() {
+  StationSettings settings;
+  settings.limits = Harness::kShortLimits;
+  return settings;
+}
+
+// A load of every device at once. Each row gives every device's words, whether it must end
+// holding the list, and a text its log must hold.
+struct StationCase {
+  const char* name;
+  std::vector<std::string> words;
+  std::vector<bool> loaded;
+  std::vector<std::string> told;  // per device; empty: nothing in particular
+};
+
+void PrintTo(const StationCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StationLoad : public ::testing::TestWithParam<StationCase> {};
+
+TEST_P(StationLoad, EachDeviceEndsInItsOwnWords) {
+  const StationCase& c = GetParam();
+  TempDir dir;
+  const auto image = ImageOf(dir, kList);
+  Devices devices(c.words);
+  const StationChoice choice = ChooseStationDevices(*devices.backend, DeviceVendorId, {}, true);
+  ASSERT_EQ(choice.chosen.size(), c.words.size());
+  RestartTurn turn;
+  StopRequest stop;
+  std::vector<std::unique_ptr<StationJob>> jobs;
+  std::vector<RecordingOperator> ops(c.words.size());
+  for (const PresentDevice& device : choice.chosen) {
+    jobs.push_back(
+        std::make_unique<StationJob>(*devices.backend, Fast(), device, choice.present, turn, stop));
+  }
+  // A twentieth of each wait: a loader that never comes is given up after 3 s, not 60.
+  RunStation(
+      jobs, StationTask::kLoad, image.get(), [&](std::size_t i) -> Operator& { return ops[i]; },
+      [](int ms) { SleepPause(std::max(1, ms / 20)); });
+  for (std::size_t k = 0; k < c.words.size(); ++k) {
+    SCOPED_TRACE(jobs[k]->name());
+    // Jobs are listed in the system's order: job k is the k-th device.
+    EXPECT_EQ(jobs[k]->device().info.path, "/dev/hidraw-sim" + std::to_string(k));
+    EXPECT_EQ(jobs[k]->done, c.loaded[k]);
+    EXPECT_EQ(Holds(devices[k], *image), c.loaded[k]);
+    EXPECT_EQ(ops[k].lamps.back(), c.loaded[k] ? Lamp::Success : Lamp::Failure);
+    if (!c.told[k].empty()) {
+      EXPECT_TRUE(Told(ops[k], c.told[k])) << c.told[k];
+    }
+    // A write given up on closes its handle once the system lets go of it.
+    EXPECT_TRUE(PollUntil([&] { return devices[k].open_handles() == 0; }));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Station, StationLoad,
+    ::testing::Values(StationCase{"TwoGood", {"", ""}, {true, true}, {"Complete!!", "Complete!!"}},
+                      StationCase{"OneUnpluggedMidLoad",
+                                  {"", "unplug@40"},
+                                  {true, false},
+                                  {"Complete!!", messages::kWriteLoadFailure}},
+                      StationCase{"OneStalls",
+                                  {"", "stall@40"},
+                                  {true, false},
+                                  {"Complete!!", messages::kWriteLoadFailure}},
+                      StationCase{"EqualSerialsDifferentPorts",
+                                  {"serial=SAME", "serial=SAME"},
+                                  {true, true},
+                                  {"Complete!!", "Complete!!"}},
+                      // Nothing tells them apart across the restart: one restarts after the other.
+                      StationCase{"EqualSerialsNoPortsRestartInTurn",
+                                  {"serial=SAME,port=,renumber", "serial=SAME,port="},
+                                  {true, true},
+                                  {"Complete!!", messages::kWaitingForTurn}},
+                      StationCase{"NoSerialsNoPortsOneNeverRestarts",
+                                  {"noserial,port=,stay", "noserial,port="},
+                                  {false, true},
+                                  {messages::kLoaderNeverCame, messages::kWaitingForTurn}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A load that first reads the device: a device holding the list is left as it is.
+struct SkipCase {
+  const char* name;
+  const char* before;  // the list the device holds first; nullptr: blank
+  DownloadResult result;
+  const char* told;
+};
+
+void PrintTo(const SkipCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SkipSame : public ::testing::TestWithParam<SkipCase> {};
+
+TEST_P(SkipSame, WritesOnlyWhatDiffers) {
+  const SkipCase& c = GetParam();
+  TempDir dir;
+  Harness h(sim::Mode::kLoader);
+  if (c.before != nullptr) {
+    RecordingOperator first;
+    ASSERT_EQ(LoadImageWorker(h.state, *ImageOf(dir, c.before), first),
+              DownloadResult::DownloadDone);
+  }
+  const auto image = ImageOf(dir, kList);
+  const std::vector<std::uint8_t> before = h.bus.flash();
+  const long reports = h.bus.reports_from_host();
+  h.state.skip_same = true;
+  EXPECT_EQ(LoadImageWorker(h.state, *image, h.op), c.result);
+  EXPECT_TRUE(Told(h.op, c.told)) << c.told;
+  EXPECT_TRUE(Holds(h.bus, *image));
+  EXPECT_EQ(h.op.lamps.back(), Lamp::Success);
+  if (c.result == DownloadResult::DownloadSkipped) {
+    EXPECT_EQ(h.bus.flash(), before);
+    // Only reads and the closing command: one frame per chunk of 52 bytes, and the close.
+    EXPECT_EQ(h.bus.reports_from_host() - reports,
+              static_cast<long>((image->DataLength() + 51) / 52) + 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Station, SkipSame,
+    ::testing::Values(SkipCase{"SameList", kList, DownloadResult::DownloadSkipped,
+                               "The device already holds this list: 3 barcodes"},
+                      SkipCase{"OneRecordChanged", kOtherList, DownloadResult::DownloadDone,
+                               messages::kHoldsAnotherList},
+                      SkipCase{"BlankRegion", nullptr, DownloadResult::DownloadDone,
+                               messages::kHoldsAnotherList}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// What an armed station told, in order, for the test to wait on.
+class Told_ : public ArmedObserver {
+ public:
+  void Added(const PresentDevice& device, const std::string&, Arrival arrival) override {
+    Note(device.info.serial + (arrival == Arrival::kLoading      ? " loading"
+                               : arrival == Arrival::kNotAllowed ? " not allowed"
+                               : arrival == Arrival::kLoader     ? " loader"
+                                                                 : " came back"));
+  }
+  void Removed(const PresentDevice& device, const std::string&) override {
+    Note(device.info.serial + " removed");
+  }
+  Operator& Started(const StationJob&) override {
+    std::lock_guard lock(mutex_);
+    ops_.push_back(std::make_unique<RecordingOperator>());
+    return *ops_.back();
+  }
+  void Ended(const StationJob& job) override {
+    Note(job.device().info.serial + (job.load == DownloadResult::DownloadSkipped ? " skipped"
+                                     : job.done                                  ? " written"
+                                                                                 : " failed"));
+  }
+
+  bool Has(const std::string& event) {
+    std::lock_guard lock(mutex_);
+    return std::find(events_.begin(), events_.end(), event) != events_.end();
+  }
+  std::vector<std::string> events() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+ private:
+  void Note(std::string event) {
+    std::lock_guard lock(mutex_);
+    events_.push_back(std::move(event));
+  }
+
+  std::mutex mutex_;
+  std::vector<std::string> events_;
+  std::vector<std::unique_ptr<RecordingOperator>> ops_;
+};
+
+TEST(Armed, LoadsArrivalsOnceLeavesTheOthersAlone) {
+  TempDir dir;
+  const auto image = ImageOf(dir, kList);
+  // SIM0001 present and holding the list already; SIM0002 and SIM0003 plugged in later, the
+  // third not among the devices allowed.
+  Devices devices({"", "", ""}, std::nullopt);
+  devices[0].Plug();
+  {
+    AppState state(*devices.backend);
+    state.link.device_choice = devices[0].path();
+    RecordingOperator op;
+    ASSERT_EQ(LoadImageWorker(state, *image, op), DownloadResult::DownloadDone);
+  }
+  devices[0].Unplug();
+  devices[0].Plug();
+  ArmedOptions options;
+  options.only = {"SIM0001", "1-2"};
+  options.count = 1;
+  options.poll = std::chrono::milliseconds(20);
+  StopRequest stop;
+  Told_ told;
+  ArmedEnd end = ArmedEnd::kStopped;
+  std::thread station(
+      [&] { end = RunArmed(*devices.backend, Fast(), *image, options, stop, told); });
+  EXPECT_TRUE(PollUntil([&] { return told.Has("SIM0001 skipped"); }));
+  devices[2].Plug();
+  EXPECT_TRUE(PollUntil([&] { return told.Has("SIM0003 not allowed"); }));
+  devices[1].Plug();
+  station.join();
+  EXPECT_EQ(end, ArmedEnd::kCount);
+  EXPECT_EQ(told.events(),
+            (std::vector<std::string>{"SIM0001 loading", "SIM0001 skipped", "SIM0003 not allowed",
+                                      "SIM0002 loading", "SIM0002 written"}));
+  EXPECT_TRUE(Holds(devices[1], *image));
+  EXPECT_EQ(devices[2].reports_from_host(), 0);
+}
+
+// A loaded device that leaves its loader: back soon on the same port with the same serial, it
+// is the one loaded; after the settling time, a device plugged in again.
+TEST(Armed, ADeviceIsLoadedAgainOnlyOncePluggedInAgain) {
+  TempDir dir;
+  const auto image = ImageOf(dir, kList);
+  for (const bool quickly : {true, false}) {
+    SCOPED_TRACE(quickly ? "back at once" : "back after the settling time");
+    Devices devices({""});
+    ArmedOptions options;
+    options.poll = std::chrono::milliseconds(20);
+    options.settle = quickly ? std::chrono::milliseconds(60000) : std::chrono::milliseconds(0);
+    StopRequest stop;
+    Told_ told;
+    std::thread station([&] { RunArmed(*devices.backend, Fast(), *image, options, stop, told); });
+    EXPECT_TRUE(PollUntil([&] { return told.Has("SIM0001 written"); }));
+    devices[0].Unplug();
+    EXPECT_TRUE(PollUntil([&] { return told.Has("SIM0001 removed"); }));
+    devices[0].Plug();
+    EXPECT_TRUE(
+        PollUntil([&] { return told.Has(quickly ? "SIM0001 came back" : "SIM0001 skipped"); }));
+    stop.requested = true;
+    station.join();
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::testing
