@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/silent_operator.h"
 #include "cli/command.h"
 #include "cli/console_operator.h"
 #include "cli/device_choice.h"
@@ -17,35 +18,49 @@
 namespace quorvane::cli {
 void PrintLoadHelp(std::FILE* to) {
   std::fputs(
-      "Usage: quorvane-cli load [--any-length] [--record FILE] [--device DEVICE]\n"
-      "                         [--query-pattern BYTES] LIST\n"
+      "Usage: quorvane-cli load [--any-length] [--skip-same] [--json] [--record FILE]\n"
+      "                         [--device DEVICE]... [--all] [--query-pattern BYTES] LIST\n"
       "\n"
       "The whole load job: checks and converts the barcode list LIST, brings the device into\n"
       "its loader and writes the lookup image into its flash, reading every chunk back.\n"
       "Prints every message with its time, the percentage, and the lamp's final colour.\n"
       "\n"
       "  --any-length     accept barcodes of 1 to 13 bytes (default: exactly 13)\n"
-      "  --record FILE    append one JSON line for the run to FILE (an audit trail)\n"
+      "  --skip-same      read the device's list first and write nothing when it is LIST's\n"
+      "  --json           print one JSON document instead of the texts\n"
+      "  --record FILE    append one JSON line per device for the run to FILE (an audit trail)\n"
       "  --device DEVICE  the device to work on, by path, USB port or serial number\n"
-      "                   ('devices' lists them); needed when more than one is present\n"
+      "                   ('devices' lists them); needed when more than one is present.\n"
+      "                   Given more than once, the devices are loaded at the same time\n"
+      "  --all            load every barcode device present, at the same time\n"
       "  --query-pattern BYTES  what a direct device expects in its query (51,56,44,54)\n"
       "\n"
+      "With several devices, each line starts with the device's short name (its USB port,\n"
+      "else its serial number, else its path), the list is converted once, and the exit\n"
+      "status is the worst of the jobs'.\n"
+      "\n"
       "Exit status: 0 loaded, 1 the job failed, 2 usage or file error, 3 no device worked\n"
-      "on, 4 loaded but not recorded, 128+N stopped by signal N.\n",
+      "on, 4 loaded but not recorded, 128+N stopped by signal N.\n"
+      "\n"
+      "Example: quorvane-cli load --all --skip-same --record loads.jsonl barcodes.txt\n",
       to);
 }
 
 void PrintEraseHelp(std::FILE* to) {
   std::fputs(
-      "Usage: quorvane-cli erase --yes [--record FILE] [--device DEVICE] [--query-pattern BYTES]\n"
+      "Usage: quorvane-cli erase --yes [--json] [--record FILE] [--device DEVICE]... [--all]\n"
+      "                          [--query-pattern BYTES]\n"
       "\n"
       "The Delete Data job: erases the stored lookup data on the device (the flash sector at\n"
       "0x120000, where every image begins). Without --yes nothing is erased.\n"
       "\n"
       "  --yes            confirm the erase\n"
-      "  --record FILE    append one JSON line for the run to FILE (an audit trail)\n"
+      "  --json           print one JSON document instead of the texts\n"
+      "  --record FILE    append one JSON line per device for the run to FILE (an audit trail)\n"
       "  --device DEVICE  the device to work on, by path, USB port or serial number\n"
-      "                   ('devices' lists them); needed when more than one is present\n"
+      "                   ('devices' lists them); needed when more than one is present.\n"
+      "                   Given more than once, the devices are erased at the same time\n"
+      "  --all            erase every barcode device present, at the same time\n"
       "  --query-pattern BYTES  what a direct device expects in its query (51,56,44,54)\n"
       "\n"
       "Exit status: 0 erased, 1 the job failed, 2 usage or file error, 3 no device worked\n"
@@ -56,11 +71,13 @@ void PrintEraseHelp(std::FILE* to) {
 namespace {
 
 Outcome RunLoad(ListOptions& options, Console& console) {
-  if (!TakeList(options, console.err, kRecord | kDevice, PrintLoadHelp)) return Outcome::kUsage;
+  if (!TakeList(options, console.err, kJson | kRecord | kDevice, PrintLoadHelp)) {
+    return Outcome::kUsage;
+  }
   if (!DevicesFit(options.device, console.err, PrintLoadHelp)) return Outcome::kUsage;
   if (options.device.Several()) {
-    return RunStationCommand({"load", StationTask::kLoad, options.list, !options.any_length, false,
-                              options.record, options.device},
+    return RunStationCommand({"load", StationTask::kLoad, options.list, !options.any_length,
+                              options.json, options.record, options.device},
                              console);
   }
   DeviceJob job(console, !options.any_length);
@@ -72,16 +89,33 @@ Outcome RunLoad(ListOptions& options, Console& console) {
   }
   AppState& state = job.state;
   ConsoleOperator console_op(console.out, JobStyle(console.out), options.list);
-  KeepingOperator op(console_op);
+  SilentOperator silent;
+  silent.path = options.list;
+  KeepingOperator op(options.json ? static_cast<Operator&>(silent) : console_op);
   const bool done = LoadFileWorker(state, op);
-  (void)FinishJob(console_op, console.out, done);
+  if (!options.json) (void)FinishJob(console_op, console.out, done);
   const Outcome outcome = JobOutcome(state, done);
-  return record.Finish(outcome, JobResult(state.link, outcome), ImageJson(*state.image),
-                       DeviceJson(state.link), &op, console.err);
+  const char* result = JobResult(state.link, outcome);
+  const nlohmann::json image = ImageJson(*state.image);
+  const nlohmann::json device = DeviceJson(state.link);
+  const Outcome recorded = record.Finish(outcome, result, image, device, &op, console.err);
+  if (options.json) {
+    PrintJson(console, {{"command", "load"},
+                        {"result", result},
+                        {"list", JsonName(options.list)},
+                        {"image", image},
+                        {"device", device},
+                        {"skipped", state.load_skipped.load()},
+                        {"lamp", LampName(op.lamp())},
+                        {"log", LogJson(op)},
+                        {"record", record.status()}});
+  }
+  return recorded;
 }
 
 struct EraseOptions {
   bool yes = false;
+  bool json = false;
   std::vector<std::string> names;  // erase takes none
   std::string record;
   DeviceOptions device;
@@ -91,8 +125,8 @@ Outcome RunErase(const EraseOptions& options, Console& console) {
   if (!options.yes || !options.names.empty()) {
     std::fputs(options.names.empty()
                    ? "quorvane-cli: erase deletes the stored data; confirm with --yes\n"
-                   : "quorvane-cli: erase takes only --yes, --record FILE, --device DEVICE and "
-                     "--query-pattern BYTES\n",
+                   : "quorvane-cli: erase takes only --yes, --json, --record FILE, --device "
+                     "DEVICE, --all and --query-pattern BYTES\n",
                console.err);
     PrintEraseHelp(console.err);
     return Outcome::kUsage;
@@ -100,7 +134,8 @@ Outcome RunErase(const EraseOptions& options, Console& console) {
   if (!DevicesFit(options.device, console.err, PrintEraseHelp)) return Outcome::kUsage;
   if (options.device.Several()) {
     return RunStationCommand(
-        {"erase", StationTask::kErase, {}, true, false, options.record, options.device}, console);
+        {"erase", StationTask::kErase, {}, true, options.json, options.record, options.device},
+        console);
   }
   DeviceJob job(console);
   JobRecord record(options.record, "erase");
@@ -108,19 +143,30 @@ Outcome RunErase(const EraseOptions& options, Console& console) {
     return *refused;
   }
   ConsoleOperator console_op(console.out, JobStyle(console.out));
-  KeepingOperator op(console_op);
+  SilentOperator silent;
+  KeepingOperator op(options.json ? static_cast<Operator&>(silent) : console_op);
   const bool done = DeleteDataWorker(job.state, op);
-  (void)FinishJob(console_op, console.out, done);
+  if (!options.json) (void)FinishJob(console_op, console.out, done);
   const Outcome outcome = JobOutcome(job.state, done);
-  return record.Finish(outcome, JobResult(job.state.link, outcome), nullptr,
-                       DeviceJson(job.state.link), &op, console.err);
+  const char* result = JobResult(job.state.link, outcome);
+  const nlohmann::json device = DeviceJson(job.state.link);
+  const Outcome recorded = record.Finish(outcome, result, nullptr, device, &op, console.err);
+  if (options.json) {
+    PrintJson(console, {{"command", "erase"},
+                        {"result", result},
+                        {"device", device},
+                        {"lamp", LampName(op.lamp())},
+                        {"log", LogJson(op)},
+                        {"record", record.status()}});
+  }
+  return recorded;
 }
 
 }  // namespace
 
 CommandRun AddLoad(CLI::App& command) {
   auto options = std::make_shared<ListOptions>();
-  AddListOptions(command, *options, kRecord | kDevice);
+  AddListOptions(command, *options, kJson | kRecord | kDevice);
   command.add_flag("--skip-same", options->device.skip_same);
   return [options](Console& console) { return RunLoad(*options, console); };
 }
@@ -128,6 +174,7 @@ CommandRun AddLoad(CLI::App& command) {
 CommandRun AddErase(CLI::App& command) {
   auto options = std::make_shared<EraseOptions>();
   command.add_flag("--yes", options->yes);
+  command.add_flag("--json", options->json);
   command.add_option("names", options->names);
   AddRecordOption(command, options->record);
   AddDeviceOption(command, options->device);

@@ -17,7 +17,8 @@ namespace quorvane::cli {
 
 void PrintVerifyHelp(std::FILE* to) {
   std::fputs(
-      "Usage: quorvane-cli verify [--any-length] [--json] [--record FILE] [--device DEVICE] LIST\n"
+      "Usage: quorvane-cli verify [--any-length] [--json] [--record FILE] [--device DEVICE]...\n"
+      "                           [--all] [--query-pattern BYTES] LIST\n"
       "\n"
       "Checks and converts the barcode list LIST as 'load' does, brings the device into a\n"
       "state that takes frames, reads its lookup data back chunk by chunk (nothing is erased\n"
@@ -30,7 +31,9 @@ void PrintVerifyHelp(std::FILE* to) {
       "  --json           print one JSON document instead of the texts\n"
       "  --record FILE    append one JSON line for the run to FILE (an audit trail)\n"
       "  --device DEVICE  the device to work on, by path, USB port or serial number\n"
-      "                   ('devices' lists them); needed when more than one is present\n"
+      "                   ('devices' lists them); needed when more than one is present.\n"
+      "                   Given more than once, the devices are verified at the same time\n"
+      "  --all            verify every barcode device present, at the same time\n"
       "  --query-pattern BYTES  what a direct device expects in its query (51,56,44,54)\n"
       "\n"
       "Exit status: 0 the device holds the list, 1 it differs or the job failed, 2 usage or\n"

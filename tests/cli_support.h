@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,40 +70,51 @@ inline CliRun CliProcess(const std::vector<std::string>& args) {
   return Shell(command);
 }
 
-// The settings of a simulated device from the words the stand-in library reads: HIDSIM_MODE,
-// HIDSIM_FLASH and HIDSIM_FAULT, or with `prefix` "HIDSIM_SECOND", those of the second device.
-inline sim::BusSettings SettingsFromWords(const std::map<std::string, std::string>& env,
-                                          const std::string& prefix) {
+// The settings of the k-th simulated device (from 1) from the words the stand-in library
+// reads: HIDSIM_MODE, HIDSIM_FLASH and HIDSIM_FAULT for the first; HIDSIM_SECOND (its mode),
+// HIDSIM_SECOND_FLASH and HIDSIM_SECOND_FAULT, or HIDSIM_2_*, for the second; HIDSIM_k_* for
+// the k-th.
+inline sim::BusSettings SettingsFromWords(const std::map<std::string, std::string>& env, int k) {
   const auto word = [&](const std::string& name) {
     const auto it = env.find(name);
     return it == env.end() ? std::string() : it->second;
   };
-  const bool second = prefix == "HIDSIM_SECOND";
+  const bool second = k == 2 && env.count("HIDSIM_SECOND") != 0;
+  const std::string prefix = k == 1   ? "HIDSIM_"
+                             : second ? "HIDSIM_SECOND_"
+                                      : "HIDSIM_" + std::to_string(k) + "_";
   sim::BusSettings settings =
-      second ? sim::SecondDevice(sim::Mode::kApplication) : sim::BusSettings{};
-  const std::string mode = word(second ? prefix : prefix + "_MODE");
-  if (mode == "loader") settings.mode = sim::Mode::kLoader;
-  if (mode == "direct") settings.mode = sim::Mode::kDirect;
-  if (mode == "absent") settings.mode.reset();
-  settings.flash_file = word(prefix + "_FLASH");
-  EXPECT_TRUE(sim::ParseDeviceWords(word(prefix + "_FAULT"), settings));
+      k == 1 ? sim::BusSettings{} : sim::NthDevice(k, sim::Mode::kApplication);
+  const std::string mode = second ? word("HIDSIM_SECOND") : word(prefix + "MODE");
+  if (!mode.empty()) {
+    EXPECT_TRUE(sim::ParseMode(mode, settings.mode)) << mode;
+  }
+  settings.flash_file = word(prefix + "FLASH");
+  EXPECT_TRUE(sim::ParseDeviceWords(word(prefix + "FAULT"), settings));
   return settings;
 }
 
-// The commands in this process against a simulated device (and a second one where
-// HIDSIM_SECOND names its mode), set up from the words the stand-in library reads. The command
-// must leave no handle open.
+// How many devices the words set up: HIDSIM_DEVICES, or two where HIDSIM_SECOND is given.
+inline int DevicesInWords(const std::map<std::string, std::string>& env) {
+  const auto it = env.find("HIDSIM_DEVICES");
+  if (it != env.end()) return std::stoi(it->second);
+  return env.count("HIDSIM_SECOND") != 0 ? 2 : 1;
+}
+
+// The commands in this process against simulated devices, set up from the words the stand-in
+// library reads. The command must leave no handle open.
 inline CliRun DeviceCli(const std::map<std::string, std::string>& env,
                         const std::vector<std::string>& args) {
-  sim::SimBus bus(SettingsFromWords(env, "HIDSIM"));
-  std::optional<sim::SimBus> second;
-  if (env.count("HIDSIM_SECOND")) second.emplace(SettingsFromWords(env, "HIDSIM_SECOND"));
-  sim::SimBackend one(bus);
-  sim::SimBackend two({&bus, second ? &*second : &bus});
-  CliRun run = Cli(args, second ? static_cast<HidBackend*>(&two) : &one);
-  EXPECT_EQ(bus.open_handles(), 0) << args[0];
-  if (second) {
-    EXPECT_EQ(second->open_handles(), 0) << args[0];
+  std::vector<std::unique_ptr<sim::SimBus>> buses;
+  std::vector<sim::SimBus*> pointers;
+  for (int k = 1; k <= DevicesInWords(env); ++k) {
+    buses.push_back(std::make_unique<sim::SimBus>(SettingsFromWords(env, k)));
+    pointers.push_back(buses.back().get());
+  }
+  sim::SimBackend backend(pointers);
+  CliRun run = Cli(args, &backend);
+  for (const auto& bus : buses) {
+    EXPECT_EQ(bus->open_handles(), 0) << args[0];
   }
   return run;
 }

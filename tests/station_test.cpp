@@ -82,7 +82,8 @@ struct StationCase {
   const char* name;
   std::vector<std::string> words;
   std::vector<bool> loaded;
-  std::vector<std::string> told;  // per device; empty: nothing in particular
+  std::vector<std::string> told;   // per device; empty: nothing in particular
+  const char* one_told = nullptr;  // a text the log of one device or another must hold
 };
 
 void PrintTo(const StationCase& c, std::ostream* os) {
@@ -123,6 +124,11 @@ TEST_P(StationLoad, EachDeviceEndsInItsOwnWords) {
     // A write given up on closes its handle once the system lets go of it.
     EXPECT_TRUE(PollUntil([&] { return devices[k].open_handles() == 0; }));
   }
+  if (c.one_told != nullptr) {
+    EXPECT_TRUE(std::any_of(ops.begin(), ops.end(), [&](const auto& op) {
+      return Told(op, c.one_told);
+    })) << c.one_told;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,11 +150,13 @@ INSTANTIATE_TEST_SUITE_P(
                       StationCase{"EqualSerialsNoPortsRestartInTurn",
                                   {"serial=SAME,port=,renumber", "serial=SAME,port="},
                                   {true, true},
-                                  {"Complete!!", messages::kWaitingForTurn}},
+                                  {"Complete!!", "Complete!!"},
+                                  messages::kWaitingForTurn},
                       StationCase{"NoSerialsNoPortsOneNeverRestarts",
                                   {"noserial,port=,stay", "noserial,port="},
                                   {false, true},
-                                  {messages::kLoaderNeverCame, messages::kWaitingForTurn}}),
+                                  {messages::kLoaderNeverCame, "Complete!!"},
+                                  messages::kWaitingForTurn}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A load that first reads the device: a device holding the list is left as it is.

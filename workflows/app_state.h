@@ -52,6 +52,8 @@ struct AppState {
   std::atomic<bool> Require13Digits{true};
   // A load first reads the device's list and writes nothing when it is the list's already.
   std::atomic<bool> skip_same{false};
+  // Whether the last load left the device as it was, holding its list already.
+  std::atomic<bool> load_skipped{false};
   BarcodeListPath list_path;
   DeviceJobGuard jobs;
   // A request to stop the running job at its next frame boundary (Ctrl+C, the window closing).

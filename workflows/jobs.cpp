@@ -45,6 +45,7 @@ DownloadResult LoadImage(AppState& state, const LookupImage& image, Operator& op
   LinkSession session{state.link, state.buffers, op, &state.stop};
   const DownloadResult result = DownloadImage(
       session, image, pause, state.skip_same ? LoadRule::kSkipSame : LoadRule::kAlways);
+  state.load_skipped = result == DownloadResult::DownloadSkipped;
   switch (result) {
     case DownloadResult::DownloadDone:
       op.AppendLog(messages::kComplete);

@@ -1,0 +1,257 @@
+// quorvane-cli on several devices at once: load, verify and erase with --all or --device more
+// than once, watch, and devices --watch.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/cli_support.h"
+#include "tests/test_support.h"
+
+namespace quorvane::testing {
+namespace {
+
+const std::string kExample = std::string(QUORVANE_EXAMPLES) + "/barcodes.txt";
+
+// Three devices, each with its flash in `dir`.
+std::map<std::string, std::string> ThreeDevices(TempDir& dir) {
+  return {{"HIDSIM_DEVICES", "3"},
+          {"HIDSIM_FLASH", dir.File("f1")},
+          {"HIDSIM_2_FLASH", dir.File("f2")},
+          {"HIDSIM_3_FLASH", dir.File("f3")}};
+}
+
+// Whether the flash file holds the example's image, as inspect tells it.
+bool HoldsExample(const std::string& flash) {
+  return Cli({"inspect", "--flash", flash, "--lookup", "4010433218190"}).code == 0;
+}
+
+std::vector<nlohmann::json> JsonLines(const std::string& out) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("{")) lines.push_back(nlohmann::json::parse(line));
+  }
+  return lines;
+}
+
+TEST(CliStation, LoadAllWritesEveryDeviceAndRecordsEachOnce) {
+  TempDir dir;
+  auto env = ThreeDevices(dir);
+  const std::string record = dir.File("loads.jsonl");
+  const CliRun run = DeviceCli(env, {"load", "--all", "--record", record, kExample});
+  EXPECT_EQ(run.code, 0) << run.out;
+  for (const char* flash : {"f1", "f2", "f3"}) {
+    EXPECT_TRUE(HoldsExample(dir.File(flash))) << flash;
+  }
+  // Each job's lines carry its device's short name: its USB port here.
+  for (const char* name : {"1-1: Complete!!", "1-2: Complete!!", "1-3: Complete!!"}) {
+    EXPECT_NE(run.out.find(name), std::string::npos) << name;
+  }
+  EXPECT_NE(run.out.find("3 devices: 3 done, 0 already held the list, 0 failed"),
+            std::string::npos);
+  const std::string lines = ReadFile(record);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3);
+  // A second run finds every device holding the list and writes nothing.
+  const CliRun again =
+      DeviceCli(env, {"load", "--all", "--skip-same", "--json", "--record", record, kExample});
+  EXPECT_EQ(again.code, 0) << again.out;
+  const auto document = nlohmann::json::parse(again.out);
+  ASSERT_EQ(document["devices"].size(), 3u);
+  for (const auto& device : document["devices"]) {
+    EXPECT_EQ(device["result"], "ok");
+    EXPECT_EQ(device["skipped"], true);
+    EXPECT_EQ(device["record"]["written"], true);
+  }
+}
+
+TEST(CliStation, OnlyTheDevicesNamedAreTouched) {
+  TempDir dir;
+  auto env = ThreeDevices(dir);
+  env["HIDSIM_3_TRACE"] = dir.File("trace3");
+  const CliRun run =
+      DeviceCli(env, {"load", "--device", "SIM0001", "--device", "/dev/hidraw-sim1", kExample});
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_TRUE(HoldsExample(dir.File("f1")));
+  EXPECT_TRUE(HoldsExample(dir.File("f2")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("f3")) && HoldsExample(dir.File("f3")));
+  EXPECT_EQ(ReadFile(dir.File("trace3")), "");  // not one frame
+}
+
+TEST(CliStation, OneFailingDeviceEndsRedAloneAndSetsTheExitStatus) {
+  TempDir dir;
+  auto env = ThreeDevices(dir);
+  env["HIDSIM_2_FAULT"] = "unplug@40";
+  const CliRun run = DeviceCli(env, {"load", "--all", "--json", kExample});
+  EXPECT_EQ(run.code, 1) << run.out;
+  const auto document = nlohmann::json::parse(run.out);
+  EXPECT_EQ(document["result"], "failed");
+  const auto& devices = document["devices"];
+  ASSERT_EQ(devices.size(), 3u);
+  EXPECT_EQ(devices[0]["lamp"], "green");
+  EXPECT_EQ(devices[1]["lamp"], "red");
+  EXPECT_EQ(devices[1]["log"].back()["text"], "WRITE Load failure!");
+  EXPECT_EQ(devices[2]["lamp"], "green");
+  EXPECT_TRUE(HoldsExample(dir.File("f1")));
+  EXPECT_FALSE(HoldsExample(dir.File("f2")));
+  EXPECT_TRUE(HoldsExample(dir.File("f3")));
+}
+
+TEST(CliStation, VerifyAndEraseEveryDevice) {
+  TempDir dir;
+  auto env = ThreeDevices(dir);
+  ASSERT_EQ(DeviceCli(env, {"load", "--device", "1-1", "--device", "1-3", kExample}).code, 0);
+  const CliRun verify = DeviceCli(env, {"verify", "--all", "--json", kExample});
+  EXPECT_EQ(verify.code, 1) << verify.out;
+  const auto document = nlohmann::json::parse(verify.out);
+  std::vector<std::string> verdicts;
+  for (const auto& device : document["devices"]) verdicts.push_back(device["verdict"]);
+  EXPECT_EQ(verdicts, (std::vector<std::string>{"same", "different", "same"}));
+  EXPECT_EQ(DeviceCli(env, {"erase", "--yes", "--all"}).code, 0);
+  EXPECT_EQ(DeviceCli(env, {"verify", "--all", kExample}).code, 1);
+  EXPECT_FALSE(HoldsExample(dir.File("f1")));
+}
+
+// Refused before any device is touched, with a clear message and the documented code.
+struct RefusalCase {
+  const char* name;
+  std::vector<std::string> args;
+  int devices;  // simulated devices present
+  int code;
+  const char* says;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CliStationRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(CliStationRefusal, SaysWhyAndTouchesNothing) {
+  const RefusalCase& c = GetParam();
+  TempDir dir;
+  auto env = ThreeDevices(dir);
+  env["HIDSIM_DEVICES"] = std::to_string(c.devices);
+  if (c.devices == 0) {
+    env["HIDSIM_DEVICES"] = "1";
+    env["HIDSIM_MODE"] = "absent";
+  }
+  env["HIDSIM_TRACE"] = dir.File("trace");
+  std::vector<std::string> args = c.args;
+  for (std::string& arg : args) {
+    if (arg == "LIST") arg = kExample;
+    if (arg == "BAD") arg = dir.Write("bad.txt", "Barcode\tName\r\n12,Pen\r\n");
+  }
+  const CliRun run = DeviceCli(env, args);
+  EXPECT_EQ(run.code, c.code) << run.out;
+  EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+  EXPECT_EQ(ReadFile(dir.File("trace")), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CliStation, CliStationRefusal,
+    ::testing::Values(
+        RefusalCase{"AllWithNoDevice",
+                    {"load", "--all", "LIST"},
+                    0,
+                    3,
+                    "--all: no barcode device is present"},
+        RefusalCase{"SameDeviceTwice",
+                    {"load", "--device", "SIM0001", "--device", "1-1", "LIST"},
+                    2,
+                    2,
+                    "'1-1' names a device another --device names already"},
+        RefusalCase{"OneNameFitsNone",
+                    {"erase", "--yes", "--device", "SIM0001", "--device", "nosuch"},
+                    2,
+                    3,
+                    "no barcode device has the path, USB port or serial number 'nosuch'"},
+        RefusalCase{"AllBesideANamedDevice",
+                    {"verify", "--all", "--device", "SIM0001", "LIST"},
+                    2,
+                    2,
+                    "--all takes every device present"},
+        RefusalCase{"ARejectedListArmsNothing", {"watch", "BAD"}, 2, 1, "The bar code in line 2"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(CliStation, WatchLoadsArrivalsAndSkipsADeviceHoldingTheList) {
+  TempDir dir;
+  auto env = ThreeDevices(dir);
+  env["HIDSIM_DEVICES"] = "1";
+  ASSERT_EQ(DeviceCli(env, {"load", kExample}).code, 0);  // SIM0001 holds the list already
+  env["HIDSIM_DEVICES"] = "3";
+  env["HIDSIM_3_MODE"] = "absent";  // plugged in while the station watches
+  std::vector<std::unique_ptr<sim::SimBus>> buses;
+  std::vector<sim::SimBus*> pointers;
+  for (int k = 1; k <= 3; ++k) {
+    buses.push_back(std::make_unique<sim::SimBus>(SettingsFromWords(env, k)));
+    pointers.push_back(buses.back().get());
+  }
+  sim::SimBackend backend(pointers);
+  std::thread plug([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    buses[2]->Plug();
+  });
+  const CliRun run =
+      Cli({"watch", "--count", "2", "--timeout", "30", "--json", kExample}, &backend);
+  plug.join();
+  EXPECT_EQ(run.code, 0) << run.out;
+  std::vector<std::string> ended;
+  std::string last;
+  for (const auto& line : JsonLines(run.out)) {
+    if (line["event"] == "job-ended") {
+      ended.push_back(line["name"].get<std::string>() +
+                      (line["skipped"] ? " skipped" : " written"));
+    }
+    last = line["event"];
+    if (line["event"] == "disarmed") {
+      EXPECT_EQ(line["reason"], "count");
+      EXPECT_EQ(line["written"], 2);
+      EXPECT_EQ(line["skipped"], 1);
+    }
+  }
+  std::sort(ended.begin(), ended.end());
+  EXPECT_EQ(ended, (std::vector<std::string>{"1-1 skipped", "1-2 written", "1-3 written"}));
+  EXPECT_EQ(last, "disarmed");
+  EXPECT_TRUE(HoldsExample(dir.File("f2")));
+  EXPECT_TRUE(HoldsExample(dir.File("f3")));
+}
+
+TEST(CliStation, DevicesWatchTellsEachChangeUntilInterrupted) {
+  TempDir dir;
+  const std::string control = dir.Write("control", "");
+  std::atomic<bool> done = false;
+  std::thread plugging([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    std::ofstream(control) << "plug 2\n";
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    std::ofstream(control) << "plug 2\nunplug 1\n";
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    done = true;
+  });
+  // The process is ended by SIGINT once the changes were made, as a person would.
+  const CliRun run = Shell("(env LD_PRELOAD=" + Quote(QUORVANE_HIDSIM) +
+                           " HIDSIM_DEVICES=2 HIDSIM_2_MODE=absent " +
+                           "HIDSIM_CONTROL=" + Quote(control) + " " + Quote(QUORVANE_CLI) +
+                           " devices --watch --json & p=$!; sleep 2.5; kill -INT $p; wait $p)");
+  plugging.join();
+  EXPECT_EQ(run.code, 130) << run.out;
+  std::vector<std::string> events;
+  for (const auto& line : JsonLines(run.out)) {
+    events.push_back(line["event"].get<std::string>() + " " +
+                     line["device"]["serial"].get<std::string>());
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"device-present SIM0001", "device-added SIM0002",
+                                              "device-removed SIM0001"}));
+}
+
+}  // namespace
+}  // namespace quorvane::testing
