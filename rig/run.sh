@@ -19,7 +19,8 @@ SUDO=$([ "$(id -u)" = 0 ] || echo sudo)
 ALL=(devices_application devices_loader devices_direct load_application load_loader load_direct
      erase verify_and_read followed_by_port restart_without_reply keyboard_reports other_report_id
      long_reports stops_answering write_stalls unplugged two_same_serial loader_other_serial
-     mouse_before_vendor mouse_keyboard_loader)
+     mouse_before_vendor mouse_keyboard_loader station_load_all station_one_unplugged
+     station_watch)
 SCENARIOS=("$@")
 [ ${#SCENARIOS[@]} -gt 0 ] || SCENARIOS=("${ALL[@]}")
 

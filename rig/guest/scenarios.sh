@@ -20,8 +20,7 @@ fail() { WHY="$WHY; $*"; }
 # "mouse-keyboard" leaves only the two), bound to the controller UDC; returns once it has its
 # hidraw node. SERIAL "-" tells none.
 gadget_make() {
-  local g=/sys/kernel/config/usb_gadget/$1 before
-  before=$(ls /dev/hidraw* 2>/dev/null | wc -l)
+  local g=/sys/kernel/config/usb_gadget/$1 controller=${2#dummy_udc.}
   mkdir -p $g/strings/0x409 $g/functions/hid.usb0 $g/configs/c.1
   echo 0x0581 > $g/idVendor
   echo "$3" > $g/idProduct
@@ -36,12 +35,15 @@ gadget_make() {
   echo 100 > $g/configs/c.1/MaxPower
   ln -s $g/functions/hid.usb0 $g/configs/c.1/
   echo "$2" > $g/UDC
+  # Its own node, on its own controller: nodes of gadgets just taken down may linger a while.
   i=0
-  while [ "$(ls /dev/hidraw* 2>/dev/null | wc -l)" -le "$before" ] && [ $i -lt 500 ]; do
+  node=
+  while { [ -z "$node" ] || [ ! -e "$node" ]; } && [ $i -lt 500 ]; do
     sleep 0.02
     i=$((i + 1))
+    node=$(hidraw_on $controller | head -1)
   done
-  [ "$(ls /dev/hidraw* 2>/dev/null | wc -l)" -gt "$before" ] || fail "no hidraw node for $1"
+  [ -n "$node" ] && [ -e "$node" ] || fail "no hidraw node for $1"
 }
 
 # gadget_up PRODUCT_ID [ANSWER_ID] [LENGTH] [SHAPE]: the one gadget g1 on the first controller.
@@ -88,7 +90,34 @@ device_start_second() {
   DEV2=$!
 }
 
+# station_device N MODE [OPTIONS]: gadget gN on controller N-1 with its device side, its flash
+# in /tmp/flashN.bin and its log in /tmp/deviceN.log; PRODUCT_ID from MODE.
+STATION_DEVS=
+station_device() {
+  local n=$1 mode=$2 product=0x020c
+  shift 2
+  [ "$mode" = loader ] && product=0x0110
+  gadget_make g$n dummy_udc.$((n - 1)) $product RIG0001 0xBA 64
+  quorvane-rig-device run "$mode" /tmp/flash$n.bin --gadget g$n --udc dummy_udc.$((n - 1)) \
+    --hidg "$(hidg_of g$n)" "$@" 2> /tmp/device$n.log &
+  STATION_DEVS="$STATION_DEVS $!"
+}
+
+expect_station_flash() {  # N HOLDS: whether /tmp/flashN.bin holds the example (yes or no)
+  if timeout 60 quorvane-cli inspect --flash /tmp/flash$1.bin --lookup 4010433218190 \
+      > /tmp/inspect.out 2>&1 && grep -q "Barcodes: 36" /tmp/inspect.out; then
+    [ "$2" = yes ] || fail "device $1 holds the list"
+  else
+    [ "$2" = no ] || fail "device $1 does not hold the list"
+  fi
+}
+
 device_stop() {
+  for pid in $STATION_DEVS; do
+    kill -TERM $pid 2>/dev/null
+    wait $pid 2>/dev/null
+  done
+  STATION_DEVS=
   if [ -n "$DEV2" ]; then
     kill -TERM $DEV2 2>/dev/null
     wait $DEV2 2>/dev/null
@@ -243,6 +272,65 @@ scenario_two_same_serial() {
   grep -q "restarted as loader" $DEVLOG || fail "A did not restart into its loader"
   grep -q "served 0 " $DEVLOG2 || fail "B was sent frames: $(tail -1 $DEVLOG2)"
   expect_flash_holds_example
+}
+
+# Four devices with one serial number on four controllers, all in their application: load
+# --all restarts and loads all four at once, each followed by its USB port.
+scenario_station_load_all() {
+  gadget_down
+  for n in 1 2 3 4; do
+    rm -f /tmp/flash$n.bin
+    station_device $n application
+  done
+  cli load --all --record /tmp/station.jsonl /barcodes.txt
+  device_stop
+  expect_rc 0
+  expect_text "4 devices: 4 done, 0 already held the list, 0 failed"
+  for n in 1 2 3 4; do expect_station_flash $n yes; done
+  [ "$(grep -c '"outcome":"loaded"' /tmp/station.jsonl)" = 4 ] || fail "record: not 4 loads"
+}
+
+# One of four unplugged in the middle of its download ends red in its own words; the other
+# three end green.
+scenario_station_one_unplugged() {
+  gadget_down
+  for n in 1 2 3 4; do
+    rm -f /tmp/flash$n.bin
+    if [ $n = 3 ]; then station_device $n application --unplug-at 40; else station_device $n application; fi
+  done
+  cli load --all /barcodes.txt
+  device_stop
+  expect_rc 1
+  expect_text "4 devices: 3 done, 0 already held the list, 1 failed"
+  [ "$(grep -c 'Lamp: green (done)' $OUT)" = 3 ] || fail "not three green"
+  [ "$(grep -c 'Lamp: red (failed)' $OUT)" = 1 ] || fail "not one red"
+  for n in 1 2 4; do expect_station_flash $n yes; done
+  expect_station_flash 3 no
+}
+
+# Armed with the list: the device present holds it already and is left as it is; two plugged
+# in one after the other are loaded, and the watch ends after those two.
+scenario_station_watch() {
+  gadget_down
+  rm -f /tmp/flash1.bin /tmp/flash2.bin /tmp/flash3.bin
+  station_device 1 loader
+  cli load /barcodes.txt
+  device_stop
+  gadget_down
+  station_device 1 application
+  timeout -s KILL 150 quorvane-cli watch --count 2 --timeout 120 /barcodes.txt > $OUT 2>&1 &
+  watch=$!
+  sleep 6
+  station_device 2 application
+  sleep 6
+  station_device 3 application
+  wait $watch
+  RC=$?
+  device_stop
+  expect_rc 0
+  expect_text "Disarmed (count): 2 written, 1 already held the list, 0 failed."
+  expect_text "The device already holds this list: 36 barcodes"
+  for n in 1 2 3; do expect_station_flash $n yes; done
 }
 
 # A loader that tells another serial number than its application: the load still ends green.
