@@ -17,15 +17,9 @@
 #include "convert/lookup_image.h"
 #include "device/hidapi_backend.h"
 #include "workflows/app_state.h"
-#include "workflows/read_back.h"
-#include "workflows/workflow_messages.h"
+#include "workflows/jobs.h"
 
 namespace quorvane::cli {
-namespace {
-
-constexpr std::size_t kFlashSize = 2u << 20;
-
-}  // namespace
 
 void PrintReadHelp(std::FILE* to) {
   std::fputs(
@@ -88,10 +82,7 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
   ConsoleOperator console_op(console.out, JobStyle(console.out));
   SilentOperator silent;
   KeepingOperator op(json ? static_cast<Operator&>(silent) : console_op);
-  op.SetLamp(Lamp::Busy);
-  LinkSession session{state.link, state.buffers, op, &state.stop};
-  const RegionReadOutcome read = ReadDataRegion(session);
-  state.link.CloseDeviceHandles();
+  const RegionReadOutcome read = ReadRegionWorker(state, op);
   const auto tell = [&](const nlohmann::json& dump, bool done) {
     const Outcome outcome = JobOutcome(state, done);
     if (!json) {
@@ -113,16 +104,8 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
                         {"log", LogJson(op)}});
     return outcome;
   };
-  if (read.result != ReadBackResult::kRead) {
-    op.SetLamp(Lamp::Failure);
-    return tell(nullptr, false);
-  }
-  if (read.mode == DiscoveryResult::FoundLoader) op.AppendLog(messages::kLeaveLoadingMode);
-  if (read.fixed_part_only) {
-    op.AppendLog(messages::kFixedPartOnly);
-  }
-  std::vector<std::uint8_t> dump(kFlashSize, 0xFF);
-  std::copy(read.region.begin(), read.region.end(), dump.begin() + FlashBase);
+  if (read.result != ReadBackResult::kRead) return tell(nullptr, false);
+  const std::vector<std::uint8_t> dump = FlashDumpOf(read);
   if (const Status written = WriteFileAtomically(target.value(), dump); !written) {
     std::fprintf(console.err, "quorvane-cli: %s\n",
                  NameForTerminal(written.error().message).c_str());

@@ -86,11 +86,13 @@ nlohmann::json ImageJson(const LookupImage& image) {
 }
 
 nlohmann::json DeviceJson(const DeviceLink& link) {
-  if (link.last_found == DiscoveryResult::NotFound || link.DevicePath.empty()) return nullptr;
-  return {{"path", JsonName(link.DevicePath)},
-          {"mode", ModeWord(link.last_found)},
-          {"serial", JsonName(link.identity.serial)},
-          {"port", JsonName(link.identity.port)}};
+  if (link.discovered().last_found == DiscoveryResult::NotFound ||
+      link.discovered().DevicePath.empty())
+    return nullptr;
+  return {{"path", JsonName(link.discovered().DevicePath)},
+          {"mode", ModeWord(link.discovered().last_found)},
+          {"serial", JsonName(link.discovered().identity.serial)},
+          {"port", JsonName(link.discovered().identity.port)}};
 }
 
 const char* LampName(Lamp lamp) {

@@ -195,11 +195,11 @@ std::string ShortName(const PresentDevice& device, const std::vector<PresentDevi
 
 DiscoveryResult DeviceLink::FindDevice() {
   // Each call looks afresh; nothing found by an earlier one is reused.
-  present = ListDevices(*backend_, TargetVendorId);
+  found_.present = ListDevices(*backend_, TargetVendorId);
   const PresentDevice* found = nullptr;
   const auto first = [&](auto&& is_it) -> const PresentDevice* {
-    const auto it = std::find_if(present.begin(), present.end(), is_it);
-    return it == present.end() ? nullptr : &*it;
+    const auto it = std::find_if(found_.present.begin(), found_.present.end(), is_it);
+    return it == found_.present.end() ? nullptr : &*it;
   };
   if (followed_) {
     const DeviceIdentity& known = followed_->identity;
@@ -213,7 +213,7 @@ DiscoveryResult DeviceLink::FindDevice() {
       case FollowKey::kFirstLoader:
         found =
             first([](const PresentDevice& d) { return d.mode == DiscoveryResult::FoundLoader; });
-        if (found == nullptr && !present.empty()) found = &present.front();
+        if (found == nullptr && !found_.present.empty()) found = &found_.present.front();
         break;
       case FollowKey::kNewLoader: {
         // Exactly one new loader, or none yet: two would leave it a guess.
@@ -222,7 +222,8 @@ DiscoveryResult DeviceLink::FindDevice() {
           return d.mode == DiscoveryResult::FoundLoader &&
                  std::find(before.begin(), before.end(), d.info.path) == before.end();
         };
-        if (std::count_if(present.begin(), present.end(), is_new) == 1) found = first(is_new);
+        if (std::count_if(found_.present.begin(), found_.present.end(), is_new) == 1)
+          found = first(is_new);
         break;
       }
       case FollowKey::kPath:
@@ -234,45 +235,48 @@ DiscoveryResult DeviceLink::FindDevice() {
         break;
     }
   } else if (!device_choice.empty()) {
-    const DeviceChoice choice = ChooseDevice(present, device_choice);
+    const DeviceChoice choice = ChooseDevice(found_.present, device_choice);
     if (choice.kind == DeviceChoice::Kind::kFound) found = choice.device;
-  } else if (!present.empty()) {
-    found = &present.front();
+  } else if (!found_.present.empty()) {
+    found = &found_.present.front();
   }
   if (found == nullptr) {
     CloseDeviceHandles();
-    last_found = DiscoveryResult::NotFound;
+    found_.last_found = DiscoveryResult::NotFound;
     return DiscoveryResult::NotFound;
   }
   const HidDeviceInfo& info = found->info;
-  DevicePath = info.path;
-  identity = found->identity();
-  caps = CapsFromDescriptor(backend_->ReportDescriptor(info.path), info.usage_page, info.usage);
+  found_.DevicePath = info.path;
+  found_.identity = found->identity();
+  found_.caps =
+      CapsFromDescriptor(backend_->ReportDescriptor(info.path), info.usage_page, info.usage);
   if (found->mode == DiscoveryResult::FoundLoader) {
     // Held until CloseDeviceHandles; whether it opens does not matter to the transfers.
     LoaderHandle.Close();
     LoaderHandle = DeviceHandle(*backend_, backend_->Open(info.path));
   }
-  last_found = found->mode;
+  found_.last_found = found->mode;
   return found->mode;
 }
 
 FollowKey DeviceLink::FollowFoundDevice() {
   followed_.reset();
-  const auto it = std::find_if(present.begin(), present.end(),
-                               [&](const PresentDevice& d) { return d.info.path == DevicePath; });
-  if (last_found == DiscoveryResult::NotFound || it == present.end()) return FollowKey::kPath;
-  const FollowKey key = settled_follow.value_or(FollowKeyFor(present, *it));
-  followed_ = Followed{key, identity, last_found, {}};
+  const auto it =
+      std::find_if(found_.present.begin(), found_.present.end(),
+                   [&](const PresentDevice& d) { return d.info.path == found_.DevicePath; });
+  if (found_.last_found == DiscoveryResult::NotFound || it == found_.present.end())
+    return FollowKey::kPath;
+  const FollowKey key = settled_follow.value_or(FollowKeyFor(found_.present, *it));
+  followed_ = Followed{key, found_.identity, found_.last_found, {}};
   return key;
 }
 
 void DeviceLink::FollowAsFound() {
-  followed_ = Followed{FollowKey::kPath, identity, last_found, {}};
+  followed_ = Followed{FollowKey::kPath, found_.identity, found_.last_found, {}};
 }
 
 void DeviceLink::FollowNewLoader(std::vector<std::string> loaders_before) {
-  followed_ = Followed{FollowKey::kNewLoader, identity, DiscoveryResult::FoundLoader,
+  followed_ = Followed{FollowKey::kNewLoader, found_.identity, DiscoveryResult::FoundLoader,
                        std::move(loaders_before)};
 }
 

@@ -155,14 +155,12 @@ class DeviceLink {
   // `loaders_before` (see RestartTurn).
   void FollowNewLoader(std::vector<std::string> loaders_before);
 
+  // What the job set: whose devices to look for, how long to wait, what a direct device expects,
+  // which device it wants.
   std::uint16_t TargetVendorId = DeviceVendorId;
-  std::string DevicePath;
-  DeviceCaps caps;
   TransferLimits limits;
   // The four bytes a direct device expects in its query (the built-in ones unless set).
   QueryBytes query_pattern = QueryPattern();
-  // What the last discovery found, for the job's record.
-  DiscoveryResult last_found = DiscoveryResult::NotFound;
   // How the job's first discovery went: whether it reached a device at all, for the tools that
   // tell a device not reached apart from a job that failed on it.
   enum class Reach : std::uint8_t { kNotTried, kNoDevice, kIndistinct, kReached };
@@ -174,15 +172,24 @@ class DeviceLink {
   // turn they restart by where that key tells nothing.
   std::optional<FollowKey> settled_follow;
   RestartTurn* restart_turn = nullptr;
-  // The barcode devices the last discovery saw, and the one it took.
-  std::vector<PresentDevice> present;
-  DeviceIdentity identity;
+  // What the last discovery found: only discovery writes it.
+  struct Discovery {
+    std::string DevicePath;
+    DeviceCaps caps;
+    DiscoveryResult last_found = DiscoveryResult::NotFound;
+    std::vector<PresentDevice> present;  // the barcode devices it saw
+    DeviceIdentity identity;             // the one it took
+  };
+  const Discovery& discovered() const { return found_; }
+  // For a link whose device was found elsewhere: the path its transfers open.
+  void AssumePath(std::string path) { found_.DevicePath = std::move(path); }
 
   // Whether a discovery of the loader still holds its handle.
   bool HoldsLoaderHandle() const { return LoaderHandle.valid(); }
 
  private:
   HidBackend* backend_;
+  Discovery found_;
   DeviceHandle LoaderHandle;
   // The device a job keeps to (FollowFoundDevice): discoveries look for it alone.
   struct Followed {

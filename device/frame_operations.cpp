@@ -47,12 +47,12 @@ FrameStatus Exchange(LinkSession& session, DeviceHandle& device, const FailureTe
 
 DeviceHandle OpenDevice(LinkSession& session) {
   HidBackend& backend = session.link.backend();
-  return DeviceHandle(backend, backend.Open(session.link.DevicePath));
+  return DeviceHandle(backend, backend.Open(session.link.discovered().DevicePath));
 }
 
 void TellOpenFailure(LinkSession& session) {
-  session.op.AppendLog(
-      messages::CannotOpen(session.link.DevicePath, session.link.backend().LastError(nullptr)));
+  session.op.AppendLog(messages::CannotOpen(session.link.discovered().DevicePath,
+                                            session.link.backend().LastError(nullptr)));
 }
 
 FrameStatus EraseSector(LinkSession& session, DeviceHandle& device, std::uint64_t address) {

@@ -67,9 +67,9 @@ std::string TimedOutText() {
 
 FrameStatus WriteReport(LinkSession& session, DeviceHandle& device) {
   session.buffers.OutputReport[0] = ReportId;
-  const TransferOutcome outcome =
-      BoundedWrite(device, session.buffers.OutputReport.data(),
-                   session.link.caps.output_report_length, session.link.limits.write_ms);
+  const TransferOutcome outcome = BoundedWrite(device, session.buffers.OutputReport.data(),
+                                               session.link.discovered().caps.output_report_length,
+                                               session.link.limits.write_ms);
   if (outcome == TransferOutcome::kDone) return FrameStatus::kOk;
   if (outcome == TransferOutcome::kTimedOut) {
     session.link.CloseDeviceHandles();
@@ -81,8 +81,8 @@ FrameStatus WriteReport(LinkSession& session, DeviceHandle& device) {
 
 FrameStatus ReadReport(LinkSession& session, DeviceHandle& device) {
   ClearInput(session.buffers);
-  const TransferOutcome outcome =
-      BoundedRead(device, session.link.caps, session.buffers, session.link.limits.read_ms);
+  const TransferOutcome outcome = BoundedRead(device, session.link.discovered().caps,
+                                              session.buffers, session.link.limits.read_ms);
   if (outcome == TransferOutcome::kDone) return FrameStatus::kOk;
   ClearInput(session.buffers);
   device.Close();
@@ -91,9 +91,9 @@ FrameStatus ReadReport(LinkSession& session, DeviceHandle& device) {
 
 TransferOutcome WriteReportBlocking(LinkSession& session, DeviceHandle& device) {
   session.buffers.OutputReport[0] = ReportId;
-  const TransferOutcome outcome =
-      BoundedWrite(device, session.buffers.OutputReport.data(),
-                   session.link.caps.output_report_length, session.link.limits.blocking_ms);
+  const TransferOutcome outcome = BoundedWrite(device, session.buffers.OutputReport.data(),
+                                               session.link.discovered().caps.output_report_length,
+                                               session.link.limits.blocking_ms);
   session.link.CloseDeviceHandles();
   if (outcome == TransferOutcome::kDone) return outcome;
   session.op.ShowMessage(outcome == TransferOutcome::kTimedOut ? TimedOutText()
@@ -104,8 +104,8 @@ TransferOutcome WriteReportBlocking(LinkSession& session, DeviceHandle& device) 
 
 TransferOutcome ReadReplyBlocking(LinkSession& session, DeviceHandle& device) {
   ClearInput(session.buffers);
-  const TransferOutcome outcome =
-      BoundedRead(device, session.link.caps, session.buffers, session.link.limits.blocking_ms);
+  const TransferOutcome outcome = BoundedRead(device, session.link.discovered().caps,
+                                              session.buffers, session.link.limits.blocking_ms);
   session.link.CloseDeviceHandles();
   if (outcome == TransferOutcome::kDone) return outcome;
   // A device that restarts as it takes the command goes away without replying: the loader's

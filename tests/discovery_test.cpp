@@ -75,7 +75,7 @@ TEST_P(Discovery, FindsTheFirstVendorCollection) {
   DeviceLink link(backend);
   EXPECT_EQ(link.FindDevice(), GetParam().result);
   if (GetParam().result != DiscoveryResult::NotFound) {
-    EXPECT_EQ(link.DevicePath, GetParam().path);
+    EXPECT_EQ(link.discovered().DevicePath, GetParam().path);
   }
   EXPECT_EQ(backend.open, GetParam().result == DiscoveryResult::FoundLoader ? 1 : 0);
 }
@@ -164,8 +164,8 @@ TEST_P(Following, FindsTheSameDeviceAfterItsRestartOrNone) {
     return;
   }
   ASSERT_EQ(first, DiscoveryResult::FoundApplication);
-  EXPECT_EQ(link.DevicePath, c.path_before);
-  EXPECT_EQ(link.present.size(), c.before.size());
+  EXPECT_EQ(link.discovered().DevicePath, c.path_before);
+  EXPECT_EQ(link.discovered().present.size(), c.before.size());
   EXPECT_EQ(key, c.key);
   backend.collections_ = c.after;
   const DiscoveryResult second = link.FindDevice();
@@ -173,7 +173,7 @@ TEST_P(Following, FindsTheSameDeviceAfterItsRestartOrNone) {
     EXPECT_EQ(second, DiscoveryResult::NotFound);
   } else {
     EXPECT_EQ(second, DiscoveryResult::FoundLoader);
-    EXPECT_EQ(link.DevicePath, c.path_after);
+    EXPECT_EQ(link.discovered().DevicePath, c.path_after);
   }
 }
 

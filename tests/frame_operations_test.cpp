@@ -56,9 +56,9 @@ TEST(FrameOperations, TheVendorCollectionsOwnReportsAreUsed) {
     SimulatedDevice sim(SimulatedDevice::Mode(sim::Mode::kLoader), shape.words);
     DeviceHandle device = sim.Open();
     ASSERT_TRUE(device.valid());
-    EXPECT_TRUE(sim.link.caps.from_descriptor);
-    EXPECT_EQ(sim.link.caps.output_report_length, shape.length);
-    EXPECT_EQ(sim.link.caps.input_report_length, shape.length);
+    EXPECT_TRUE(sim.link.discovered().caps.from_descriptor);
+    EXPECT_EQ(sim.link.discovered().caps.output_report_length, shape.length);
+    EXPECT_EQ(sim.link.discovered().caps.input_report_length, shape.length);
     std::vector<std::uint8_t> data(52, 0x5A), back(52, 0);
     EXPECT_EQ(EraseSector(sim.session, device, 0x120000), FrameStatus::kOk);
     EXPECT_EQ(WriteChunk(sim.session, device, 52, 0x120000, data.data()), FrameStatus::kOk);
@@ -215,7 +215,7 @@ class Query : public ::testing::TestWithParam<QueryCase> {};
 TEST_P(Query, AnswersWithTheDevicesByte) {
   SimulatedDevice sim(GetParam().settings, GetParam().fault);
   sim.link.FindDevice();
-  if (GetParam().settings.mode == std::nullopt) sim.link.DevicePath = sim::SimBus::kPath;
+  if (GetParam().settings.mode == std::nullopt) sim.link.AssumePath(sim::SimBus::kPath);
   const DirectAnswer answer = QueryDirect(sim.session);
   EXPECT_EQ(answer.kind, GetParam().kind);
   EXPECT_EQ(answer.value, GetParam().value);

@@ -172,9 +172,9 @@ TEST(ReportDescriptor, TheDescriptorDecidesTheVendorCollection) {
                             kMouseThenVendor);
   DeviceLink link(mouse_first);
   ASSERT_EQ(link.FindDevice(), DiscoveryResult::FoundLoader);
-  EXPECT_TRUE(link.caps.from_descriptor);
-  EXPECT_TRUE(link.caps.IsVendorInput(0xC1));
-  EXPECT_FALSE(link.caps.IsVendorInput(0x02));  // the mouse's
+  EXPECT_TRUE(link.discovered().caps.from_descriptor);
+  EXPECT_TRUE(link.discovered().caps.IsVendorInput(0xC1));
+  EXPECT_FALSE(link.discovered().caps.IsVendorInput(0x02));  // the mouse's
 
   // A loader of mouse and keyboard only: passed over; listed for `devices` with why.
   ListedBackend no_vendor({pair(0x0110, 1, 2), pair(0x0110, 1, 1), pair(0x0110, 1, 6)},

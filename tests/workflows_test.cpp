@@ -353,7 +353,7 @@ TEST(Workflows, WithTwoDevicesTheJobKeepsToTheOneItFound) {
               "port 1-1)");
     EXPECT_EQ(b.reports_from_host(), 0);  // the other device got nothing
     EXPECT_GT(a.reports_from_host(), 2);
-    EXPECT_EQ(state.link.identity.serial, "SIM0001");
+    EXPECT_EQ(state.link.discovered().identity.serial, "SIM0001");
   }
 }
 

@@ -144,7 +144,7 @@ class Watch {
           job.load == DownloadResult::DownloadDoneDirect) {
         ++written_;
       }
-      const DeviceIdentity& left = job.state.link.identity;
+      const DeviceIdentity& left = job.state.link.discovered().identity;
       handled_.push_back({left.path, job.device().info.serial, job.device().info.port, {}});
       // Where it was left is no longer there: it left meanwhile.
       if (!Contains(seen_, left.path)) handled_.back().left_at = Clock::now();

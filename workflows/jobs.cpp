@@ -55,7 +55,7 @@ DownloadResult LoadImage(AppState& state, const LookupImage& image, Operator& op
       op.AppendLog(messages::kComplete);
       break;
     case DownloadResult::DownloadSkipped:
-      if (state.link.last_found == DiscoveryResult::FoundLoader) {
+      if (state.link.discovered().last_found == DiscoveryResult::FoundLoader) {
         op.AppendLog(messages::kLeaveLoadingMode);
       }
       break;
@@ -124,6 +124,30 @@ VerifyOutcome VerifyFileWorker(AppState& state, Operator& op, const Pause& pause
     return outcome.Same();
   });
   return outcome;
+}
+
+RegionReadOutcome ReadRegionWorker(AppState& state, Operator& op, const Pause& pause) {
+  RegionReadOutcome read;
+  RunJob(state.jobs, state.stop, op, Command::kLoadFile, [&] {
+    op.SetLamp(Lamp::Busy);
+    LinkSession session{state.link, state.buffers, op, &state.stop};
+    read = ReadDataRegion(session, pause);
+    state.link.CloseDeviceHandles();
+    if (read.result != ReadBackResult::kRead) {
+      op.SetLamp(Lamp::Failure);
+      return false;
+    }
+    if (read.mode == DiscoveryResult::FoundLoader) op.AppendLog(messages::kLeaveLoadingMode);
+    if (read.fixed_part_only) op.AppendLog(messages::kFixedPartOnly);
+    return true;
+  });
+  return read;
+}
+
+std::vector<std::uint8_t> FlashDumpOf(const RegionReadOutcome& read) {
+  std::vector<std::uint8_t> dump(kFlashDumpSize, 0xFF);
+  std::copy(read.region.begin(), read.region.end(), dump.begin() + FlashBase);
+  return dump;
 }
 
 DownloadResult LoadImageWorker(AppState& state, const LookupImage& image, Operator& op,

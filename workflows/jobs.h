@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
 #include "base/operator.h"
+
 #include "workflows/app_state.h"
 #include "workflows/download.h"
 #include "workflows/loader_entry.h"
@@ -21,6 +24,17 @@ bool DeleteDataWorker(AppState& state, Operator& op, const Pause& pause = SleepP
 // holds this list, or where it first differs and how many chunks differ. Green only when the
 // device holds the list.
 VerifyOutcome VerifyFileWorker(AppState& state, Operator& op, const Pause& pause = SleepPause);
+
+// The read job: reads the device's data region twice (see ReadDataRegion) and tells what it
+// found of the region's form. The lamp ends red when the read failed; after a read, the caller
+// tells whether what was read is intact and sets the lamp.
+RegionReadOutcome ReadRegionWorker(AppState& state, Operator& op, const Pause& pause = SleepPause);
+
+// The size of a dump of the device's whole flash.
+inline constexpr std::size_t kFlashDumpSize = std::size_t{2} << 20;
+
+// A 2 MiB flash dump, 0xFF but for the region read, at its place.
+std::vector<std::uint8_t> FlashDumpOf(const RegionReadOutcome& read);
 
 // The load and verify jobs on an image converted beforehand, which several jobs may share: as
 // the jobs above, from the device on. The load writes by the state's skip_same.

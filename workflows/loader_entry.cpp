@@ -23,7 +23,7 @@ std::string ForLog(const std::string& described) {
 
 // The devices of a refusal, one line each.
 void TellPresent(LinkSession& session) {
-  for (const PresentDevice& device : session.link.present) {
+  for (const PresentDevice& device : session.link.discovered().present) {
     session.op.AppendLog("  " + ForLog(device.identity().Describe()));
   }
 }
@@ -76,12 +76,13 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
   const FollowKey key = session.link.FollowFoundDevice();
   session.link.reach = found == DiscoveryResult::NotFound ? DeviceLink::Reach::kNoDevice
                                                           : DeviceLink::Reach::kReached;
-  const DeviceIdentity before = session.link.identity;
+  const DeviceIdentity before = session.link.discovered().identity;
   // A station's jobs each name their device on every line already.
   const bool station = session.link.settled_follow.has_value();
-  if (found != DiscoveryResult::NotFound && session.link.present.size() > 1 && !station) {
-    session.op.AppendLog(std::to_string(session.link.present.size()) + messages::kSeveralDevices +
-                         ForLog(before.Describe()));
+  if (found != DiscoveryResult::NotFound && session.link.discovered().present.size() > 1 &&
+      !station) {
+    session.op.AppendLog(std::to_string(session.link.discovered().present.size()) +
+                         messages::kSeveralDevices + ForLog(before.Describe()));
   }
   switch (found) {
     case DiscoveryResult::FoundLoader:
@@ -115,7 +116,7 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
   } else if (key == FollowKey::kIndistinct) {
     session.link.reach = DeviceLink::Reach::kIndistinct;
     // Once restarted it could not be told from the others: nothing is sent to any of them.
-    session.op.AppendLog(std::to_string(session.link.present.size()) +
+    session.op.AppendLog(std::to_string(session.link.discovered().present.size()) +
                          messages::kIndistinctDevices);
     TellPresent(session);
     session.op.AppendLog(messages::kHowToChooseOne);
@@ -128,7 +129,7 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
     }
     if (SendTextCommand(session, command) == TextCommandResult::kNotSent) {
       // Gone before the command: its open failure, where that was it, has been told.
-      if (session.link.last_found == DiscoveryResult::NotFound) {
+      if (session.link.discovered().last_found == DiscoveryResult::NotFound) {
         session.op.AppendLog(messages::kUndetectedDevice);
       }
       return DiscoveryResult::NotFound;
@@ -144,8 +145,10 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
     }
     if (session.link.FindDevice() == DiscoveryResult::FoundLoader) {
       // Taken because it was the only one: say which it is when it tells another serial.
-      if (key == FollowKey::kFirstLoader && session.link.identity.serial != before.serial) {
-        session.op.AppendLog(messages::kTakingLoader + ForLog(session.link.identity.Describe()));
+      if (key == FollowKey::kFirstLoader &&
+          session.link.discovered().identity.serial != before.serial) {
+        session.op.AppendLog(messages::kTakingLoader +
+                             ForLog(session.link.discovered().identity.Describe()));
       }
       return DiscoveryResult::FoundLoader;
     }
