@@ -179,7 +179,12 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     2,
                     "--all takes every device present"},
-        RefusalCase{"ARejectedListArmsNothing", {"watch", "BAD"}, 2, 1, "The bar code in line 2"}),
+        RefusalCase{"ARejectedListArmsNothing", {"watch", "BAD"}, 2, 1, "The bar code in line 2"},
+        RefusalCase{"OnlyNamingNothingPresent",
+                    {"watch", "--only", "nosuch", "--timeout", "1", "LIST"},
+                    2,
+                    0,
+                    "None of the devices --only names is present yet: waiting for them."}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CliStation, WatchLoadsArrivalsAndSkipsADeviceHoldingTheList) {
@@ -223,6 +228,38 @@ TEST(CliStation, WatchLoadsArrivalsAndSkipsADeviceHoldingTheList) {
   EXPECT_EQ(last, "disarmed");
   EXPECT_TRUE(HoldsExample(dir.File("f2")));
   EXPECT_TRUE(HoldsExample(dir.File("f3")));
+}
+
+// Ctrl+C reaches every job of the run: each stops at its next frame boundary in its own words
+// and records "interrupted"; the run exits 130.
+TEST(CliStation, ASignalStopsEveryJob) {
+  TempDir dir;
+  const std::string record = dir.File("runs.jsonl");
+  const std::string out = dir.File("out.txt");
+  const std::string script =
+      "env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" + Quote(QUORVANE_HIDSIM) +
+      " HIDSIM_DEVICES=2 HIDSIM_MODE=loader HIDSIM_2_MODE=loader HIDSIM_FAULT=delay=10" +
+      " HIDSIM_2_FAULT=delay=10 " + Quote(QUORVANE_CLI) + " load --all --record " + Quote(record) +
+      " " + Quote(kExample) + " >" + Quote(out) +
+      " 2>&1 & pid=$!; until [ $(grep -c 'Progress: [1-9]' " + Quote(out) +
+      ") -ge 2 ]; do sleep 0.02; done; kill -INT $pid; wait $pid";
+  const CliRun run = Shell(script);
+  EXPECT_EQ(run.code, 130) << ReadFile(out);
+  const std::string told = ReadFile(out);
+  for (const char* name : {"SIM0001", "SIM0002"}) {
+    EXPECT_NE(
+        told.find(std::string(name) + ": Stopped on request after the device's data was erased"),
+        std::string::npos)
+        << told;
+  }
+  const std::string lines = ReadFile(record);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2);
+  size_t interrupted = 0;
+  for (std::size_t at = 0;
+       (at = lines.find("\"outcome\":\"interrupted\"", at)) != std::string::npos; ++at) {
+    ++interrupted;
+  }
+  EXPECT_EQ(interrupted, 2u);
 }
 
 TEST(CliStation, DevicesWatchTellsEachChangeUntilInterrupted) {
