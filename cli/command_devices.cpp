@@ -60,12 +60,7 @@ struct DevicesOptions {
 };
 
 nlohmann::json WatchedJson(const char* event, const PresentDevice& device) {
-  return {{"event", event},
-          {"device",
-           {{"path", JsonName(device.info.path)},
-            {"mode", ModeWord(device.mode)},
-            {"serial", JsonName(device.info.serial)},
-            {"port", JsonName(device.info.port)}}}};
+  return {{"event", event}, {"device", PresentDeviceJson(device)}};
 }
 
 bool Same(const PresentDevice& a, const PresentDevice& b) {

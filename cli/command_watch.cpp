@@ -94,13 +94,6 @@ const char* ArrivalText(Arrival arrival) {
   return "";
 }
 
-nlohmann::json PresentJson(const PresentDevice& device) {
-  return {{"path", JsonName(device.info.path)},
-          {"mode", ModeWord(device.mode)},
-          {"serial", JsonName(device.info.serial)},
-          {"port", JsonName(device.info.port)}};
-}
-
 // What the watch tells, as lines or JSON Lines; one record line per job.
 class WatchTeller : public ArmedObserver {
  public:
@@ -116,7 +109,7 @@ class WatchTeller : public ArmedObserver {
     if (options_.list.json) {
       out_.Json({{"event", "device-added"},
                  {"name", JsonName(name)},
-                 {"device", PresentJson(device)},
+                 {"device", PresentDeviceJson(device)},
                  {"action", ArrivalWord(arrival)}});
       return;
     }
@@ -125,8 +118,9 @@ class WatchTeller : public ArmedObserver {
 
   void Removed(const PresentDevice& device, const std::string& name) override {
     if (options_.list.json) {
-      out_.Json(
-          {{"event", "device-removed"}, {"name", JsonName(name)}, {"device", PresentJson(device)}});
+      out_.Json({{"event", "device-removed"},
+                 {"name", JsonName(name)},
+                 {"device", PresentDeviceJson(device)}});
       return;
     }
     out_.Line("unplugged", name);

@@ -95,6 +95,13 @@ nlohmann::json DeviceJson(const DeviceLink& link) {
           {"port", JsonName(link.discovered().identity.port)}};
 }
 
+nlohmann::json PresentDeviceJson(const PresentDevice& device) {
+  return {{"path", JsonName(device.info.path)},
+          {"mode", ModeWord(device.mode)},
+          {"serial", JsonName(device.info.serial)},
+          {"port", JsonName(device.info.port)}};
+}
+
 const char* LampName(Lamp lamp) {
   switch (lamp) {
     case Lamp::Failure:

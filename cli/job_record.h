@@ -64,6 +64,9 @@ nlohmann::json ImageJson(const LookupImage& image);
 // "port"}; null when none was found.
 nlohmann::json DeviceJson(const DeviceLink& link);
 
+// A device as a listing found it: {"path", "mode", "serial", "port"}.
+nlohmann::json PresentDeviceJson(const PresentDevice& device);
+
 // A path or a name the system or a device told, for JSON: as it is (UTF-8 where the system
 // speaks it), never taken for the list's code page; null when empty.
 nlohmann::json JsonName(std::string_view name);
