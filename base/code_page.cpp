@@ -101,4 +101,75 @@ std::string Utf8ToCodePage(std::string_view text) {
 #endif
 }
 
+#ifdef _WIN32
+namespace {
+
+// One UTF-8 text in the system's code page, exactly; nothing when a character has no place.
+std::optional<std::string> ExactlyOnWindows(std::string_view text) {
+  const int length = static_cast<int>(text.size());
+  if (length == 0) return std::string();
+  const int wide_length =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+  if (wide_length <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), wide_length);
+  BOOL used_default = FALSE;
+  const int out_length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), wide_length,
+                                             nullptr, 0, nullptr, &used_default);
+  if (out_length <= 0 || used_default) return std::nullopt;
+  std::string out(static_cast<std::size_t>(out_length), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), wide_length, out.data(),
+                      out_length, nullptr, nullptr);
+  return out;
+}
+
+}  // namespace
+#endif
+
+std::optional<std::string> Utf8ToCodePageExactly(std::string_view text, std::size_t* failed_at) {
+#ifdef _WIN32
+  if (auto whole = ExactlyOnWindows(text)) return whole;
+  // Character by character, to find the first that does not convert.
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (!ExactlyOnWindows(text.substr(at, length))) {
+      if (failed_at != nullptr) *failed_at = at;
+      return std::nullopt;
+    }
+    at += length;
+  }
+  if (failed_at != nullptr) *failed_at = 0;
+  return std::nullopt;
+#else
+  iconv_t convert = iconv_open("GBK", "UTF-8");
+  if (convert == reinterpret_cast<iconv_t>(-1)) {
+    if (failed_at != nullptr) *failed_at = 0;
+    return std::nullopt;
+  }
+  std::string in(text);
+  std::string out(in.size() * 2 + 4, '\0');
+  char* from = in.data();
+  std::size_t from_left = in.size();
+  char* to = out.data();
+  std::size_t to_left = out.size();
+  const std::size_t done = iconv(convert, &from, &from_left, &to, &to_left);
+  iconv_close(convert);
+  if (done == static_cast<std::size_t>(-1)) {
+    if (failed_at != nullptr) *failed_at = static_cast<std::size_t>(from - in.data());
+    return std::nullopt;
+  }
+  out.resize(out.size() - to_left);
+  return out;
+#endif
+}
+
+std::string CodePageName() {
+#ifdef _WIN32
+  return "code page " + std::to_string(GetACP());
+#else
+  return "GBK";
+#endif
+}
+
 }  // namespace quorvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,5 +16,14 @@ std::string CodePageToUtf8(std::string_view text, bool* converted = nullptr);
 // for a log entry. A character the code page cannot hold becomes '?'; bytes that are not UTF-8
 // are kept as they are.
 std::string Utf8ToCodePage(std::string_view text);
+
+// The same for a whole text that must convert exactly: nothing when a character has no place in
+// the code page or the text is not UTF-8, with `failed_at` (when given) set to the offset in
+// `text` of the first such character.
+std::optional<std::string> Utf8ToCodePageExactly(std::string_view text,
+                                                 std::size_t* failed_at = nullptr);
+
+// The name of the program's code page, for the operator: "GBK" here, the system's on Windows.
+std::string CodePageName();
 
 }  // namespace quorvane

@@ -8,6 +8,7 @@
 #include "cli/command.h"
 #include "cli/console_operator.h"
 #include "cli/list_options.h"
+#include "cli/rejection_text.h"
 #include "cli/terminal_text.h"
 #include "convert/conversion.h"
 #include "convert/lookup_image.h"
@@ -42,9 +43,11 @@ Outcome RunBuild(ListOptions& options, Console& console) {
   ConsoleOperator op(console.out);
   const std::atomic<bool> require_13_digits = !options.any_length;
   FileProblem problem = FileProblem::kNone;
+  ListRejection rejection;
   const auto image = std::make_unique<LookupImage>();
-  if (ConvertList(options.list, require_13_digits, op, *image, &problem) ==
+  if (ConvertList(options.list, require_13_digits, op, *image, &problem, &rejection) ==
       ConversionResult::kRejected) {
+    TellRejection(console.out, rejection);
     return ListRefusal(problem);
   }
 

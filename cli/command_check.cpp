@@ -10,6 +10,7 @@
 #include "cli/console_operator.h"
 #include "cli/job_record.h"
 #include "cli/list_options.h"
+#include "cli/rejection_text.h"
 #include "convert/barcode_list.h"
 
 namespace quorvane::cli {
@@ -37,16 +38,21 @@ Outcome RunCheck(ListOptions& options, Console& console) {
   KeepingOperator op(options.json ? static_cast<Operator&>(silent) : console_op);
   const std::atomic<bool> require_13_digits = !options.any_length;
   FileProblem problem = FileProblem::kNone;
-  const auto entries = ReadBarcodeList(options.list, require_13_digits, op, &problem);
+  ListRejection rejection;
+  const auto entries = ReadBarcodeList(options.list, require_13_digits, op, &problem, &rejection);
   const Outcome outcome = entries ? Outcome::kSuccess : ListRefusal(problem);
   if (options.json) {
-    PrintJson(console,
-              {{"command", "check"},
-               {"result", outcome == Outcome::kFailure ? "rejected" : ResultWord(outcome)},
-               {"list", JsonName(options.list)},
-               {"verdict", entries ? "accepted" : "rejected"},
-               {"barcodes", entries ? nlohmann::json(entries->size()) : nlohmann::json(nullptr)},
-               {"log", LogJson(op)}});
+    nlohmann::json document = {
+        {"command", "check"},
+        {"result", outcome == Outcome::kFailure ? "rejected" : ResultWord(outcome)},
+        {"list", JsonName(options.list)},
+        {"verdict", entries ? "accepted" : "rejected"},
+        {"barcodes", entries ? nlohmann::json(entries->size()) : nlohmann::json(nullptr)},
+        {"log", LogJson(op)}};
+    document.update(RejectionJson(rejection));
+    PrintJson(console, document);
+  } else {
+    TellRejection(console.out, rejection);
   }
   return outcome;
 }

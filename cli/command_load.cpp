@@ -11,6 +11,7 @@
 #include "cli/device_choice.h"
 #include "cli/job_record.h"
 #include "cli/list_options.h"
+#include "cli/rejection_text.h"
 #include "cli/station_command.h"
 #include "device/hidapi_backend.h"
 #include "workflows/jobs.h"
@@ -93,22 +94,28 @@ Outcome RunLoad(ListOptions& options, Console& console) {
   silent.path = options.list;
   KeepingOperator op(options.json ? static_cast<Operator&>(silent) : console_op);
   const bool done = LoadFileWorker(state, op);
-  if (!options.json) (void)FinishJob(console_op, console.out, done);
+  if (!options.json) {
+    console_op.Finish();
+    TellRejection(console.out, state.rejection);
+    (void)FinishJob(console_op, console.out, done);
+  }
   const Outcome outcome = JobOutcome(state, done);
   const char* result = JobResult(state.link, outcome);
   const nlohmann::json image = ImageJson(*state.image);
   const nlohmann::json device = DeviceJson(state.link);
   const Outcome recorded = record.Finish(outcome, result, image, device, &op, console.err);
   if (options.json) {
-    PrintJson(console, {{"command", "load"},
-                        {"result", result},
-                        {"list", JsonName(options.list)},
-                        {"image", image},
-                        {"device", device},
-                        {"skipped", state.load_skipped.load()},
-                        {"lamp", LampName(op.lamp())},
-                        {"log", LogJson(op)},
-                        {"record", record.status()}});
+    nlohmann::json document = {{"command", "load"},
+                               {"result", result},
+                               {"list", JsonName(options.list)},
+                               {"image", image},
+                               {"device", device},
+                               {"skipped", state.load_skipped.load()},
+                               {"lamp", LampName(op.lamp())},
+                               {"log", LogJson(op)},
+                               {"record", record.status()}};
+    document.update(RejectionJson(state.rejection));
+    PrintJson(console, document);
   }
   return recorded;
 }

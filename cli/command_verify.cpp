@@ -9,6 +9,7 @@
 #include "cli/device_choice.h"
 #include "cli/job_record.h"
 #include "cli/list_options.h"
+#include "cli/rejection_text.h"
 #include "cli/station_command.h"
 #include "device/hidapi_backend.h"
 #include "workflows/jobs.h"
@@ -88,21 +89,27 @@ Outcome RunVerify(ListOptions& options, Console& console) {
   const nlohmann::json device = DeviceJson(state.link);
   const Outcome ended = JobOutcome(state, outcome.Same());
   const char* result = VerifyResult(state.link, ended, outcome);
-  if (!options.json) (void)FinishJob(console_op, console.out, outcome.Same());
+  if (!options.json) {
+    console_op.Finish();
+    TellRejection(console.out, state.rejection);
+    (void)FinishJob(console_op, console.out, outcome.Same());
+  }
   const Outcome recorded = record.Finish(ended, result, image, device, &op, console.err);
   if (!options.json) return recorded;
-  PrintJson(console, {{"command", "verify"},
-                      {"result", result},
-                      {"list", JsonName(options.list)},
-                      {"verdict", Verdict(outcome)},
-                      {"image", image},
-                      {"device", device},
-                      {"chunks", outcome.chunks},
-                      {"differing_chunks", outcome.differing_chunks},
-                      {"first_difference", DifferenceJson(*state.image, outcome)},
-                      {"lamp", LampName(op.lamp())},
-                      {"log", LogJson(op)},
-                      {"record", record.status()}});
+  nlohmann::json document = {{"command", "verify"},
+                             {"result", result},
+                             {"list", JsonName(options.list)},
+                             {"verdict", Verdict(outcome)},
+                             {"image", image},
+                             {"device", device},
+                             {"chunks", outcome.chunks},
+                             {"differing_chunks", outcome.differing_chunks},
+                             {"first_difference", DifferenceJson(*state.image, outcome)},
+                             {"lamp", LampName(op.lamp())},
+                             {"log", LogJson(op)},
+                             {"record", record.status()}};
+  document.update(RejectionJson(state.rejection));
+  PrintJson(console, document);
   return recorded;
 }
 

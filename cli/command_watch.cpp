@@ -12,6 +12,7 @@
 #include "cli/interrupt.h"
 #include "cli/job_record.h"
 #include "cli/list_options.h"
+#include "cli/rejection_text.h"
 #include "cli/station_command.h"
 #include "cli/station_console.h"
 #include "cli/terminal_text.h"
@@ -219,16 +220,22 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
   ConsoleOperator plain(console.out, JobStyle(console.out), list.list);
   KeepingOperator converting(list.json ? static_cast<Operator&>(silent) : plain);
   const std::atomic<bool> require_13_digits{!list.any_length};
-  if (ConvertList(list.list, require_13_digits, converting, *image) !=
+  ListRejection rejection;
+  if (ConvertList(list.list, require_13_digits, converting, *image, nullptr, &rejection) !=
       ConversionResult::kConverted) {
-    if (!list.json) std::fprintf(console.out, "Lamp: %s\n", LampWords(Lamp::Failure));
+    if (!list.json) {
+      TellRejection(console.out, rejection);
+      std::fprintf(console.out, "Lamp: %s\n", LampWords(Lamp::Failure));
+    }
     const Outcome recorded =
         check.Finish(Outcome::kFailure, "rejected", nullptr, nullptr, &converting, console.err);
     if (list.json) {
-      PrintJsonLine(console, {{"event", "disarmed"},
+      nlohmann::json event = {{"event", "disarmed"},
                               {"result", "rejected"},
                               {"list", JsonName(list.list)},
-                              {"log", LogJson(converting)}});
+                              {"log", LogJson(converting)}};
+      event.update(RejectionJson(rejection));
+      PrintJsonLine(console, event);
     }
     return recorded;
   }

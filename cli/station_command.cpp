@@ -9,6 +9,7 @@
 #include "cli/device_choice.h"
 #include "cli/interrupt.h"
 #include "cli/job_record.h"
+#include "cli/rejection_text.h"
 #include "cli/station_console.h"
 #include "cli/terminal_text.h"
 #include "convert/conversion.h"
@@ -120,18 +121,22 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
   KeepingOperator converting(request.json ? static_cast<Operator&>(silent) : plain);
   if (with_list) {
     std::atomic<bool> require_13_digits{request.require_13_digits};
-    if (ConvertList(request.list, require_13_digits, converting, *image) !=
+    ListRejection rejection;
+    if (ConvertList(request.list, require_13_digits, converting, *image, nullptr, &rejection) !=
         ConversionResult::kConverted) {
-      if (!request.json) std::fprintf(console.out, "Lamp: %s\n", LampWords(Lamp::Failure));
+      if (!request.json) {
+        TellRejection(console.out, rejection);
+        std::fprintf(console.out, "Lamp: %s\n", LampWords(Lamp::Failure));
+      }
       const Outcome recorded =
           check.Finish(Outcome::kFailure, "rejected", nullptr, nullptr, &converting, console.err);
       if (request.json) {
-        PrintJson(console, {{"command", request.command},
-                            {"result", "rejected"},
-                            {"list", JsonName(request.list)},
-                            {"devices", nlohmann::json::array()},
-                            {"log", LogJson(converting)},
-                            {"record", check.status()}});
+        nlohmann::json document = {
+            {"command", request.command},     {"result", "rejected"},
+            {"list", JsonName(request.list)}, {"devices", nlohmann::json::array()},
+            {"log", LogJson(converting)},     {"record", check.status()}};
+        document.update(RejectionJson(rejection));
+        PrintJson(console, document);
       }
       return recorded;
     }

@@ -149,17 +149,33 @@ std::string BarcodeOfKey(const BarcodeKey& key) {
 
 std::optional<BarcodeList> ParseBarcodeList(std::string_view text,
                                             const std::atomic<bool>& require_13_digits,
-                                            Operator& op, DuplicateFinder find_duplicates) {
+                                            Operator& op, DuplicateFinder find_duplicates,
+                                            ListRejection* rejection) {
+  ListRejection unused;
+  ListRejection& why = rejection != nullptr ? *rejection : unused;
+  why = {};
+  const auto reject = [&](ListRejection::Kind kind, long long amount, long long limit) {
+    why.kind = kind;
+    why.amount = amount;
+    why.limit = limit;
+    return std::nullopt;
+  };
   LineReader reader(text);
   std::string_view line;
   TitleTable titles;
   if (!reader.Next(line)) {
     op.AppendLog(messages::kEmptyFile);
-    return std::nullopt;
+    return reject(ListRejection::Kind::kEmpty, 0, 0);
   }
   if (!ReadTitleLine(line, titles)) {
     op.AppendLog(messages::kTooManyColumns);
-    return std::nullopt;
+    std::size_t columns = 0;
+    ForEachPiece(line.substr(line.find(kTab) + 1), [&](std::string_view piece, bool tab) {
+      if (tab || !piece.empty()) ++columns;
+    });
+    why.line = 1;
+    return reject(ListRejection::Kind::kTooManyColumns, static_cast<long long>(columns),
+                  TitleTableSize);
   }
 
   BarcodeList entries;
@@ -171,11 +187,17 @@ std::optional<BarcodeList> ParseBarcodeList(std::string_view text,
     const std::size_t length = tab == std::string_view::npos ? line.size() : tab;
     if (length > BarcodeKeySize) {
       op.AppendLog(messages::BarcodeTooLong(counted + 1));
-      return std::nullopt;
+      why.line = counted + 1;
+      why.value = std::string(line.substr(0, length));
+      return reject(ListRejection::Kind::kBarcodeTooLong, static_cast<long long>(length),
+                    BarcodeKeySize);
     }
     if (require_13_digits.load(std::memory_order_relaxed) && length < BarcodeKeySize) {
       op.AppendLog(messages::BarcodeTooShort(counted + 1));
-      return std::nullopt;
+      why.line = counted + 1;
+      why.value = std::string(line.substr(0, length));
+      return reject(ListRejection::Kind::kBarcodeTooShort, static_cast<long long>(length),
+                    BarcodeKeySize);
     }
     if (length == 0) continue;
     ++counted;
@@ -193,11 +215,14 @@ std::optional<BarcodeList> ParseBarcodeList(std::string_view text,
   op.AppendLog(messages::ThereAre(count));
   if (static_cast<std::size_t>(count) > MaxBarcodeCount) {
     op.AppendLog(messages::kTooManyBarcodes);
-    return std::nullopt;
+    return reject(ListRejection::Kind::kTooManyBarcodes, count, MaxBarcodeCount);
   }
   if (const auto pair = find_duplicates(entries)) {
     op.AppendLog(messages::SameBarcode(entries[pair->first].line, entries[pair->second].line));
-    return std::nullopt;
+    why.other_line = entries[pair->first].line;
+    why.line = entries[pair->second].line;
+    why.value = BarcodeOfKey(entries[pair->first].key);
+    return reject(ListRejection::Kind::kDuplicate, 0, 0);
   }
   return entries;
 }

@@ -41,13 +41,41 @@ BarcodeKey MakeBarcodeKey(std::string_view barcode);
 // The barcode a key stands for: its bytes without the 0xFF filler at the end.
 std::string BarcodeOfKey(const BarcodeKey& key);
 
+// The figures behind a rejection, for a tool that tells more than the log's text.
+struct ListRejection {
+  enum class Kind : std::uint8_t {
+    kNone,             // not rejected
+    kUnreadable,       // the path names no readable file, or it could not be read
+    kTooLarge,         // `amount` bytes, over `limit`
+    kEmpty,            // no title line
+    kTooManyColumns,   // line 1 names `amount` value columns, over `limit`
+    kBarcodeTooLong,   // line `line`: barcode `value` of `amount` bytes, over `limit`
+    kBarcodeTooShort,  // line `line`: barcode `value` of `amount` bytes, under `limit`
+    kTooManyBarcodes,  // `amount` barcodes, over `limit`
+    kDuplicate,        // lines `other_line` and `line` both hold barcode `value`
+    kUnmappable,       // a character of a converted list has no place in the code page
+  };
+  Kind kind = Kind::kNone;
+  int line = 0;  // counted as the reader counts (line 1 is the title line)
+  int other_line = 0;
+  std::string value;
+  long long amount = 0;
+  long long limit = 0;
+  // What the file's form suggests as the cause (see FormHint); empty when nothing.
+  std::string hint;
+};
+
 // Opens and reads the list at `path` and checks it, telling every finding to `op`. The size
 // test and "Size is:" come first; the rest is ParseBarcodeList. Returns the entries in file
 // order, or nothing after a rejection that has already been logged. Only a regular file is
-// read; `problem`, when given, tells what the path named when it could not be read.
+// read; `problem`, when given, tells what the path named when it could not be read, and
+// `rejection` the figures of a rejection. A list that starts with a UTF-8 or UTF-16 byte-order
+// mark is converted into the program's code page first, and the log says so; one without is
+// read byte for byte.
 std::optional<BarcodeList> ReadBarcodeList(const std::string& path,
                                            const std::atomic<bool>& require_13_digits, Operator& op,
-                                           FileProblem* problem = nullptr);
+                                           FileProblem* problem = nullptr,
+                                           ListRejection* rejection = nullptr);
 
 // The first pair of entries with equal keys: the smallest first index, then the smallest
 // second index, as positions in `entries`.
@@ -58,8 +86,10 @@ std::optional<DuplicatePair> FindDuplicateBarcodes(const BarcodeList& entries);
 // `require_13_digits` read anew for every data line), the count and the duplicates, the last
 // with `find_duplicates`.
 using DuplicateFinder = std::optional<DuplicatePair> (*)(const BarcodeList&);
-std::optional<BarcodeList> ParseBarcodeList(
-    std::string_view text, const std::atomic<bool>& require_13_digits, Operator& op,
-    DuplicateFinder find_duplicates = FindDuplicateBarcodes);
+std::optional<BarcodeList> ParseBarcodeList(std::string_view text,
+                                            const std::atomic<bool>& require_13_digits,
+                                            Operator& op,
+                                            DuplicateFinder find_duplicates = FindDuplicateBarcodes,
+                                            ListRejection* rejection = nullptr);
 
 }  // namespace quorvane

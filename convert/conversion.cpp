@@ -6,8 +6,9 @@
 namespace quorvane {
 
 ConversionResult ConvertList(const std::string& path, const std::atomic<bool>& require_13_digits,
-                             Operator& op, LookupImage& image, FileProblem* problem) {
-  auto entries = ReadBarcodeList(path, require_13_digits, op, problem);
+                             Operator& op, LookupImage& image, FileProblem* problem,
+                             ListRejection* rejection) {
+  auto entries = ReadBarcodeList(path, require_13_digits, op, problem, rejection);
   if (!entries) return ConversionResult::kRejected;
   op.AppendLog(messages::kInTransition);
   BuildLookupImage(*entries, image);

@@ -6,6 +6,7 @@
 #include "base/nodiscard.h"
 #include "base/operator.h"
 #include "base/regular_file.h"
+#include "convert/barcode_list.h"
 #include "convert/lookup_image.h"
 
 namespace quorvane {
@@ -20,6 +21,7 @@ enum class QUORVANE_NODISCARD ConversionResult {
 // "Conversion Success!" after it. Where a rejection came from a path that names no readable
 // file, `problem` (when given) says why.
 ConversionResult ConvertList(const std::string& path, const std::atomic<bool>& require_13_digits,
-                             Operator& op, LookupImage& image, FileProblem* problem = nullptr);
+                             Operator& op, LookupImage& image, FileProblem* problem = nullptr,
+                             ListRejection* rejection = nullptr);
 
 }  // namespace quorvane

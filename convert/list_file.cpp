@@ -3,8 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "base/code_page.h"
 #include "base/regular_file.h"
 #include "convert/barcode_list.h"
+#include "convert/list_form.h"
 #include "convert/messages.h"
 
 namespace quorvane {
@@ -30,34 +32,86 @@ std::string RefusalText(const OpenFailure& failure) {
   return messages::ListOpenFailed(failure.cause);
 }
 
+constexpr long long kMaxEncodedListSize = 2 * static_cast<long long>(MaxListFileSize);
+
+const char* FormName(TextForm form) {
+  switch (form) {
+    case TextForm::kUtf8Bom:
+      return "UTF-8";
+    case TextForm::kUtf16Le:
+      return "UTF-16 (little-endian)";
+    case TextForm::kUtf16Be:
+      return "UTF-16 (big-endian)";
+    case TextForm::kPlain:
+      break;
+  }
+  return "8-bit";
+}
+
 }  // namespace
 
 std::optional<BarcodeList> ReadBarcodeList(const std::string& path,
                                            const std::atomic<bool>& require_13_digits, Operator& op,
-                                           FileProblem* problem) {
+                                           FileProblem* problem, ListRejection* rejection) {
+  ListRejection unused;
+  ListRejection& why = rejection != nullptr ? *rejection : unused;
+  why = {};
   if (problem != nullptr) *problem = FileProblem::kNone;
   auto opened = OpenRegularFile(path);
   if (const auto* failure = std::get_if<OpenFailure>(&opened)) {
     if (problem != nullptr) *problem = failure->problem;
     op.AppendLog(RefusalText(*failure));
+    why.kind = ListRejection::Kind::kUnreadable;
     return std::nullopt;
   }
   const OpenedFile& list = std::get<OpenedFile>(opened);
-  if (list.size > MaxListFileSize) {
+  const auto too_large = [&](long long size) {
     op.AppendLog(messages::kFileTooLarge);
+    why.kind = ListRejection::Kind::kTooLarge;
+    why.amount = size;
+    why.limit = MaxListFileSize;
     return std::nullopt;
-  }
-  op.AppendLog(messages::SizeIs(static_cast<long long>(list.size)));
+  };
+  // A list with a byte-order mark takes up to twice the bytes of its text in the code page.
+  if (list.size > kMaxEncodedListSize) return too_large(list.size);
 
   // The whole list fits in memory; what is read is bounded by the limit even if the file grows.
   const auto size = static_cast<std::size_t>(list.size);
-  const std::unique_ptr<char[]> text(new char[size + 1]);
-  const std::size_t read = std::fread(text.get(), 1, size, list.file.get());
+  std::string bytes(size, '\0');
+  const std::size_t read = std::fread(bytes.data(), 1, size, list.file.get());
   if (std::ferror(list.file.get()) || read != size) {
+    if (list.size > MaxListFileSize) return too_large(list.size);
+    op.AppendLog(messages::SizeIs(static_cast<long long>(list.size)));
     op.AppendLog(messages::kReadError);
+    why.kind = ListRejection::Kind::kUnreadable;
     return std::nullopt;
   }
-  return ParseBarcodeList(std::string_view(text.get(), size), require_13_digits, op);
+  const TextForm form = FormOf(bytes);
+  std::string converted;
+  if (form != TextForm::kPlain) {
+    ConvertedList text = ConvertToCodePage(bytes, form);
+    if (text.unmappable) {
+      const UnmappableCharacter& at = *text.unmappable;
+      op.AppendLog(messages::CharacterNotInCodePage(at.line, at.column, at.code, CodePageName()));
+      why.kind = ListRejection::Kind::kUnmappable;
+      why.line = at.line;
+      why.amount = at.column;
+      why.value = at.character;
+      return std::nullopt;
+    }
+    op.AppendLog(messages::ListConverted(FormName(form), CodePageName()));
+    converted = std::move(text.text);
+  } else {
+    converted = bytes;
+  }
+  if (converted.size() > MaxListFileSize)
+    return too_large(static_cast<long long>(converted.size()));
+  op.AppendLog(messages::SizeIs(static_cast<long long>(converted.size())));
+  auto entries = ParseBarcodeList(converted, require_13_digits, op, FindDuplicateBarcodes, &why);
+  if (!entries) {
+    if (const auto hint = FormHint(bytes)) why.hint = *hint;
+  }
+  return entries;
 }
 
 }  // namespace quorvane

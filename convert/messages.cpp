@@ -1,5 +1,7 @@
 #include "convert/messages.h"
 
+#include <cstdio>
+
 namespace quorvane::messages {
 
 std::string ListOpenFailed(std::string_view cause) {
@@ -29,6 +31,20 @@ std::string BarcodeTooShort(int line) {
 std::string SameBarcode(int first_line, int second_line) {
   return "Lines " + std::to_string(first_line) + " and " + std::to_string(second_line) +
          " have the same barcode. Please change them and regenerate them.";
+}
+
+std::string ListConverted(std::string_view form, std::string_view code_page) {
+  return "The list is " + std::string(form) + " text with a byte-order mark: converted to " +
+         std::string(code_page) + " before the checks.";
+}
+
+std::string CharacterNotInCodePage(int line, int column, std::uint32_t code,
+                                   std::string_view code_page) {
+  char character[16];
+  std::snprintf(character, sizeof character, "U+%04X", static_cast<unsigned>(code));
+  return "Line " + std::to_string(line) + ", column " + std::to_string(column) +
+         ": the character " + character + " has no place in " + std::string(code_page) +
+         ", the code page of the device's texts. Please replace it and save the list again.";
 }
 
 }  // namespace quorvane::messages

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -40,5 +41,10 @@ std::string ThereAre(long long count);
 std::string BarcodeTooLong(int line);
 std::string BarcodeTooShort(int line);
 std::string SameBarcode(int first_line, int second_line);
+
+// A list saved with a byte-order mark, converted before the checks.
+std::string ListConverted(std::string_view form, std::string_view code_page);
+std::string CharacterNotInCodePage(int line, int column, std::uint32_t code,
+                                   std::string_view code_page);
 
 }  // namespace quorvane::messages

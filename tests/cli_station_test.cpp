@@ -265,24 +265,21 @@ TEST(CliStation, ASignalStopsEveryJob) {
 TEST(CliStation, DevicesWatchTellsEachChangeUntilInterrupted) {
   TempDir dir;
   const std::string control = dir.Write("control", "");
-  std::atomic<bool> done = false;
-  std::thread plugging([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    std::ofstream(control) << "plug 2\n";
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    std::ofstream(control) << "plug 2\nunplug 1\n";
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    done = true;
-  });
-  // The process is ended by SIGINT once the changes were made, as a person would.
-  const CliRun run = Shell("(env LD_PRELOAD=" + Quote(QUORVANE_HIDSIM) +
-                           " HIDSIM_DEVICES=2 HIDSIM_2_MODE=absent " +
-                           "HIDSIM_CONTROL=" + Quote(control) + " " + Quote(QUORVANE_CLI) +
-                           " devices --watch --json & p=$!; sleep 2.5; kill -INT $p; wait $p)");
-  plugging.join();
-  EXPECT_EQ(run.code, 130) << run.out;
+  const std::string out = dir.File("out.txt");
+  // Each change once the one before was told, then SIGINT, as a person would.
+  const auto until = [&](const std::string& text) {
+    return "until grep -q '" + text + "' " + Quote(out) + "; do sleep 0.02; done; ";
+  };
+  const CliRun run =
+      Shell("env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" + Quote(QUORVANE_HIDSIM) +
+            " HIDSIM_DEVICES=2 HIDSIM_2_MODE=absent HIDSIM_CONTROL=" + Quote(control) + " " +
+            Quote(QUORVANE_CLI) + " devices --watch --json >" + Quote(out) + " 2>&1 & p=$!; " +
+            until("device-present") + "echo 'plug 2' >> " + Quote(control) + "; " +
+            until("device-added") + "echo 'unplug 1' >> " + Quote(control) + "; " +
+            until("device-removed") + "kill -INT $p; wait $p");
+  EXPECT_EQ(run.code, 130) << ReadFile(out);
   std::vector<std::string> events;
-  for (const auto& line : JsonLines(run.out)) {
+  for (const auto& line : JsonLines(ReadFile(out))) {
     events.push_back(line["event"].get<std::string>() + " " +
                      line["device"]["serial"].get<std::string>());
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/stop_request.h"
+#include "convert/barcode_list.h"
 #include "convert/lookup_image.h"
 #include "device/device_link.h"
 #include "device/report_buffers.h"
@@ -52,6 +53,8 @@ struct AppState {
   std::atomic<bool> Require13Digits{true};
   // A load first reads the device's list and writes nothing when it is the list's already.
   std::atomic<bool> skip_same{false};
+  // The figures of the last list rejected, for tools that tell more than the log.
+  ListRejection rejection;
   // Whether the last load left the device as it was, holding its list already.
   std::atomic<bool> load_skipped{false};
   BarcodeListPath list_path;

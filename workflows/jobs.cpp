@@ -35,8 +35,8 @@ bool RunJob(DeviceJobGuard& guard, StopRequest& state_stop, Operator& op, Comman
 
 bool Convert(AppState& state, Operator& op) {
   state.list_path.Set(op.ReadPath());
-  return ConvertList(state.list_path.Get(), state.Require13Digits, op, *state.image) ==
-         ConversionResult::kConverted;
+  return ConvertList(state.list_path.Get(), state.Require13Digits, op, *state.image, nullptr,
+                     &state.rejection) == ConversionResult::kConverted;
 }
 
 // Downloads `image` by the state's rule and tells how it went; the lamp is the caller's.

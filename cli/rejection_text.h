@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "convert/barcode_list.h"
+
+namespace quorvane::cli {
+
+// What the log's text of a rejection leaves the operator guessing: the figures (the file's size
+// and the limit, the line and its barcode, the two lines of a duplicate, the count and the
+// limit), then what the file's form suggests. Lines for a terminal, none when nothing is to add.
+std::vector<std::string> RejectionLines(const ListRejection& rejection);
+
+// Prints those lines on `out`, each indented by two spaces.
+void TellRejection(std::FILE* out, const ListRejection& rejection);
+
+// The same for JSON: {"line", "value", "limit", "hint"}, each null where it does not apply.
+nlohmann::json RejectionJson(const ListRejection& rejection);
+
+}  // namespace quorvane::cli
