@@ -35,13 +35,15 @@ TEST(CliCheck, PrintsEachMessageOnItsLineAndExitsByOutcome) {
   EXPECT_EQ(accepted.out,
             "Size is:" + std::to_string(std::filesystem::file_size(kExample)) + "\nThere are 36\n");
 
-  // Without --any-length, 42 is too short; the message brings its own CR LF.
+  // Without --any-length, 42 is too short; the message brings its own CR LF, and the figures
+  // follow it.
   const std::string list = dir.Write("worked.txt", kWorkedExample);
   const CliRun rejected = Cli({"check", list});
   EXPECT_EQ(rejected.code, 1);
   EXPECT_EQ(rejected.out,
             "Size is:61\nThe bar code in line 3 is less than 13 digits, please adjust and "
-            "regenerate\r\n");
+            "regenerate\r\n  Line 3: the barcode '42' has 2 bytes; exactly 13 are needed "
+            "(--any-length takes 1 to 13).\n");
   EXPECT_EQ(Cli({"check", "--any-length", list}).code, 0);
 
   const CliRun missing = Cli({"check", dir.File("absent.txt")});

@@ -1,0 +1,78 @@
+// What the command line says beside the log's own texts: the figures of a rejection and what
+// the file's form suggests, in text and in JSON.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "tests/cli_support.h"
+#include "tests/test_support.h"
+
+namespace quorvane::testing {
+namespace {
+
+std::string Numbered(std::size_t count) {
+  std::string text = "Barcode\tName\r\n";
+  for (std::size_t i = 0; i < count; ++i) {
+    text += std::to_string(1000000000000ull + i) + "\tx\r\n";
+  }
+  return text;
+}
+
+struct FiguresCase {
+  const char* name;
+  std::string list;
+  const char* figures;  // the line after the log's text
+  nlohmann::json line;
+  nlohmann::json value;
+  nlohmann::json limit;
+};
+
+void PrintTo(const FiguresCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CliFigures : public ::testing::TestWithParam<FiguresCase> {};
+
+TEST_P(CliFigures, SayTheNumbersBesideTheLogsText) {
+  const FiguresCase& c = GetParam();
+  TempDir dir;
+  const std::string list = dir.Write("list.txt", c.list);
+  const CliRun text = Cli({"check", list});
+  EXPECT_EQ(text.code, 1);
+  EXPECT_NE(text.out.find(std::string("\n  ") + c.figures + "\n"), std::string::npos) << text.out;
+  const CliRun json = Cli({"check", "--json", list});
+  const auto document = nlohmann::json::parse(json.out);
+  EXPECT_EQ(document["result"], "rejected");
+  EXPECT_EQ(document["line"], c.line);
+  EXPECT_EQ(document["value"], c.value);
+  EXPECT_EQ(document["limit"], c.limit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CliWords, CliFigures,
+    ::testing::Values(
+        FiguresCase{"FileTooLarge", std::string(768001, 'x'),
+                    "The file has 768001 bytes; the limit is 768000.", nullptr, 768001, 768000},
+        FiguresCase{"BarcodeTooLong", "Barcode\tName\r\n50123456789001\tPen\r\n",
+                    "Line 2: the barcode '50123456789001' has 14 bytes; the limit is 13.", 2,
+                    "50123456789001", 13},
+        FiguresCase{"BarcodeTooShort", "Barcode\tName\r\n5012345678900\tPen\r\n\r\n123\tCup\r\n",
+                    "Line 3: the barcode '123' has 3 bytes; exactly 13 are needed (--any-length "
+                    "takes 1 to 13).",
+                    3, "123", 13},
+        FiguresCase{"TooManyBarcodes", Numbered(2001),
+                    "The list has 2001 barcodes; the limit is 2000.", nullptr, 2001, 2000},
+        FiguresCase{"Duplicate",
+                    "Barcode\tName\r\n5012345678900\tPen\r\n4006381333931\tCup\r\n"
+                    "5012345678900\tInk\r\n",
+                    "Lines 2 and 4 both hold the barcode '5012345678900'.", 4, "5012345678900",
+                    nullptr},
+        FiguresCase{"TooManyColumns",
+                    "Barcode\tA\tB\tC\tD\tE\tF\tG\tH\tI\tJ\tK\tL\tM\tN\tO\tP\tQ\r\n",
+                    "Line 1 names 17 value columns; the limit is 16.", 1, 17, 16}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace quorvane::testing

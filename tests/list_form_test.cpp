@@ -1,0 +1,194 @@
+// Lists as spreadsheets save them: a byte-order mark converts the list into the code page
+// before the checks, and a rejection that the file's form explains says so.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "convert/barcode_list.h"
+#include "convert/conversion.h"
+#include "convert/list_form.h"
+#include "tests/test_support.h"
+
+namespace quorvane::testing {
+namespace {
+
+const std::string kFixtures = std::string(QUORVANE_FIXTURES) + "/spreadsheet";
+
+struct Converted {
+  ConversionResult result;
+  std::vector<std::string> log;
+  ListRejection rejection;
+  std::unique_ptr<LookupImage> image = std::make_unique<LookupImage>();
+};
+
+std::vector<std::uint8_t> Bytes(const LookupImage& image) {
+  const auto built = image.Built();
+  return {built.begin(), built.end()};
+}
+
+Converted Convert(const std::string& path) {
+  Converted c;
+  RecordingOperator op;
+  const std::atomic<bool> require{true};
+  c.result = ConvertList(path, require, op, *c.image, nullptr, &c.rejection);
+  c.log = op.log;
+  return c;
+}
+
+// Each export of one sheet, as LibreOffice Calc saves it (see fixtures/spreadsheet/export.sh).
+void CheckExports(const std::string& folder) {
+  const Converted gbk = Convert(folder + "/products-gbk.txt");
+  ASSERT_EQ(gbk.result, ConversionResult::kConverted);
+  EXPECT_EQ(gbk.log.front(), "Size is:107");  // read byte for byte, as ever
+
+  // "Unicode text": UTF-16 with its mark, converted into the same bytes as the GBK export.
+  const Converted utf16 = Convert(folder + "/products-utf16.txt");
+  ASSERT_EQ(utf16.result, ConversionResult::kConverted);
+  EXPECT_EQ(utf16.log.front(),
+            "The list is UTF-16 (little-endian) text with a byte-order mark: converted to GBK "
+            "before the checks.");
+  EXPECT_EQ(utf16.log[1], "Size is:107");
+  EXPECT_EQ(Bytes(*utf16.image), Bytes(*gbk.image));
+
+  // UTF-8 without a mark is read byte for byte: the names keep their UTF-8 bytes.
+  const Converted utf8 = Convert(folder + "/products-utf8.txt");
+  ASSERT_EQ(utf8.result, ConversionResult::kConverted);
+  EXPECT_EQ(utf8.log.front(), "Size is:115");
+  EXPECT_NE(Bytes(*utf8.image), Bytes(*gbk.image));
+
+  const Converted comma = Convert(folder + "/products-comma.csv");
+  EXPECT_EQ(comma.result, ConversionResult::kRejected);
+  EXPECT_EQ(comma.log.back(),
+            "The bar code in line 2 is larger than to 13 bits. Please adjust it and regenerate "
+            "it.\r\n");
+  EXPECT_EQ(comma.rejection.hint,
+            "Line 2 has no TAB but commas or semicolons: is this a comma-separated file? Save it "
+            "as tab-separated text ('Text (Tab delimited)').");
+}
+
+TEST(SpreadsheetExports, KeptExportsAreReadAsTheirFormSays) {
+  CheckExports(kFixtures);
+}
+
+// The same with exports made now, where LibreOffice is installed.
+TEST(SpreadsheetExports, FreshExportsFromLibreOffice) {
+  if (std::system("command -v soffice > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "LibreOffice (soffice) is not installed; the exports kept as fixtures are "
+                    "checked by KeptExportsAreReadAsTheirFormSays";
+  }
+  TempDir dir;
+  ASSERT_EQ(std::system((kFixtures + "/export.sh '" + dir.File("") + "'").c_str()), 0);
+  CheckExports(dir.File(""));
+}
+
+// Byte-order marks of every kind, and what cannot be converted: refused where it stands.
+struct MarkCase {
+  const char* name;
+  std::string bytes;
+  std::string text;  // the converted text; empty when refused
+  int line = 0;
+  int column = 0;
+  std::uint32_t code = 0;
+};
+
+void PrintTo(const MarkCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ByteOrderMarks : public ::testing::TestWithParam<MarkCase> {};
+
+TEST_P(ByteOrderMarks, ConvertOrSayWhere) {
+  const MarkCase& c = GetParam();
+  const ConvertedList converted = ConvertToCodePage(c.bytes, FormOf(c.bytes));
+  if (c.line == 0) {
+    ASSERT_FALSE(converted.unmappable);
+    EXPECT_EQ(converted.text, c.text);
+    return;
+  }
+  ASSERT_TRUE(converted.unmappable);
+  EXPECT_EQ(converted.unmappable->line, c.line);
+  EXPECT_EQ(converted.unmappable->column, c.column);
+  EXPECT_EQ(converted.unmappable->code, c.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ListForm, ByteOrderMarks,
+    ::testing::Values(MarkCase{"Utf8Mark",
+                               "\xEF\xBB\xBF"
+                               "A\t\xE7\xAC\x94\n",
+                               "A\t\xB1\xCA\n"},
+                      MarkCase{"Utf16LittleEndian",
+                               std::string("\xFF\xFE"
+                                           "A\0\t\0\x14\x7B\n\0",
+                                           10),
+                               "A\t\xB1\xCA\n"},
+                      MarkCase{"Utf16BigEndian", std::string("\xFE\xFF\0A\0\t\x7B\x14\0\n", 10),
+                               "A\t\xB1\xCA\n"},
+                      MarkCase{"NoMarkIsKeptAsItIs", "A\t\xE7\xAC\x94\n", "A\t\xE7\xAC\x94\n"},
+                      // A hot beverage (U+2615) on line 2, after four characters.
+                      MarkCase{"NotInTheCodePage",
+                               "\xEF\xBB\xBF"
+                               "T\nab\xE7\xAC\x94z\xE2\x98\x95\n",
+                               "", 2, 5, 0x2615},
+                      MarkCase{"LoneSurrogate",
+                               std::string("\xFF\xFE"
+                                           "A\0\x00\xD8"
+                                           "B\0",
+                                           8),
+                               "", 1, 2, 0xFFFD}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// What a file's form suggests, beside a rejection.
+TEST(ListForm, TheFileFormExplainsARejection) {
+  const struct {
+    std::string bytes;
+    const char* starts;  // nullptr: nothing to suggest
+  } rows[] = {
+      {"Barcode,Name\n5012345678900,Pen\n", "Line 2 has no TAB but commas"},
+      {"Barcode;Name\n5012345678900;Pen\n", "Line 2 has no TAB but commas or semicolons"},
+      {std::string("B\0a\0r\0\n\0", 8), "The file holds NUL bytes"},
+      {"PK\x03\x04 and the rest of a zip", "The file is a spreadsheet (xlsx or ods)"},
+      {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 and the rest", "The file is a spreadsheet (xls)"},
+      {"Barcode\tName\n50123456789001\tPen\n", nullptr},
+      {"Barcode\tName\n5012,345678900\tPen\n", nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.bytes);
+    const auto hint = FormHint(row.bytes);
+    if (row.starts == nullptr) {
+      EXPECT_FALSE(hint);
+    } else {
+      ASSERT_TRUE(hint);
+      EXPECT_TRUE(hint->starts_with(row.starts)) << *hint;
+    }
+  }
+}
+
+// A list with a mark may take up to twice the limit in bytes; its text in the code page must
+// still fit.
+TEST(ListForm, TheSizeLimitHoldsForTheConvertedText) {
+  TempDir dir;
+  std::u16string text = u"Barcode\tName\r\n";
+  while (text.size() * 2 < MaxListFileSize + 1000) text += u"5012345678900\tx\r\n";
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  // Over the limit in UTF-16, under it converted: read, and rejected only for its count.
+  const Converted fits = Convert(dir.Write("fits.txt", bytes));
+  EXPECT_EQ(fits.log[1], "Size is:" + std::to_string(text.size()));
+  EXPECT_EQ(fits.rejection.kind, ListRejection::Kind::kTooManyBarcodes);
+  // Twice the limit and more: too large, before anything is converted.
+  bytes.append(MaxListFileSize, 'x');
+  const Converted large = Convert(dir.Write("large.txt", bytes));
+  EXPECT_EQ(large.log.front(),
+            "File size is larger than the limit. Please delete the bar code and regenerate it.");
+  EXPECT_EQ(large.rejection.kind, ListRejection::Kind::kTooLarge);
+  EXPECT_EQ(large.rejection.limit, static_cast<long long>(MaxListFileSize));
+}
+
+}  // namespace
+}  // namespace quorvane::testing
