@@ -82,6 +82,12 @@ void PrintVerifyHelp(std::FILE* to);
 void PrintReadHelp(std::FILE* to);
 void PrintWatchHelp(std::FILE* to);
 
+// The exit codes, one table for every command, as --help and each command's help end.
+void PrintExitCodes(std::FILE* to);
+
+// After a usage error told on `err`: where to read more, in one line.
+void TryHelp(std::FILE* err, std::string_view command);
+
 // The HID services of `console`, or the system's, kept in `own` for the command's run.
 HidBackend& BackendOf(Console& console, std::optional<HidapiBackend>& own);
 

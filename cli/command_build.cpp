@@ -24,16 +24,15 @@ void PrintBuildHelp(std::FILE* to) {
       "nothing is written.\n"
       "\n"
       "  --any-length    accept barcodes of 1 to 13 bytes (default: exactly 13)\n"
-      "  -o, --output    the image file to write\n"
-      "\n"
-      "Exit status: 0 written, 1 rejected, 2 usage error or the image could not be written.\n",
+      "  -o, --output    the image file to write\n",
       to);
+  PrintExitCodes(to);
 }
 
 namespace {
 
 Outcome RunBuild(ListOptions& options, Console& console) {
-  if (!TakeList(options, console.err, kOutput, PrintBuildHelp)) return Outcome::kUsage;
+  if (!TakeList(options, console.err, kOutput, "build")) return Outcome::kUsage;
   const auto target = ResolveOutputFile(options.output, options.list);
   if (!target) {
     std::fprintf(console.err, "quorvane-cli: %s\n",

@@ -23,16 +23,15 @@ void PrintCheckHelp(std::FILE* to) {
       "number of barcodes and duplicates. Prints every message on its own line.\n"
       "\n"
       "  --any-length  accept barcodes of 1 to 13 bytes (default: exactly 13)\n"
-      "  --json        print one JSON document: verdict, barcode count and the texts\n"
-      "\n"
-      "Exit status: 0 accepted, 1 rejected, 2 usage error.\n",
+      "  --json        print one JSON document: verdict, barcode count and the texts\n",
       to);
+  PrintExitCodes(to);
 }
 
 namespace {
 
 Outcome RunCheck(ListOptions& options, Console& console) {
-  if (!TakeList(options, console.err, kJson, PrintCheckHelp)) return Outcome::kUsage;
+  if (!TakeList(options, console.err, kJson, "check")) return Outcome::kUsage;
   ConsoleOperator console_op(console.out);
   SilentOperator silent;
   KeepingOperator op(options.json ? static_cast<Operator&>(silent) : console_op);

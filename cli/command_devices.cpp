@@ -30,11 +30,9 @@ void PrintDevicesHelp(std::FILE* to) {
       "\n"
       "  --json   print one JSON document with every device\n"
       "  --watch  then one line per device plugged in (+) or out (-), until Ctrl+C; with\n"
-      "           --json, JSON Lines: device-present, device-added, device-removed\n"
-      "\n"
-      "Exit status: 0 at least one found, 3 none found, 2 usage error; with --watch, 128+N\n"
-      "when signal N ended it.\n",
+      "           --json, JSON Lines: device-present, device-added, device-removed\n",
       to);
+  PrintExitCodes(to);
 }
 
 namespace {
@@ -115,7 +113,7 @@ Outcome RunDevices(const DevicesOptions& options, Console& console) {
   const bool json = options.json;
   if (!options.names.empty()) {
     std::fprintf(console.err, "quorvane-cli: devices takes only --json and --watch\n");
-    PrintDevicesHelp(console.err);
+    TryHelp(console.err, "devices");
     return Outcome::kUsage;
   }
   std::optional<HidapiBackend> system;

@@ -149,18 +149,16 @@ void PrintInspectHelp(std::FILE* to) {
       "\n"
       "  --flash FILE       read a flash dump instead: the data region at 0x120000, no header\n"
       "  --lookup BARCODE   look BARCODE up (may be given more than once)\n"
-      "  --json             print one JSON document instead of the texts\n"
-      "\n"
-      "Exit status: 0 intact and every barcode found, 1 damaged or a barcode not found,\n"
-      "2 usage error or the file could not be read.\n",
+      "  --json             print one JSON document instead of the texts\n",
       to);
+  PrintExitCodes(to);
 }
 
 namespace {
 
 Outcome RunInspect(InspectOptions& options, Console& console) {
   if (!TakeFile(options, console.err)) {
-    PrintInspectHelp(console.err);
+    TryHelp(console.err, "inspect");
     return Outcome::kUsage;
   }
   const auto content = ReadWholeFile(options.file, kMaxInputSize);

@@ -34,9 +34,10 @@ void PrintUsage(std::FILE* to) {
                  static_cast<int>(command.summary.size()), command.summary.data());
   }
   std::fputs(
-      "\n'quorvane-cli COMMAND --help' tells more about a command; 'quorvane-cli --version'\n"
-      "tells the version.\n",
+      "\n'quorvane-cli help COMMAND' (or 'quorvane-cli COMMAND --help') tells more about a\n"
+      "command; 'quorvane-cli --version' (or -V) tells the version.\n",
       to);
+  PrintExitCodes(to);
 }
 
 std::size_t EditDistance(std::string_view a, std::string_view b) {
@@ -80,6 +81,27 @@ std::vector<std::string> OptionNames(const CLI::App& command) {
 }
 
 }  // namespace
+
+void PrintExitCodes(std::FILE* to) {
+  std::fputs(
+      "\n"
+      "Exit status, the same for every command:\n"
+      "  0      done: accepted, written, loaded, erased, the device holds the list, intact\n"
+      "  1      the list was rejected, the device differs, the data is damaged, or the job\n"
+      "         failed on the device\n"
+      "  2      wrong words on the command line, or a file of the command's own (the list,\n"
+      "         an image, a dump, the record) is missing or could not be read or written\n"
+      "  3      no device was worked on: none present, the named one absent, or several and\n"
+      "         the choice did not settle on one\n"
+      "  4      the job was done, but its --record line could not be written\n"
+      "  128+N  signal N stopped the job (130 for Ctrl+C)\n",
+      to);
+}
+
+void TryHelp(std::FILE* err, std::string_view command) {
+  std::fprintf(err, "Try 'quorvane-cli %.*s --help'.\n", static_cast<int>(command.size()),
+               command.data());
+}
 
 int ExitCode(Outcome outcome, int signal) {
   switch (outcome) {
@@ -131,24 +153,35 @@ namespace {
 
 Outcome RunWords(Args args, Console& console) {
   if (args.empty()) {
-    PrintUsage(console.err);
+    std::fputs("quorvane-cli: no command given\nTry 'quorvane-cli --help'.\n", console.err);
     return Outcome::kUsage;
   }
   const std::string_view first = args[0];
-  if (first == "help") {
-    PrintUsage(console.out);
-    return Outcome::kSuccess;
-  }
-  const auto named = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                  [&](const CommandEntry& c) { return c.name == first; });
-  if (named == std::end(kCommands) && !first.starts_with('-')) {
+  const auto find = [](std::string_view name) {
+    return std::find_if(std::begin(kCommands), std::end(kCommands),
+                        [&](const CommandEntry& c) { return c.name == name; });
+  };
+  const auto unknown = [&](std::string_view name) {
     std::vector<std::string> names;
     for (const CommandEntry& command : kCommands) names.emplace_back(command.name);
-    std::fprintf(console.err, "quorvane-cli: unknown command '%s'%s\n\n",
-                 NameForTerminal(first).c_str(), Suggestion(first, names).c_str());
-    PrintUsage(console.err);
+    std::fprintf(console.err, "quorvane-cli: unknown command '%s'%s\n",
+                 NameForTerminal(name).c_str(), Suggestion(name, names).c_str());
+    std::fputs("Try 'quorvane-cli --help'.\n", console.err);
     return Outcome::kUsage;
+  };
+  if (first == "help") {
+    // "help COMMAND" is that command's help.
+    if (args.size() == 1) {
+      PrintUsage(console.out);
+      return Outcome::kSuccess;
+    }
+    const auto asked = find(args[1]);
+    if (asked == std::end(kCommands) || args.size() > 2) return unknown(args[1]);
+    asked->help(console.out);
+    return Outcome::kSuccess;
   }
+  const auto named = find(first);
+  if (named == std::end(kCommands) && !first.starts_with('-')) return unknown(first);
 
   CLI::App app("quorvane-cli");
   // "/x" is a path, never an option, on every platform; subcommands inherit this.
@@ -157,7 +190,7 @@ Outcome RunWords(Args args, Console& console) {
   bool help = false;
   bool version = false;
   app.add_flag("-h,--help", help);
-  app.add_flag("--version", version);
+  app.add_flag("-V,--version", version);
   // Only the command named is registered: the others' options play no part in its words.
   bool command_help = false;
   CLI::App* command = nullptr;
@@ -178,9 +211,9 @@ Outcome RunWords(Args args, Console& console) {
   } catch (const CLI::ParseError& error) {
     std::fprintf(console.err, "quorvane-cli: %s\n", NameForTerminal(error.what()).c_str());
     if (named != std::end(kCommands)) {
-      named->help(console.err);
+      TryHelp(console.err, named->name);
     } else {
-      PrintUsage(console.err);
+      std::fputs("Try 'quorvane-cli --help'.\n", console.err);
     }
     return Outcome::kUsage;
   }
@@ -189,8 +222,13 @@ Outcome RunWords(Args args, Console& console) {
       std::fprintf(console.out, "quorvane-cli %s\n", QUORVANE_VERSION);
       return Outcome::kSuccess;
     }
-    PrintUsage(help ? console.out : console.err);
-    return help ? Outcome::kSuccess : Outcome::kUsage;
+    if (help) {
+      PrintUsage(console.out);
+      return Outcome::kSuccess;
+    }
+    std::fprintf(console.err, "quorvane-cli: unknown option %s\nTry 'quorvane-cli --help'.\n",
+                 NameForTerminal(first).c_str());
+    return Outcome::kUsage;
   }
   if (command_help) {
     named->help(console.out);
@@ -203,7 +241,7 @@ Outcome RunWords(Args args, Console& console) {
     std::fprintf(console.err, "quorvane-cli: unknown option %s%s\n",
                  NameForTerminal(extra.front()).c_str(),
                  Suggestion(extra.front(), OptionNames(*command)).c_str());
-    named->help(console.err);
+    TryHelp(console.err, named->name);
     return Outcome::kUsage;
   }
   return run(console);

@@ -40,11 +40,9 @@ void PrintLoadHelp(std::FILE* to) {
       "else its serial number, else its path), the list is converted once, and the exit\n"
       "status is the worst of the jobs'.\n"
       "\n"
-      "Exit status: 0 loaded, 1 the job failed, 2 usage or file error, 3 no device worked\n"
-      "on, 4 loaded but not recorded, 128+N stopped by signal N.\n"
-      "\n"
       "Example: quorvane-cli load --all --skip-same --record loads.jsonl barcodes.txt\n",
       to);
+  PrintExitCodes(to);
 }
 
 void PrintEraseHelp(std::FILE* to) {
@@ -62,20 +60,18 @@ void PrintEraseHelp(std::FILE* to) {
       "                   ('devices' lists them); needed when more than one is present.\n"
       "                   Given more than once, the devices are erased at the same time\n"
       "  --all            erase every barcode device present, at the same time\n"
-      "  --query-pattern BYTES  what a direct device expects in its query (51,56,44,54)\n"
-      "\n"
-      "Exit status: 0 erased, 1 the job failed, 2 usage or file error, 3 no device worked\n"
-      "on, 4 erased but not recorded, 128+N stopped by signal N.\n",
+      "  --query-pattern BYTES  what a direct device expects in its query (51,56,44,54)\n",
       to);
+  PrintExitCodes(to);
 }
 
 namespace {
 
 Outcome RunLoad(ListOptions& options, Console& console) {
-  if (!TakeList(options, console.err, kJson | kRecord | kDevice, PrintLoadHelp)) {
+  if (!TakeList(options, console.err, kJson | kRecord | kDevice, "load")) {
     return Outcome::kUsage;
   }
-  if (!DevicesFit(options.device, console.err, PrintLoadHelp)) return Outcome::kUsage;
+  if (!DevicesFit(options.device, console.err, "load")) return Outcome::kUsage;
   if (options.device.Several()) {
     return RunStationCommand({"load", StationTask::kLoad, options.list, !options.any_length,
                               options.json, options.record, options.device},
@@ -135,10 +131,10 @@ Outcome RunErase(const EraseOptions& options, Console& console) {
                    : "quorvane-cli: erase takes only --yes, --json, --record FILE, --device "
                      "DEVICE, --all and --query-pattern BYTES\n",
                console.err);
-    PrintEraseHelp(console.err);
+    TryHelp(console.err, "erase");
     return Outcome::kUsage;
   }
-  if (!DevicesFit(options.device, console.err, PrintEraseHelp)) return Outcome::kUsage;
+  if (!DevicesFit(options.device, console.err, "erase")) return Outcome::kUsage;
   if (options.device.Several()) {
     return RunStationCommand(
         {"erase", StationTask::kErase, {}, true, options.json, options.record, options.device},

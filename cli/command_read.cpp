@@ -35,12 +35,9 @@ void PrintReadHelp(std::FILE* to) {
       "  --json             print one JSON document instead of the texts\n"
       "  --device DEVICE    the device to work on, by path, USB port or serial number\n"
       "                     ('devices' lists them); needed when more than one is present\n"
-      "  --query-pattern BYTES  what a direct device expects in its query (51,56,44,54)\n"
-      "\n"
-      "Exit status: 0 read and intact, 1 damaged, blank or the job failed, 3 no device worked\n"
-      "on, 128+N stopped by signal N, 2 usage error or the\n"
-      "dump could not be written.\n",
+      "  --query-pattern BYTES  what a direct device expects in its query (51,56,44,54)\n",
       to);
+  PrintExitCodes(to);
 }
 
 namespace {
@@ -58,12 +55,12 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
   if (!options.names.empty()) {
     std::fprintf(console.err,
                  "quorvane-cli: read takes only -o FILE, --json, --device and --query-pattern\n");
-    PrintReadHelp(console.err);
+    TryHelp(console.err, "read");
     return Outcome::kUsage;
   }
   if (output.empty()) {
     std::fputs("quorvane-cli: no flash dump given (-o FILE)\n", console.err);
-    PrintReadHelp(console.err);
+    TryHelp(console.err, "read");
     return Outcome::kUsage;
   }
   const auto target = ResolveOutputFile(output, "");

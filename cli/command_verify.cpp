@@ -35,11 +35,9 @@ void PrintVerifyHelp(std::FILE* to) {
       "                   ('devices' lists them); needed when more than one is present.\n"
       "                   Given more than once, the devices are verified at the same time\n"
       "  --all            verify every barcode device present, at the same time\n"
-      "  --query-pattern BYTES  what a direct device expects in its query (51,56,44,54)\n"
-      "\n"
-      "Exit status: 0 the device holds the list, 1 it differs or the job failed, 2 usage or\n"
-      "file error, 3 no device worked on, 4 done but not recorded, 128+N stopped by signal N.\n",
+      "  --query-pattern BYTES  what a direct device expects in its query (51,56,44,54)\n",
       to);
+  PrintExitCodes(to);
 }
 
 namespace {
@@ -65,9 +63,8 @@ nlohmann::json DifferenceJson(const LookupImage& image, const VerifyOutcome& out
 }
 
 Outcome RunVerify(ListOptions& options, Console& console) {
-  if (!TakeList(options, console.err, kJson | kRecord | kDevice, PrintVerifyHelp))
-    return Outcome::kUsage;
-  if (!DevicesFit(options.device, console.err, PrintVerifyHelp)) return Outcome::kUsage;
+  if (!TakeList(options, console.err, kJson | kRecord | kDevice, "verify")) return Outcome::kUsage;
+  if (!DevicesFit(options.device, console.err, "verify")) return Outcome::kUsage;
   if (options.device.Several()) {
     return RunStationCommand({"verify", StationTask::kVerify, options.list, !options.any_length,
                               options.json, options.record, options.device},

@@ -48,14 +48,12 @@ void PrintWatchHelp(std::FILE* to) {
       "  --any-length       accept barcodes of 1 to 13 bytes (default: exactly 13)\n"
       "  --query-pattern BYTES  what a direct device expects in its query (51,56,44,54)\n"
       "\n"
-      "Ctrl+C disarms: jobs under way stop at their next frame boundary.\n"
-      "\n"
-      "Exit status: 0 every job ended well (and --count was reached where given), 1 a job\n"
-      "failed or the time ran out before --count, 2 usage or file error, 4 a record line\n"
-      "was not written, 128+N disarmed by signal N.\n"
+      "Ctrl+C disarms: jobs under way stop at their next frame boundary. Running out of\n"
+      "time before --count is reached counts as a failure (1).\n"
       "\n"
       "Example: quorvane-cli watch --count 10 --record loads.jsonl barcodes.txt\n",
       to);
+  PrintExitCodes(to);
 }
 
 namespace {
@@ -200,10 +198,10 @@ const char* EndWord(ArmedEnd end) {
 
 Outcome RunWatch(WatchOptions& options, Console& console) {
   ListOptions& list = options.list;
-  if (!TakeList(list, console.err, kJson | kRecord, PrintWatchHelp)) return Outcome::kUsage;
+  if (!TakeList(list, console.err, kJson | kRecord, "watch")) return Outcome::kUsage;
   if (options.timeout < 0 || options.timeout > 1e7) {
     std::fputs("quorvane-cli: --timeout takes a number of seconds\n", console.err);
-    PrintWatchHelp(console.err);
+    TryHelp(console.err, "watch");
     return Outcome::kUsage;
   }
   StationSettings settings;
@@ -227,11 +225,13 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
       TellRejection(console.out, rejection);
       std::fprintf(console.out, "Lamp: %s\n", LampWords(Lamp::Failure));
     }
-    const Outcome recorded =
-        check.Finish(Outcome::kFailure, "rejected", nullptr, nullptr, &converting, console.err);
+    const bool unreadable = rejection.kind == ListRejection::Kind::kUnreadable;
+    const Outcome recorded = check.Finish(unreadable ? Outcome::kIoError : Outcome::kFailure,
+                                          unreadable ? "io-error" : "rejected", nullptr, nullptr,
+                                          &converting, console.err);
     if (list.json) {
       nlohmann::json event = {{"event", "disarmed"},
-                              {"result", "rejected"},
+                              {"result", unreadable ? "io-error" : "rejected"},
                               {"list", JsonName(list.list)},
                               {"log", LogJson(converting)}};
       event.update(RejectionJson(rejection));

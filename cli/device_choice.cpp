@@ -87,6 +87,11 @@ std::optional<Outcome> StartDeviceJob(DeviceJob& job, JobRecord& record,
 
 Outcome JobOutcome(const AppState& state, bool done) {
   if (state.stop.honoured) return Outcome::kInterrupted;
+  // The list could not be read at all: a file error, as for every command.
+  if (!done && state.link.reach == DeviceLink::Reach::kNotTried &&
+      state.rejection.kind == ListRejection::Kind::kUnreadable) {
+    return Outcome::kIoError;
+  }
   switch (state.link.reach) {
     case DeviceLink::Reach::kNoDevice:
       return Outcome::kNoDevice;

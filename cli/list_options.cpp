@@ -53,17 +53,17 @@ bool CheckList(ListOptions& options, std::FILE* err, unsigned extras) {
 
 }  // namespace
 
-bool TakeList(ListOptions& options, std::FILE* err, unsigned extras, void (*help)(std::FILE*)) {
+bool TakeList(ListOptions& options, std::FILE* err, unsigned extras, std::string_view command) {
   if (CheckList(options, err, extras)) return true;
-  help(err);
+  TryHelp(err, command);
   return false;
 }
 
-bool DevicesFit(const DeviceOptions& device, std::FILE* err, void (*help)(std::FILE*)) {
+bool DevicesFit(const DeviceOptions& device, std::FILE* err, std::string_view command) {
   if (!device.all || device.devices.empty()) return true;
   std::fputs("quorvane-cli: --all takes every device present; name none with --device beside it\n",
              err);
-  help(err);
+  TryHelp(err, command);
   return false;
 }
 
@@ -87,8 +87,7 @@ bool TakeQueryPattern(const DeviceOptions& device, QueryBytes& pattern, std::FIL
 }
 
 Outcome ListRefusal(FileProblem problem) {
-  return problem == FileProblem::kNone || problem == FileProblem::kMissing ? Outcome::kFailure
-                                                                           : Outcome::kIoError;
+  return problem == FileProblem::kNone ? Outcome::kFailure : Outcome::kIoError;
 }
 
 }  // namespace quorvane::cli

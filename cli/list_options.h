@@ -52,19 +52,19 @@ void AddRecordOption(CLI::App& command, std::string& record);
 void AddDeviceOption(CLI::App& command, DeviceOptions& device, bool several = true);
 
 // Whether --device and --all fit together: --all names no device beside it. When they do not,
-// says so and prints the command's `help` on `err`.
-bool DevicesFit(const DeviceOptions& device, std::FILE* err, void (*help)(std::FILE*));
+// says so on `err` with where to read more.
+bool DevicesFit(const DeviceOptions& device, std::FILE* err, std::string_view command);
 
 // Reads the query pattern: --query-pattern, else QUORVANE_QUERY_PATTERN, else the built-in one.
 // False, with the complaint told on `err`, when it is not four bytes.
 bool TakeQueryPattern(const DeviceOptions& device, QueryBytes& pattern, std::FILE* err);
 
 // Takes the one list from the parsed words; with kOutput, -o FILE is required. When the words
-// do not fit, says what is wrong and prints the command's `help` on `err`, and returns false.
-bool TakeList(ListOptions& options, std::FILE* err, unsigned extras, void (*help)(std::FILE*));
+// do not fit, says what is wrong and says on `err` where to read more, and returns false.
+bool TakeList(ListOptions& options, std::FILE* err, unsigned extras, std::string_view command);
 
-// How a command ends when the list was not taken: a rejected list (or a missing one, which the
-// reader rejects in its own words) fails; a path that names no readable file is an I/O error.
+// How a command ends when the list was not taken: a rejected list fails; a path that names no
+// readable file (a missing one included) is an I/O error.
 Outcome ListRefusal(FileProblem problem);
 
 }  // namespace quorvane::cli

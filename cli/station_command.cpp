@@ -128,11 +128,13 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
         TellRejection(console.out, rejection);
         std::fprintf(console.out, "Lamp: %s\n", LampWords(Lamp::Failure));
       }
-      const Outcome recorded =
-          check.Finish(Outcome::kFailure, "rejected", nullptr, nullptr, &converting, console.err);
+      const bool unreadable = rejection.kind == ListRejection::Kind::kUnreadable;
+      const Outcome recorded = check.Finish(unreadable ? Outcome::kIoError : Outcome::kFailure,
+                                            unreadable ? "io-error" : "rejected", nullptr, nullptr,
+                                            &converting, console.err);
       if (request.json) {
         nlohmann::json document = {
-            {"command", request.command},     {"result", "rejected"},
+            {"command", request.command},     {"result", unreadable ? "io-error" : "rejected"},
             {"list", JsonName(request.list)}, {"devices", nlohmann::json::array()},
             {"log", LogJson(converting)},     {"record", check.status()}};
         document.update(RejectionJson(rejection));

@@ -190,7 +190,7 @@ TEST(CliUsage, DoubleDashEndsTheOptions) {
   EXPECT_EQ(Shell(in_dir + " check -x.txt").code, 2);
   EXPECT_EQ(Shell(in_dir + " build -o out.img -- -x.txt").code, 0);
   EXPECT_EQ(Shell(in_dir + " inspect -- out.img").code, 0);
-  EXPECT_EQ(Shell(in_dir + " check -- --help").code, 1);  // a list named --help, not help
+  EXPECT_EQ(Shell(in_dir + " check -- --help").code, 2);  // a missing list named --help, not help
   EXPECT_EQ(SimulatedCli({{"HIDSIM_MODE", "loader"}}, {"devices", "--"}).code, 0);
   EXPECT_EQ(SimulatedCli({{"HIDSIM_MODE", "loader"}}, {"erase", "--yes", "--"}).code, 0);
 }

@@ -168,7 +168,8 @@ TEST(CliJson, EveryPathPrintsOneDocument) {
   const Row rows[] = {
       {"check accepted", {}, {"check", "--json", kExample}, 0, "ok"},
       {"check rejected", {}, {"check", "--json", bad}, 1, "rejected"},
-      {"check of a missing list", {}, {"check", "--json", dir.File("none.txt")}, 1, "rejected"},
+      {"check of a missing list", {}, {"check", "--json", dir.File("none.txt")}, 2, "io-error"},
+      {"load of a missing list", {}, {"load", "--json", dir.File("none.txt")}, 2, "io-error"},
       {"check of a folder", {}, {"check", "--json", dir.File("")}, 2, "io-error"},
       {"usage: two lists", {}, {"check", "--json", kExample, kExample}, 2, "usage"},
       {"usage: unknown option", {}, {"verify", "--json", "--frob", kExample}, 2, "usage"},

@@ -46,8 +46,9 @@ TEST(CliCheck, PrintsEachMessageOnItsLineAndExitsByOutcome) {
             "(--any-length takes 1 to 13).\n");
   EXPECT_EQ(Cli({"check", "--any-length", list}).code, 0);
 
+  // A missing list is a file error, as an unreadable one is.
   const CliRun missing = Cli({"check", dir.File("absent.txt")});
-  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.code, 2);
   EXPECT_EQ(missing.out,
             "No files, please check that the file path is correct or occupied by other "
             "software.\n");

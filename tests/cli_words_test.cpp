@@ -74,5 +74,44 @@ INSTANTIATE_TEST_SUITE_P(
                     "Line 1 names 17 value columns; the limit is 16.", 1, 17, 16}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// A usage error is one line and where to read more, never the whole help; the help is there
+// when asked for, and every command's ends with the one table of exit codes.
+TEST(CliWords, UsageErrorsAreOneLineAndHelpIsAskedFor) {
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    std::string told;
+  } rows[] = {
+      {{}, 2, "quorvane-cli: no command given\nTry 'quorvane-cli --help'.\n"},
+      {{"check"}, 2, "quorvane-cli: no barcode list given\nTry 'quorvane-cli check --help'.\n"},
+      {{"load", "--jsn", "x.txt"},
+       2,
+       "quorvane-cli: unknown option --jsn (did you mean --json?)\nTry 'quorvane-cli load "
+       "--help'.\n"},
+      {{"lod"},
+       2,
+       "quorvane-cli: unknown command 'lod' (did you mean load?)\nTry 'quorvane-cli --help'.\n"},
+      {{"help", "nosuch"}, 2, "quorvane-cli: unknown command 'nosuch'"},
+      {{"-V"}, 0, std::string("quorvane-cli ") + QUORVANE_VERSION_TEXT + "\n"},
+      {{"help", "watch"}, 0, "Usage: quorvane-cli watch"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args.empty() ? "(nothing)" : row.args.front());
+    const CliRun run = Cli(row.args);
+    EXPECT_EQ(run.code, row.code);
+    EXPECT_NE(run.out.find(row.told), std::string::npos) << run.out;
+    if (row.code != 0) {
+      EXPECT_EQ(run.out.find("Usage:"), std::string::npos) << run.out;
+    }
+  }
+  const std::string table = Cli({"--help"}).out.substr(Cli({"--help"}).out.find("Exit status"));
+  EXPECT_NE(table.find("128+N"), std::string::npos);
+  for (const char* command :
+       {"check", "build", "inspect", "devices", "load", "erase", "verify", "read", "watch"}) {
+    const std::string help = Cli({command, "--help"}).out;
+    EXPECT_TRUE(help.ends_with(table)) << command;
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::testing
