@@ -89,8 +89,10 @@ Outcome RunLoad(ListOptions& options, Console& console) {
   SilentOperator silent;
   silent.path = options.list;
   KeepingOperator op(options.json ? static_cast<Operator&>(silent) : console_op);
+  console_op.SetTotal([&state] { return std::uint64_t{state.image->DataLength()}; });
   const bool done = LoadFileWorker(state, op);
   if (!options.json) {
+    console_op.SetVerb(state.load_skipped ? "read" : "wrote");
     console_op.Finish();
     TellRejection(console.out, state.rejection);
     (void)FinishJob(console_op, console.out, done);

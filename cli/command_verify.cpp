@@ -81,6 +81,8 @@ Outcome RunVerify(ListOptions& options, Console& console) {
   SilentOperator silent;
   silent.path = options.list;
   KeepingOperator op(options.json ? static_cast<Operator&>(silent) : console_op);
+  console_op.SetTotal([&state] { return std::uint64_t{state.image->DataLength()}; });
+  console_op.SetVerb("read");
   const VerifyOutcome outcome = VerifyFileWorker(state, op);
   const nlohmann::json image = ImageJson(*state.image);
   const nlohmann::json device = DeviceJson(state.link);

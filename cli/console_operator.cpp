@@ -3,7 +3,9 @@
 #include "base/local_time.h"
 #include "cli/terminal_text.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "cli/command.h"
 
@@ -64,9 +66,30 @@ void ConsoleOperator::ClearBar() {
   bar_.clear();
 }
 
+std::string SizeText(double bytes) {
+  char text[32];
+  if (bytes < 1024) {
+    std::snprintf(text, sizeof text, "%.0f B", bytes);
+  } else if (bytes < 1024 * 1024) {
+    std::snprintf(text, sizeof text, "%.1f KB", bytes / 1024);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f MB", bytes / (1024 * 1024));
+  }
+  return text;
+}
+
 void ConsoleOperator::Finish() {
   if (!bar_.empty()) std::fputc('\n', out_);
   bar_.clear();
+  const std::uint64_t total = total_ && percent_ >= 100 ? total_() : 0;
+  if (total > 0) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    std::fprintf(out_, "%s %s in %.1f s, %s/s\n", verb_,
+                 SizeText(static_cast<double>(total)).c_str(), seconds,
+                 SizeText(static_cast<double>(total) / std::max(seconds, 0.001)).c_str());
+  }
+  percent_ = -1;
   std::fflush(out_);
 }
 
@@ -86,17 +109,50 @@ void ConsoleOperator::ShowMessage(std::string_view text) {
 }
 
 void ConsoleOperator::SetProgressText(std::string_view text) {
+  const int percent = std::atoi(std::string(text).c_str());
+  const auto now = std::chrono::steady_clock::now();
+  // A walk starts at 0 %; a second walk (a load after its comparison) starts the clock again.
+  if (percent_ < 0 || percent < percent_) started_ = now;
+  percent_ = percent;
   if (!style_.progress_bar) {
     std::fprintf(out_, "Progress: %.*s\n", static_cast<int>(text.size()), text.data());
     std::fflush(out_);
     return;
   }
   bar_ = std::string(text);
-  const int percent = std::atoi(bar_.c_str());
-  constexpr int kWidth = 40;
-  const int filled = percent * kWidth / 100;
-  std::fprintf(out_, "\r[%s%s] %4s", std::string(static_cast<std::size_t>(filled), '#').c_str(),
-               std::string(static_cast<std::size_t>(kWidth - filled), ' ').c_str(), bar_.c_str());
+  // The figures after the bar, fewer where the terminal is narrow.
+  std::vector<std::string> figures;
+  char part[64];
+  std::snprintf(part, sizeof part, "%4s", bar_.c_str());
+  figures.emplace_back(part);
+  if (const std::uint64_t total = total_ ? total_() : 0; total > 0) {
+    const double done = static_cast<double>(total) * percent / 100;
+    figures.push_back(SizeText(done) + " of " + SizeText(static_cast<double>(total)));
+    const double seconds = std::chrono::duration<double>(now - started_).count();
+    if (seconds > 0.2 && done > 0) {
+      const double rate = done / seconds;
+      figures.push_back(SizeText(rate) + "/s");
+      if (percent < 100) {
+        const auto left = static_cast<long long>((static_cast<double>(total) - done) / rate);
+        std::snprintf(part, sizeof part, "%lld:%02lld left", left / 60, left % 60);
+        figures.emplace_back(part);
+      }
+    }
+  }
+  const std::size_t width = TerminalWidth(out_) - 1;  // one short, so that nothing wraps
+  constexpr std::size_t kLeastBar = 10;
+  std::string tail;
+  for (;;) {
+    tail.clear();
+    for (const std::string& figure : figures) tail += (tail.empty() ? " " : "  ") + figure;
+    if (figures.size() == 1 || tail.size() + 2 + kLeastBar <= width) break;
+    figures.pop_back();
+  }
+  const std::size_t bar =
+      std::min<std::size_t>(40, width > tail.size() + 2 ? width - tail.size() - 2 : 0);
+  const auto filled = static_cast<std::size_t>(percent) * bar / 100;
+  std::fprintf(out_, "\r\033[K[%s%s]%s", std::string(std::min(filled, bar), '#').c_str(),
+               std::string(bar - std::min(filled, bar), ' ').c_str(), tail.c_str());
   std::fflush(out_);
 }
 

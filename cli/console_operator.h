@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +21,9 @@ class ConsoleOperator : public Operator {
     bool timestamps = false;    // each log text after its local time
     bool progress_bar = false;  // draw the percentage as a bar on one line
   };
+  // How many bytes a walk's 100 % stands for, asked when the percentage moves; with it the bar
+  // shows the bytes, the rate and the time left, and the job ends with a summary line.
+  using TotalBytes = std::function<std::uint64_t()>;
 
   explicit ConsoleOperator(std::FILE* out) : ConsoleOperator(out, Style{}) {}
   ConsoleOperator(std::FILE* out, Style style, std::string path = {})
@@ -31,7 +37,10 @@ class ConsoleOperator : public Operator {
   void EnableCommand(Command) override {}
 
   Lamp lamp() const { return lamp_; }
-  // Ends a bar line that is still open.
+  void SetTotal(TotalBytes total) { total_ = std::move(total); }
+  // The verb of the summary line: "wrote" (the default) or "read".
+  void SetVerb(const char* verb) { verb_ = verb; }
+  // Ends a bar line that is still open, then tells the summary: "wrote 437 KB in 24 s, 18 KB/s".
   void Finish();
 
  private:
@@ -42,7 +51,14 @@ class ConsoleOperator : public Operator {
   std::string path_;
   Lamp lamp_ = Lamp::Success;
   std::string bar_;  // the percentage shown on the bar line, empty when none is drawn
+  TotalBytes total_;
+  const char* verb_ = "wrote";
+  int percent_ = -1;  // the last percentage; -1: none yet
+  std::chrono::steady_clock::time_point started_;
 };
+
+// A number of bytes for a person: "812 B", "4.2 KB", "1.3 MB".
+std::string SizeText(double bytes);
 
 // How a device job tells its progress: times on every line, a bar on a terminal.
 ConsoleOperator::Style JobStyle(std::FILE* out);

@@ -4,8 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <string>
 
+#include "cli/console_operator.h"
 #include "tests/cli_support.h"
 #include "tests/test_support.h"
 
@@ -73,6 +78,40 @@ INSTANTIATE_TEST_SUITE_P(
                     "Barcode\tA\tB\tC\tD\tE\tF\tG\tH\tI\tJ\tK\tL\tM\tN\tO\tP\tQ\r\n",
                     "Line 1 names 17 value columns; the limit is 16.", 1, 17, 16}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// On a terminal the bar fits the width, with fewer figures where it is narrow; the job ends
+// with a summary line.
+TEST(CliWords, TheProgressFitsTheTerminal) {
+  for (const unsigned short columns :
+       {static_cast<unsigned short>(40), static_cast<unsigned short>(120)}) {
+    SCOPED_TRACE(columns);
+    int master = -1;
+    int slave = -1;
+    winsize size{};
+    size.ws_col = columns;
+    size.ws_row = 24;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    std::FILE* out = fdopen(slave, "w");
+    cli::ConsoleOperator op(out, cli::JobStyle(out));
+    op.SetTotal([] { return std::uint64_t{437 * 1024}; });
+    for (const char* percent : {"0%", "57%", "100%"}) op.SetProgressText(percent);
+    op.Finish();
+    std::fclose(out);
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, got);
+    close(master);
+    // Every drawing of the bar, between the carriage returns that start them.
+    std::size_t at = 0;
+    while ((at = shown.find("\r\033[K[", at)) != std::string::npos) {
+      at += 4;
+      const std::size_t end = shown.find_first_of("\r\n", at);
+      EXPECT_LT(end - at, columns) << shown.substr(at, end - at);
+    }
+    EXPECT_NE(shown.find("57%  249.1 KB of 437.0 KB"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("wrote 437.0 KB in "), std::string::npos) << shown;
+  }
+}
 
 // A usage error is one line and where to read more, never the whole help; the help is there
 // when asked for, and every command's ends with the one table of exit codes.
