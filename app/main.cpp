@@ -7,15 +7,16 @@
 #include "quorvane/version.h"
 
 int main(int argc, char** argv) {
-  // The window takes no command line; --version and --help are answered without opening it.
+  // The window takes one word, the list to put in its path field; --version and --help are
+  // answered without opening it.
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("quorvane %s\n", QUORVANE_VERSION);
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     std::printf(
-        "Usage: quorvane\n\nOpens the Quorvane window. quorvane-cli does the same work on "
-        "the command line.\n");
+        "Usage: quorvane [LIST]\n\nOpens the Quorvane window, with the barcode list LIST in its "
+        "path field\nwhen one is given. quorvane-cli does the same work on the command line.\n");
     return 0;
   }
   quorvane::HidapiBackend backend;

@@ -40,6 +40,11 @@ CQuorvaneApp::CQuorvaneApp(int& argc, char** argv, HidBackend& backend)
     : m_application(argc, argv), m_state(backend) {
   m_dialog = std::make_unique<CQuorvaneDlg>(m_state);
   m_dialog->SetProgramEnd(EndProgramNow);
+  // "quorvane LIST" opens the window with LIST in the path field.
+  const QStringList words = QCoreApplication::arguments();
+  if (words.size() == 2 && !words.at(1).startsWith(QLatin1Char('-'))) {
+    m_dialog->TakeListPath(words.at(1));
+  }
   // The one setting the window reads: the bytes a direct device expects in its query.
   if (const char* setting = std::getenv("QUORVANE_QUERY_PATTERN"); setting != nullptr) {
     if (const auto pattern = ParseQueryPattern(setting)) {

@@ -2,12 +2,16 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QUrl>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -75,6 +79,9 @@ CQuorvaneDlg::CQuorvaneDlg(AppState& state, QWidget* parent)
 
   m_filePath = new QLineEdit(this);
   m_filePath->setObjectName(QStringLiteral("IDC_FILE_PATH"));
+  // A list dropped anywhere on the window fills the path, the path field included.
+  setAcceptDrops(true);
+  m_filePath->setAcceptDrops(false);
   m_filePath->setGeometry(units.ToPixels(58, 18, 131, 14));
 
   m_open = MakeButton(this, "Open");
@@ -210,9 +217,11 @@ std::string CQuorvaneDlg::FilePathText() const {
 }
 
 void CQuorvaneDlg::EnableCommand(Command) {
-  // Both commands come back together: one device job at a time.
+  // Both commands come back together: one device job at a time. The keyboard goes back to
+  // "Load file", so that Space loads again.
   m_loadFile->setEnabled(true);
   m_deleteData->setEnabled(true);
+  m_loadFile->setFocus();
   if (m_endWhenJobEnds && m_programEnd) m_programEnd();
 }
 
@@ -274,8 +283,39 @@ void CQuorvaneDlg::OnOpenClicked() {
     }
   }
   if (!chosen) return;  // cancelled: nothing changes
-  m_state.list_path.Set(chosen->toLocal8Bit().toStdString());
+  TakeListPath(*chosen);
+}
+
+void CQuorvaneDlg::TakeListPath(const QString& path) {
+  if (JobRunning()) return;
+  m_state.list_path.Set(path.toLocal8Bit().toStdString());
   m_filePath->setText(QString::fromLocal8Bit(m_state.list_path.Get().c_str()));
+}
+
+namespace {
+
+// The one local file a drag carries; empty when it carries anything else.
+QString DroppedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return {};
+  const QUrl url = data->urls().first();
+  return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+}  // namespace
+
+void CQuorvaneDlg::dragEnterEvent(QDragEnterEvent* event) {
+  if (!JobRunning() && !DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+bool CQuorvaneDlg::TakeDropped(const QMimeData* dropped) {
+  const QString file = DroppedFile(dropped);
+  if (file.isEmpty() || JobRunning()) return false;
+  TakeListPath(file);
+  return true;
+}
+
+void CQuorvaneDlg::dropEvent(QDropEvent* event) {
+  if (TakeDropped(event->mimeData())) event->acceptProposedAction();
 }
 
 void CQuorvaneDlg::StartJob(bool (*job)(AppState&, Operator&, const Pause&)) {

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <functional>
@@ -40,6 +41,13 @@ class CQuorvaneDlg : public QDialog {
   // True while a job started from this window runs.
   bool JobRunning() const;
 
+  // Takes `path` as the list's path, as Open does: from the command line, or a file dropped on
+  // the window. Ignored while a job runs, which reads the path itself.
+  void TakeListPath(const QString& path);
+  // What a drop on the window does with what it carries: one local file is taken as the list's
+  // path (true); anything else is refused.
+  bool TakeDropped(const QMimeData* dropped);
+
   // Escape in the window, or the window closing: true when the program may end now. It may,
   // unless a job that has erased or written the device's flash is running: then the operator
   // is asked once, and when they agree the job is asked to stop at its next frame boundary and
@@ -65,6 +73,8 @@ class CQuorvaneDlg : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   bool AskToStop();

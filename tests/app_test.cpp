@@ -3,14 +3,17 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDropEvent>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -245,6 +248,7 @@ TEST(Dialog, LoadOnTheSimulatorEndsGreen) {
   ASSERT_TRUE(w.WaitFor([&] { return load->isEnabled(); }));
   EXPECT_EQ(w.Find<CLampButton>("IDC_LAMP")->state(), static_cast<int>(Lamp::Success));
   EXPECT_EQ(w.Find<QLabel>("IDC_PROGRESS_TEXT")->text(), QStringLiteral("100%"));
+  EXPECT_EQ(w.dlg.focusWidget(), load);  // Space loads again
   const QString header = QStringLiteral("-----2021-03-05  14:05:09:007-----\n");
   QString expected;
   for (const char* line :
@@ -403,6 +407,34 @@ TEST(Dialog, OpenTakesTheChosenFileAndCancelChangesNothing) {
   QTest::mouseClick(w.Find<QPushButton>("IDC_OPEN"), Qt::LeftButton);
   EXPECT_EQ(path->text(), QStringLiteral("/data/list.txt"));
   EXPECT_EQ(w.app.state().list_path.Get(), "/data/list.txt");
+}
+
+// The list named on the command line, and a file dropped on the window, fill the path field
+// as Open does; a drop of anything but one local file changes nothing.
+TEST(Dialog, TheCommandLineAndADropFillThePath) {
+  char list[] = "/data/from-the-command-line.txt";
+  int argc = 2;
+  char* argv[] = {g_name, list, nullptr};
+  sim::SimBus bus(Device(sim::Mode::kLoader));
+  sim::SimBackend backend(bus);
+  CQuorvaneApp app(argc, argv, backend);
+  app.dialog().show();
+  auto* path = app.dialog().findChild<QLineEdit*>(QStringLiteral("IDC_FILE_PATH"));
+  EXPECT_EQ(path->text(), QStringLiteral("/data/from-the-command-line.txt"));
+
+  EXPECT_TRUE(app.dialog().acceptDrops());
+  const auto drop = [&](const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    return app.dialog().TakeDropped(&data);
+  };
+  EXPECT_TRUE(drop({QUrl::fromLocalFile(QStringLiteral("/data/dropped.txt"))}));
+  EXPECT_EQ(path->text(), QStringLiteral("/data/dropped.txt"));
+  EXPECT_EQ(app.state().list_path.Get(), "/data/dropped.txt");
+  EXPECT_FALSE(drop({QUrl(QStringLiteral("https://example.invalid/list.txt"))}));
+  EXPECT_FALSE(drop({QUrl::fromLocalFile(QStringLiteral("/a.txt")),
+                     QUrl::fromLocalFile(QStringLiteral("/b.txt"))}));
+  EXPECT_EQ(path->text(), QStringLiteral("/data/dropped.txt"));
 }
 
 }  // namespace
