@@ -12,6 +12,7 @@
 #include "cli/job_record.h"
 #include "cli/terminal_text.h"
 #include "device/device_link.h"
+#include "device/device_messages.h"
 #include "device/hidapi_backend.h"
 #include "workflows/loader_entry.h"
 
@@ -185,11 +186,8 @@ Outcome RunDevices(const DevicesOptions& options, Console& console) {
   }
   if (unopenable) {
 #ifdef __linux__
-    std::fputs(
-        "A device that cannot be opened usually lacks the access rule: install\n"
-        "packaging/linux/70-quorvane.rules into /etc/udev/rules.d/, run\n"
-        "'sudo udevadm control --reload && sudo udevadm trigger', then plug the device in again.\n",
-        console.out);
+    std::fprintf(console.out, "A device that cannot be opened usually lacks access. %s\n",
+                 messages::AccessRuleAdvice().c_str());
 #endif
   }
   if (present.empty()) {

@@ -1,5 +1,8 @@
 #include "device/device_messages.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "base/code_page.h"
 
 namespace quorvane::messages {
@@ -12,14 +15,24 @@ std::string CannotOpen(const std::string& path, const std::string& reason) {
 #ifdef _WIN32
   text += "Another program may be holding the device: close it and try again.";
 #elif defined(__linux__)
-  text +=
-      "Where the user may not open it, install the access rule 70-quorvane.rules (the package "
-      "puts it in /usr/lib/udev/rules.d/; it lets in the user at the machine's seat), then "
-      "plug the device in again. Another program holding it must let it go first.";
+  text += AccessRuleAdvice() + " Another program holding it must let it go first.";
 #else
   text += "Check that no other program holds it, then plug it in again.";
 #endif
   return text;
+}
+
+std::string AccessRuleAdvice() {
+  std::error_code error;
+  if (std::filesystem::exists(kInstalledRule, error)) {
+    return std::string("The access rule ") + kInstalledRule +
+           " lets in the user logged in at the machine's seat; over SSH or for a service, add "
+           "the user to the group plugdev and install the group rule as "
+           "/usr/share/doc/quorvane/README tells. Then plug the device in again.";
+  }
+  return "Where the user may not open it, install the access rule "
+         "packaging/linux/70-quorvane.rules into /etc/udev/rules.d/, run 'sudo udevadm control "
+         "--reload && sudo udevadm trigger', then plug the device in again.";
 }
 
 }  // namespace quorvane::messages

@@ -26,4 +26,10 @@ inline constexpr const char* kFinishDirectCheckFailure = "Check failure!";
 // and what fixes it on this system.
 std::string CannotOpen(const std::string& path, const std::string& reason);
 
+// Linux: the access rule as the package installs it, and what to do where a device cannot be
+// opened: with the rule installed, where it is and whom it lets in; without it (a build tree),
+// how to install the tree's copy.
+inline constexpr const char* kInstalledRule = "/usr/lib/udev/rules.d/70-quorvane.rules";
+std::string AccessRuleAdvice();
+
 }  // namespace quorvane::messages

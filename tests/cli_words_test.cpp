@@ -8,6 +8,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "cli/console_operator.h"
@@ -149,6 +152,50 @@ TEST(CliWords, UsageErrorsAreOneLineAndHelpIsAskedFor) {
        {"check", "build", "inspect", "devices", "load", "erase", "verify", "read", "watch"}) {
     const std::string help = Cli({command, "--help"}).out;
     EXPECT_TRUE(help.ends_with(table)) << command;
+  }
+}
+
+// Every example of the manual page, run as written against two simulated devices: the names it
+// gives a real station's devices stand for the simulator's, and the examples that watch until
+// Ctrl+C get it after a few seconds. None may be refused, and each must end as it says.
+TEST(CliWords, TheManualPagesExamplesRunAsWritten) {
+  std::ifstream page(QUORVANE_MAN_PAGE);
+  ASSERT_TRUE(page);
+  std::vector<std::string> examples;
+  bool in_examples = false;
+  for (std::string line; std::getline(page, line);) {
+    if (line.starts_with(".SH")) in_examples = line == ".SH EXAMPLES";
+    if (in_examples && line.starts_with(".B quorvane-cli ")) {
+      std::string example = line.substr(3);
+      for (std::size_t at; (at = example.find("\\-")) != std::string::npos;) {
+        example.replace(at, 2, "-");
+      }
+      examples.push_back(example);
+    }
+  }
+  ASSERT_GE(examples.size(), 5u);
+  TempDir dir;
+  const std::map<std::string, std::string> names = {
+      {"barcodes.txt", std::string(QUORVANE_EXAMPLES) + "/barcodes.txt"},
+      {"loads.jsonl", dir.File("loads.jsonl")},
+      {"A1B2C3", "SIM0001"},
+      {"1-1", "SIM0001"},
+      {"1-2", "SIM0002"}};
+  for (const std::string& example : examples) {
+    SCOPED_TRACE(example);
+    std::string command =
+        "env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" + Quote(QUORVANE_HIDSIM) +
+        " HIDSIM_DEVICES=2 HIDSIM_FLASH=" + Quote(dir.File("flash1")) +
+        " HIDSIM_2_FLASH=" + Quote(dir.File("flash2")) + " timeout --preserve-status -s INT 5 " +
+        Quote(QUORVANE_CLI);
+    std::istringstream words(example.substr(std::string("quorvane-cli").size()));
+    for (std::string word; words >> word;) {
+      const auto named = names.find(word);
+      command += " " + Quote(named == names.end() ? word : named->second);
+    }
+    const CliRun run = Shell(command);
+    const bool watches = example.find("watch") != std::string::npos;
+    EXPECT_EQ(run.code, watches ? 130 : 0) << run.out;
   }
 }
 
