@@ -31,7 +31,9 @@ void PrintDevicesHelp(std::FILE* to) {
       "\n"
       "  --json   print one JSON document with every device\n"
       "  --watch  then one line per device plugged in (+) or out (-), until Ctrl+C; with\n"
-      "           --json, JSON Lines: device-present, device-added, device-removed\n",
+      "           --json, JSON Lines: device-present, device-added, device-removed\n"
+      "\n"
+      "Example: quorvane-cli devices --watch\n",
       to);
   PrintExitCodes(to);
 }

@@ -60,7 +60,9 @@ void PrintEraseHelp(std::FILE* to) {
       "                   ('devices' lists them); needed when more than one is present.\n"
       "                   Given more than once, the devices are erased at the same time\n"
       "  --all            erase every barcode device present, at the same time\n"
-      "  --query-pattern BYTES  what a direct device expects in its query (51,56,44,54)\n",
+      "  --query-pattern BYTES  what a direct device expects in its query (51,56,44,54)\n"
+      "\n"
+      "Example: quorvane-cli erase --yes --all\n",
       to);
   PrintExitCodes(to);
 }

@@ -35,7 +35,9 @@ void PrintVerifyHelp(std::FILE* to) {
       "                   ('devices' lists them); needed when more than one is present.\n"
       "                   Given more than once, the devices are verified at the same time\n"
       "  --all            verify every barcode device present, at the same time\n"
-      "  --query-pattern BYTES  what a direct device expects in its query (51,56,44,54)\n",
+      "  --query-pattern BYTES  what a direct device expects in its query (51,56,44,54)\n"
+      "\n"
+      "Example: quorvane-cli verify --device 1-1 --device 1-2 barcodes.txt\n",
       to);
   PrintExitCodes(to);
 }

@@ -19,7 +19,7 @@ trap 'rm -rf "$WORK"' EXIT
 
 cp "$CLI" "$WORK/quorvane-cli.exe"
 x86_64-w64-mingw32-strip --strip-unneeded "$WORK/quorvane-cli.exe"
-cp "$HERE/../../README.md" "$WORK/README.md"
+cp "$HERE/../../docs/user-guide.md" "$WORK/README.md"
 cp "$HIDAPI/LICENSE-bsd.txt" "$WORK/LICENSE-hidapi.txt"
 
 # wixl takes the files by their names in the folder it runs in; ids must be unique and short.
