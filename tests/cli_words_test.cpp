@@ -183,11 +183,12 @@ TEST(CliWords, TheManualPagesExamplesRunAsWritten) {
       {"1-2", "SIM0002"}};
   for (const std::string& example : examples) {
     SCOPED_TRACE(example);
+    // The stand-in library goes into quorvane-cli alone, not into timeout.
     std::string command =
-        "env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" + Quote(QUORVANE_HIDSIM) +
-        " HIDSIM_DEVICES=2 HIDSIM_FLASH=" + Quote(dir.File("flash1")) +
-        " HIDSIM_2_FLASH=" + Quote(dir.File("flash2")) + " timeout --preserve-status -s INT 5 " +
-        Quote(QUORVANE_CLI);
+        "timeout --preserve-status -s INT 5 env ASAN_OPTIONS=verify_asan_link_order=0 "
+        "LD_PRELOAD=" +
+        Quote(QUORVANE_HIDSIM) + " HIDSIM_DEVICES=2 HIDSIM_FLASH=" + Quote(dir.File("flash1")) +
+        " HIDSIM_2_FLASH=" + Quote(dir.File("flash2")) + " " + Quote(QUORVANE_CLI);
     std::istringstream words(example.substr(std::string("quorvane-cli").size()));
     for (std::string word; words >> word;) {
       const auto named = names.find(word);
