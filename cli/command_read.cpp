@@ -58,6 +58,11 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
     TryHelp(console.err, "read");
     return Outcome::kUsage;
   }
+  if (options.device.devices.size() > 1) {
+    std::fputs("quorvane-cli: read reads one device; name it with one --device\n", console.err);
+    TryHelp(console.err, "read");
+    return Outcome::kUsage;
+  }
   if (output.empty()) {
     std::fputs("quorvane-cli: no flash dump given (-o FILE)\n", console.err);
     TryHelp(console.err, "read");

@@ -149,6 +149,7 @@ TEST_P(CliStationRefusal, SaysWhyAndTouchesNothing) {
   for (std::string& arg : args) {
     if (arg == "LIST") arg = kExample;
     if (arg == "BAD") arg = dir.Write("bad.txt", "Barcode\tName\r\n12,Pen\r\n");
+    if (arg == "DUMP") arg = dir.File("dump.bin");
   }
   const CliRun run = DeviceCli(env, args);
   EXPECT_EQ(run.code, c.code) << run.out;
@@ -174,6 +175,11 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     3,
                     "no barcode device has the path, USB port or serial number 'nosuch'"},
+        RefusalCase{"ReadTakesOneDevice",
+                    {"read", "--device", "SIM0001", "--device", "SIM0002", "-o", "DUMP"},
+                    2,
+                    2,
+                    "read reads one device; name it with one --device"},
         RefusalCase{"AllBesideANamedDevice",
                     {"verify", "--all", "--device", "SIM0001", "LIST"},
                     2,
