@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/code_page.h"
 #include "convert/barcode_list.h"
 #include "convert/conversion.h"
 #include "convert/list_form.h"
@@ -15,6 +16,13 @@ namespace quorvane::testing {
 namespace {
 
 const std::string kFixtures = std::string(QUORVANE_FIXTURES) + "/spreadsheet";
+
+// The conversions below are into GBK, the program's code page here; on Windows it is the
+// system's, and the expected bytes do not apply.
+#define SKIP_UNLESS_GBK()                                                                \
+  if (CodePageName() != "GBK") {                                                         \
+    GTEST_SKIP() << "the program's code page is " << CodePageName() << " here, not GBK"; \
+  }
 
 struct Converted {
   ConversionResult result;
@@ -69,11 +77,13 @@ void CheckExports(const std::string& folder) {
 }
 
 TEST(SpreadsheetExports, KeptExportsAreReadAsTheirFormSays) {
+  SKIP_UNLESS_GBK();
   CheckExports(kFixtures);
 }
 
 // The same with exports made now, where LibreOffice is installed.
 TEST(SpreadsheetExports, FreshExportsFromLibreOffice) {
+  SKIP_UNLESS_GBK();
   if (std::system("command -v soffice > /dev/null 2>&1") != 0) {
     GTEST_SKIP() << "LibreOffice (soffice) is not installed; the exports kept as fixtures are "
                     "checked by KeptExportsAreReadAsTheirFormSays";
@@ -100,6 +110,7 @@ void PrintTo(const MarkCase& c, std::ostream* os) {
 class ByteOrderMarks : public ::testing::TestWithParam<MarkCase> {};
 
 TEST_P(ByteOrderMarks, ConvertOrSayWhere) {
+  SKIP_UNLESS_GBK();
   const MarkCase& c = GetParam();
   const ConvertedList converted = ConvertToCodePage(c.bytes, FormOf(c.bytes));
   if (c.line == 0) {
