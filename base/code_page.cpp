@@ -11,6 +11,39 @@
 
 namespace quorvane {
 
+#ifndef _WIN32
+namespace {
+
+// `text` from one encoding into another with iconv, all of it or nothing; `failed_at`, when
+// given, is where it stopped (0 when the conversion is not to be had). `growth`: the most bytes
+// a byte of `text` may become.
+std::optional<std::string> ConvertWhole(const char* to_code, const char* from_code,
+                                        std::string_view text, std::size_t growth,
+                                        std::size_t* failed_at) {
+  iconv_t convert = iconv_open(to_code, from_code);
+  if (convert == reinterpret_cast<iconv_t>(-1)) {
+    if (failed_at != nullptr) *failed_at = 0;
+    return std::nullopt;
+  }
+  std::string in(text);
+  std::string out(in.size() * growth + 4, '\0');
+  char* from = in.data();
+  std::size_t from_left = in.size();
+  char* to = out.data();
+  std::size_t to_left = out.size();
+  const std::size_t done = iconv(convert, &from, &from_left, &to, &to_left);
+  iconv_close(convert);
+  if (done == static_cast<std::size_t>(-1)) {
+    if (failed_at != nullptr) *failed_at = static_cast<std::size_t>(from - in.data());
+    return std::nullopt;
+  }
+  out.resize(out.size() - to_left);
+  return out;
+}
+
+}  // namespace
+#endif
+
 std::string CodePageToUtf8(std::string_view text, bool* converted) {
   if (converted != nullptr) *converted = true;
   const bool ascii = std::all_of(text.begin(), text.end(),
@@ -32,25 +65,12 @@ std::string CodePageToUtf8(std::string_view text, bool* converted) {
                       nullptr);
   return out;
 #else
-  iconv_t convert = iconv_open("UTF-8", "GBK");
-  if (convert == reinterpret_cast<iconv_t>(-1)) {
+  auto out = ConvertWhole("UTF-8", "GBK", text, 3, nullptr);
+  if (!out) {
     if (converted != nullptr) *converted = false;
     return std::string(text);
   }
-  std::string in(text);
-  std::string out(in.size() * 3 + 4, '\0');
-  char* from = in.data();
-  std::size_t from_left = in.size();
-  char* to = out.data();
-  std::size_t to_left = out.size();
-  const std::size_t done = iconv(convert, &from, &from_left, &to, &to_left);
-  iconv_close(convert);
-  if (done == static_cast<std::size_t>(-1)) {
-    if (converted != nullptr) *converted = false;
-    return std::string(text);
-  }
-  out.resize(out.size() - to_left);
-  return out;
+  return *out;
 #endif
 }
 
@@ -142,25 +162,7 @@ std::optional<std::string> Utf8ToCodePageExactly(std::string_view text, std::siz
   if (failed_at != nullptr) *failed_at = 0;
   return std::nullopt;
 #else
-  iconv_t convert = iconv_open("GBK", "UTF-8");
-  if (convert == reinterpret_cast<iconv_t>(-1)) {
-    if (failed_at != nullptr) *failed_at = 0;
-    return std::nullopt;
-  }
-  std::string in(text);
-  std::string out(in.size() * 2 + 4, '\0');
-  char* from = in.data();
-  std::size_t from_left = in.size();
-  char* to = out.data();
-  std::size_t to_left = out.size();
-  const std::size_t done = iconv(convert, &from, &from_left, &to, &to_left);
-  iconv_close(convert);
-  if (done == static_cast<std::size_t>(-1)) {
-    if (failed_at != nullptr) *failed_at = static_cast<std::size_t>(from - in.data());
-    return std::nullopt;
-  }
-  out.resize(out.size() - to_left);
-  return out;
+  return ConvertWhole("GBK", "UTF-8", text, 2, failed_at);
 #endif
 }
 

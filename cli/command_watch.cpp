@@ -221,17 +221,12 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
   ListRejection rejection;
   if (ConvertList(list.list, require_13_digits, converting, *image, nullptr, &rejection) !=
       ConversionResult::kConverted) {
-    if (!list.json) {
-      TellRejection(console.out, rejection);
-      std::fprintf(console.out, "Lamp: %s\n", LampWords(Lamp::Failure));
-    }
-    const bool unreadable = rejection.kind == ListRejection::Kind::kUnreadable;
-    const Outcome recorded = check.Finish(unreadable ? Outcome::kIoError : Outcome::kFailure,
-                                          unreadable ? "io-error" : "rejected", nullptr, nullptr,
-                                          &converting, console.err);
+    const char* word = nullptr;
+    const Outcome recorded =
+        EndRejectedList(console, list.json, rejection, converting, check, word);
     if (list.json) {
       nlohmann::json event = {{"event", "disarmed"},
-                              {"result", unreadable ? "io-error" : "rejected"},
+                              {"result", word},
                               {"list", JsonName(list.list)},
                               {"log", LogJson(converting)}};
       event.update(RejectionJson(rejection));

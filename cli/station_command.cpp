@@ -83,6 +83,18 @@ Ended EndOf(const StationJob& job, StationTask task) {
 
 }  // namespace
 
+Outcome EndRejectedList(Console& console, bool json, const ListRejection& rejection,
+                        const KeepingOperator& converting, JobRecord& record, const char*& word) {
+  if (!json) {
+    TellRejection(console.out, rejection);
+    std::fprintf(console.out, "Lamp: %s\n", LampWords(Lamp::Failure));
+  }
+  const bool unreadable = rejection.kind == ListRejection::Kind::kUnreadable;
+  word = unreadable ? "io-error" : "rejected";
+  return record.Finish(unreadable ? Outcome::kIoError : Outcome::kFailure, word, nullptr, nullptr,
+                       &converting, console.err);
+}
+
 Outcome Worse(Outcome a, Outcome b) {
   return Severity(b) > Severity(a) ? b : a;
 }
@@ -124,17 +136,12 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
     ListRejection rejection;
     if (ConvertList(request.list, require_13_digits, converting, *image, nullptr, &rejection) !=
         ConversionResult::kConverted) {
-      if (!request.json) {
-        TellRejection(console.out, rejection);
-        std::fprintf(console.out, "Lamp: %s\n", LampWords(Lamp::Failure));
-      }
-      const bool unreadable = rejection.kind == ListRejection::Kind::kUnreadable;
-      const Outcome recorded = check.Finish(unreadable ? Outcome::kIoError : Outcome::kFailure,
-                                            unreadable ? "io-error" : "rejected", nullptr, nullptr,
-                                            &converting, console.err);
+      const char* word = nullptr;
+      const Outcome recorded =
+          EndRejectedList(console, request.json, rejection, converting, check, word);
       if (request.json) {
         nlohmann::json document = {
-            {"command", request.command},     {"result", unreadable ? "io-error" : "rejected"},
+            {"command", request.command},     {"result", word},
             {"list", JsonName(request.list)}, {"devices", nlohmann::json::array()},
             {"log", LogJson(converting)},     {"record", check.status()}};
         document.update(RejectionJson(rejection));

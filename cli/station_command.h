@@ -3,7 +3,9 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/job_record.h"
 #include "cli/list_options.h"
+#include "convert/barcode_list.h"
 #include "workflows/station.h"
 
 namespace quorvane::cli {
@@ -23,6 +25,12 @@ struct StationRequest {
 // its device's short name; the record gets one line per device; --json prints one document with
 // one entry per device. Ends with the worst of the jobs' outcomes.
 Outcome RunStationCommand(const StationRequest& request, Console& console);
+
+// Ends a run whose list was not taken, before any device is touched: the figures beside the
+// log's texts and the red lamp (unless `json`), the record's line. What the command ends with;
+// `word` is its result word, "rejected" or "io-error" for a list that could not be read.
+Outcome EndRejectedList(Console& console, bool json, const ListRejection& rejection,
+                        const KeepingOperator& converting, JobRecord& record, const char*& word);
 
 // The worse of two outcomes, for a run of several jobs: stopped by a signal, then an error of
 // the command's own, a failed job, a device not reached, a record not written, success.

@@ -72,7 +72,6 @@ bool LoadFile(AppState& state, Operator& op, const Pause& pause) {
   op.SetLamp(Lamp::Busy);
   const bool done = Convert(state, op) &&
                     LoadImage(state, *state.image, op, pause) != DownloadResult::DownloadFailed;
-  state.link.CloseDeviceHandles();
   op.SetLamp(done ? Lamp::Success : Lamp::Failure);
   return done;
 }
@@ -119,7 +118,6 @@ VerifyOutcome VerifyFileWorker(AppState& state, Operator& op, const Pause& pause
     state.image->Clear();
     op.SetLamp(Lamp::Busy);
     if (Convert(state, op)) outcome = Verify(state, *state.image, op, pause);
-    state.link.CloseDeviceHandles();
     op.SetLamp(outcome.Same() ? Lamp::Success : Lamp::Failure);
     return outcome.Same();
   });
