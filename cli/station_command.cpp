@@ -84,11 +84,12 @@ Ended EndOf(const StationJob& job, StationTask task) {
 }  // namespace
 
 Outcome EndRejectedList(Console& console, bool json, const ListRejection& rejection,
-                        const KeepingOperator& converting, JobRecord& record, const char*& word) {
+                        KeepingOperator& converting, JobRecord& record, const char*& word) {
   if (!json) {
     TellRejection(console.out, rejection);
     std::fprintf(console.out, "Lamp: %s\n", LampWords(Lamp::Failure));
   }
+  converting.SetLamp(Lamp::Failure);  // as the one-device job's record shows it
   const bool unreadable = rejection.kind == ListRejection::Kind::kUnreadable;
   word = unreadable ? "io-error" : "rejected";
   return record.Finish(unreadable ? Outcome::kIoError : Outcome::kFailure, word, nullptr, nullptr,

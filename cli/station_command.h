@@ -30,7 +30,7 @@ Outcome RunStationCommand(const StationRequest& request, Console& console);
 // log's texts and the red lamp (unless `json`), the record's line. What the command ends with;
 // `word` is its result word, "rejected" or "io-error" for a list that could not be read.
 Outcome EndRejectedList(Console& console, bool json, const ListRejection& rejection,
-                        const KeepingOperator& converting, JobRecord& record, const char*& word);
+                        KeepingOperator& converting, JobRecord& record, const char*& word);
 
 // The worse of two outcomes, for a run of several jobs: stopped by a signal, then an error of
 // the command's own, a failed job, a device not reached, a record not written, success.
