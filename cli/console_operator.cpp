@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "workflows/plain_words.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -47,6 +48,11 @@ Outcome FinishJob(ConsoleOperator& op, std::FILE* out, bool done) {
 void WriteLine(std::FILE* out, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), out);
   if (!text.ends_with("\r\n")) std::fputc('\n', out);
+}
+
+void WriteTold(std::FILE* out, std::string_view text) {
+  WriteLine(out, ForTerminal(text));
+  if (const char* plain = PlainWords(text)) std::fprintf(out, "  %s\n", plain);
 }
 
 const char* LampWords(Lamp lamp) {
@@ -96,7 +102,7 @@ void ConsoleOperator::Finish() {
 void ConsoleOperator::AppendLog(std::string_view text) {
   ClearBar();
   if (style_.timestamps) std::fprintf(out_, "[%s] ", TimeOfDay().c_str());
-  WriteLine(out_, ForTerminal(text));
+  WriteTold(out_, text);
   std::fflush(out_);
 }
 
@@ -104,7 +110,7 @@ void ConsoleOperator::ShowMessage(std::string_view text) {
   ClearBar();
   if (style_.timestamps) std::fprintf(out_, "[%s] ", TimeOfDay().c_str());
   std::fputs("[message] ", out_);
-  WriteLine(out_, ForTerminal(text));
+  WriteTold(out_, text);
   std::fflush(out_);
 }
 

@@ -68,6 +68,9 @@ Outcome FinishJob(ConsoleOperator& op, std::FILE* out, bool done);
 
 // Writes `text` and a line end unless the text brings its own.
 void WriteLine(std::FILE* out, std::string_view text);
+// The line of a text the operator is told, as WriteLine, then, indented on the next line, what
+// it means in plain words where the text alone is terse (PlainWords).
+void WriteTold(std::FILE* out, std::string_view text);
 
 // The local time of day, as log lines start with it: "17:31:02.123".
 std::string TimeOfDay();

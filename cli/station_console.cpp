@@ -87,7 +87,7 @@ void StationConsole::Log(Row& row, std::string_view text, bool message) {
   EraseLiveLocked();
   std::fprintf(console_.out, "[%s] %s: %s", TimeOfDay().c_str(), NameForTerminal(row.name).c_str(),
                message ? "[message] " : "");
-  WriteLine(console_.out, ForTerminal(text));
+  WriteTold(console_.out, text);
   DrawLiveLocked();
   std::fflush(console_.out);
 }

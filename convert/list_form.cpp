@@ -1,6 +1,7 @@
 #include "convert/list_form.h"
 
 #include "base/code_page.h"
+#include "base/translatable.h"
 #include "base/utf8.h"
 
 namespace quorvane {
@@ -119,18 +120,25 @@ ConvertedList ConvertToCodePage(std::string_view bytes, TextForm form) {
   return converted;
 }
 
+// The hints are shown in the station window in the operator's language.
 std::optional<std::string> FormHint(std::string_view bytes) {
   if (StartsWith(bytes, "PK\x03\x04")) {
-    return "The file is a spreadsheet (xlsx or ods), not text: open it and save it as 'Text (Tab "
-           "delimited)'.";
+    return QUORVANE_TRANSLATABLE(
+        "ListHints",
+        "The file is a spreadsheet (xlsx or ods), not text: open it and save it as 'Text (Tab "
+        "delimited)'.");
   }
   if (StartsWith(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
-    return "The file is a spreadsheet (xls), not text: open it and save it as 'Text (Tab "
-           "delimited)'.";
+    return QUORVANE_TRANSLATABLE(
+        "ListHints",
+        "The file is a spreadsheet (xls), not text: open it and save it as 'Text (Tab "
+        "delimited)'.");
   }
   if (FormOf(bytes) == TextForm::kPlain && bytes.find('\0') != std::string_view::npos) {
-    return "The file holds NUL bytes: it is likely UTF-16 'Unicode text' without its byte-order "
-           "mark. Save it as 'Text (Tab delimited)' or as 'Unicode text'.";
+    return QUORVANE_TRANSLATABLE(
+        "ListHints",
+        "The file holds NUL bytes: it is likely UTF-16 'Unicode text' without its byte-order "
+        "mark. Save it as 'Text (Tab delimited)' or as 'Unicode text'.");
   }
   // Line 2, the first data line.
   const std::size_t first_end = bytes.find('\n');
@@ -139,8 +147,10 @@ std::optional<std::string> FormHint(std::string_view bytes) {
   second = second.substr(0, second.find('\n'));
   if (second.find('\t') == std::string_view::npos &&
       (second.find(',') != std::string_view::npos || second.find(';') != std::string_view::npos)) {
-    return "Line 2 has no TAB but commas or semicolons: is this a comma-separated file? Save it "
-           "as tab-separated text ('Text (Tab delimited)').";
+    return QUORVANE_TRANSLATABLE(
+        "ListHints",
+        "Line 2 has no TAB but commas or semicolons: is this a comma-separated file? Save it "
+        "as tab-separated text ('Text (Tab delimited)').");
   }
   return std::nullopt;
 }

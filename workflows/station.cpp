@@ -36,6 +36,10 @@ void StationJob::Run(StationTask task, const LookupImage* image, Operator& op, c
     case StationTask::kErase:
       done = DeleteDataWorker(state, op, pause);
       break;
+    case StationTask::kRead:
+      read = ReadRegionWorker(state, op, pause);
+      done = read.result == ReadBackResult::kRead;
+      break;
   }
 }
 

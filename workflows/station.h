@@ -24,7 +24,7 @@ struct StationSettings {
   QueryBytes query_pattern = QueryPattern();
 };
 
-enum class StationTask : std::uint8_t { kLoad, kVerify, kErase };
+enum class StationTask : std::uint8_t { kLoad, kVerify, kErase, kRead };
 
 // One device's job in a station: its own state over the station's HID services, bound to the
 // device as it was found when the job was set up, and how the job ended.
@@ -44,6 +44,7 @@ class StationJob {
   bool done = false;
   DownloadResult load = DownloadResult::DownloadFailed;  // kLoad
   VerifyOutcome verify;                                  // kVerify
+  RegionReadOutcome read;                                // kRead
 
   // Runs the task on the device; `image` for kLoad and kVerify.
   void Run(StationTask task, const LookupImage* image, Operator& op, const Pause& pause);

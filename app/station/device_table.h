@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QDateTime>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "device/device_link.h"
+
+namespace quorvane {
+
+// What a device in the station's table is doing; told by an icon and a word, never by colour
+// alone.
+enum class DeviceState : std::uint8_t { kReady, kWorking, kDone, kFailed, kUpToDate };
+
+// One device the station knows: present now, or away only while its job takes it through its
+// restart.
+struct DeviceRow {
+  int id = 0;  // stable for the row's life; the log's filter and the jobs name rows by it
+  PresentDevice device;
+  QString name;  // its short name among the devices present
+  bool present = true;
+  std::string open_error;  // why the system would not open it; empty when it would
+  DeviceState state = DeviceState::kReady;
+  bool running = false;
+  std::string job_path;  // the path its job started on
+  int percent = -1;
+  std::chrono::steady_clock::time_point started;
+  QString result;         // how its last job ended
+  QString result_detail;  // what that means, in plain words
+  QDateTime result_time;
+  QString last_text;     // the last text of its job under way
+  QString last_message;  // the last text its job asked to be acknowledged
+};
+
+// The devices of the station's table. Rows follow their device across a change of path: a
+// device that comes back on the same USB port (or, where no port is told, with the only serial
+// number of a device just gone) keeps its row, state and last result. While a job runs, its
+// row stays even when its device is away restarting, and a loader that no row claims is the
+// restart of one of the jobs' devices: not shown.
+class DeviceTable : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  enum Column { kName, kSerial, kMode, kState, kProgress, kResult, kColumns };
+
+  explicit DeviceTable(QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  // Takes the devices present now. Returns the ids of the rows that were added.
+  std::vector<int> Follow(const std::vector<PresentDevice>& present);
+
+  const std::vector<DeviceRow>& rows() const { return rows_; }
+  const std::vector<PresentDevice>& present() const { return present_; }
+  DeviceRow* Find(int id);
+  // The row of the job that started on `path`, or of the device at `path`.
+  DeviceRow* OfJob(const std::string& path);
+  // A row for a device a job starts on that the table has not seen yet.
+  DeviceRow& Adopt(const PresentDevice& device);
+  int RowIndex(int id) const;
+  // Tells the views that a row's cells changed.
+  void Changed(int id);
+  // Redraws the progress of the rows at work (their time left moves on).
+  void Tick();
+
+  static QString StateWord(DeviceState state);
+  static QString ModeWord(DiscoveryResult mode);
+
+ private:
+  QString ProgressText(const DeviceRow& row) const;
+
+  std::vector<DeviceRow> rows_;
+  std::vector<PresentDevice> present_;
+  int next_id_ = 1;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,73 @@
+#include "app/station/job_events.h"
+
+#include <QMetaObject>
+#include <cstdlib>
+
+namespace quorvane {
+
+JobEnd EndOf(const StationJob& job, StationTask task) {
+  JobEnd end;
+  end.job_path = job.device().info.path;
+  end.left_path = job.state.link.discovered().identity.path;
+  end.task = task;
+  end.done = job.done;
+  end.skipped = job.load == DownloadResult::DownloadSkipped;
+  end.stopped = job.state.stop.honoured.load();
+  end.verify_read = job.verify.result == ReadBackResult::kRead;
+  if (task == StationTask::kRead) end.read = std::make_shared<RegionReadOutcome>(job.read);
+  return end;
+}
+
+void ToWindow::Post(std::function<void(StationEvents&)> call) const {
+  QMetaObject::invokeMethod(
+      &window_, [events = &events_, call = std::move(call)] { call(*events); },
+      Qt::QueuedConnection);
+}
+
+void JobOperator::AppendLog(std::string_view text) {
+  to_.Post(
+      [job = job_, text = std::string(text)](StationEvents& e) { e.JobText(job, text, false); });
+}
+
+void JobOperator::ShowMessage(std::string_view text) {
+  to_.Post(
+      [job = job_, text = std::string(text)](StationEvents& e) { e.JobText(job, text, true); });
+}
+
+void JobOperator::SetLamp(Lamp lamp) {
+  to_.Post([job = job_, lamp](StationEvents& e) { e.JobLamp(job, lamp); });
+}
+
+void JobOperator::SetProgressText(std::string_view text) {
+  const int percent = std::atoi(std::string(text).c_str());
+  to_.Post([job = job_, percent](StationEvents& e) { e.JobProgress(job, percent); });
+}
+
+void ArmedToWindow::Added(const PresentDevice& device, const std::string&, Arrival arrival) {
+  if (arrival == Arrival::kLoading) return;  // its job's start tells it
+  to_.Post([device, arrival](StationEvents& e) { e.Arrived(device, arrival); });
+}
+
+Operator& ArmedToWindow::Started(const StationJob& job) {
+  to_.Post([device = job.device()](StationEvents& e) { e.JobStarted(device, StationTask::kLoad); });
+  std::lock_guard lock(mutex_);
+  running_.push_back(&job);
+  operators_.push_back(std::make_unique<JobOperator>(to_, job.device().info.path, list_));
+  return *operators_.back();
+}
+
+void ArmedToWindow::Ended(const StationJob& job) {
+  {
+    std::lock_guard lock(mutex_);
+    std::erase(running_, &job);
+  }
+  to_.Post([end = EndOf(job, StationTask::kLoad)](StationEvents& e) { e.JobEnded(end); });
+}
+
+bool ArmedToWindow::AnyChangedDevice() {
+  std::lock_guard lock(mutex_);
+  return std::any_of(running_.begin(), running_.end(),
+                     [](const StationJob* job) { return job->state.stop.device_changed.load(); });
+}
+
+}  // namespace quorvane

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QObject>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/operator.h"
+#include "workflows/armed.h"
+#include "workflows/station.h"
+
+namespace quorvane {
+
+// How one device's job ended, taken from the job on its own side once it is over.
+struct JobEnd {
+  std::string job_path;   // where it started
+  std::string left_path;  // where it left the device
+  StationTask task = StationTask::kLoad;
+  bool done = false;
+  bool skipped = false;  // a load that found the list there already
+  bool stopped = false;  // ended on a stop request
+  bool verify_read = false;
+  std::shared_ptr<const RegionReadOutcome> read;  // kRead
+};
+JobEnd EndOf(const StationJob& job, StationTask task);
+
+// What the station's jobs tell the window. Every call is made on the window's thread.
+class StationEvents {
+ public:
+  virtual ~StationEvents() = default;
+  virtual void JobStarted(const PresentDevice& device, StationTask task) = 0;
+  virtual void JobText(const std::string& job, const std::string& text, bool message) = 0;
+  virtual void JobLamp(const std::string& job, Lamp lamp) = 0;
+  virtual void JobProgress(const std::string& job, int percent) = 0;
+  virtual void JobEnded(const JobEnd& end) = 0;
+  virtual void Arrived(const PresentDevice& device, Arrival arrival) = 0;
+};
+
+// Carries calls from any thread to the window's thread, in the order they were made. The
+// window outlives every thread that calls: it stops and joins them before it goes.
+class ToWindow {
+ public:
+  ToWindow(QObject& window, StationEvents& events) : window_(window), events_(events) {}
+  void Post(std::function<void(StationEvents&)> call) const;
+
+ private:
+  QObject& window_;
+  StationEvents& events_;
+};
+
+// One job's operator: its texts, lamp and percentage go to the window, tagged with the path
+// the job started on. Nothing waits for the window: a text to be acknowledged is shown in the
+// log and the device's row, not in a box of its own that would hold the other devices up.
+class JobOperator : public Operator {
+ public:
+  JobOperator(const ToWindow& to, std::string job_path, std::string list_path)
+      : to_(to), job_(std::move(job_path)), list_(std::move(list_path)) {}
+
+  void AppendLog(std::string_view text) override;
+  void ShowMessage(std::string_view text) override;
+  void SetLamp(Lamp lamp) override;
+  void SetProgressText(std::string_view text) override;
+  std::string ReadPath() override { return list_; }
+  void EnableCommand(Command) override {}
+
+ private:
+  const ToWindow& to_;
+  std::string job_;
+  std::string list_;
+};
+
+// The armed station's observer: its jobs' operators, and what it tells, to the window.
+class ArmedToWindow : public ArmedObserver {
+ public:
+  ArmedToWindow(const ToWindow& to, std::string list_path) : to_(to), list_(std::move(list_path)) {}
+
+  void Added(const PresentDevice& device, const std::string& name, Arrival arrival) override;
+  void Removed(const PresentDevice&, const std::string&) override {}
+  Operator& Started(const StationJob& job) override;
+  void Ended(const StationJob& job) override;
+
+  // Whether a job under way has begun to change its device's memory.
+  bool AnyChangedDevice();
+
+ private:
+  const ToWindow& to_;
+  std::string list_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<JobOperator>> operators_;
+  std::vector<const StationJob*> running_;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,126 @@
+#include "app/station/list_summary.h"
+
+#include <atomic>
+
+#include "base/code_page.h"
+#include "convert/conversion.h"
+#include "workflows/download.h"
+
+namespace quorvane {
+namespace {
+
+// Keeps what the conversion tells; it needs no one at the controls.
+class Keeping : public Operator {
+ public:
+  explicit Keeping(std::vector<std::string>& log) : log_(log) {}
+  void AppendLog(std::string_view text) override { log_.emplace_back(text); }
+  void ShowMessage(std::string_view text) override { log_.emplace_back(text); }
+  void SetLamp(Lamp) override {}
+  void SetProgressText(std::string_view) override {}
+  std::string ReadPath() override { return {}; }
+  void EnableCommand(Command) override {}
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+QString FromCodePage(const std::string& text) {
+  return QString::fromStdString(CodePageToUtf8(text));
+}
+
+QString SizeText(double bytes) {
+  if (bytes < 1000) return ListSummary::tr("%1 B").arg(bytes);
+  if (bytes < 1000 * 1000) return ListSummary::tr("%1 KB").arg(bytes / 1000, 0, 'f', 1);
+  return ListSummary::tr("%1 MB").arg(bytes / 1000 / 1000, 0, 'f', 1);
+}
+
+}  // namespace
+
+ListCheck CheckList(const std::string& path, bool require_13_digits) {
+  ListCheck check;
+  Keeping keeping(check.log);
+  auto image = std::make_unique<LookupImage>();
+  const std::atomic<bool> require{require_13_digits};
+  if (ConvertList(path, require, keeping, *image, nullptr, &check.rejection) ==
+      ConversionResult::kConverted) {
+    check.image = std::move(image);
+  }
+  return check;
+}
+
+QString ListSummary::Headline(const ListCheck& check) {
+  if (check.image) {
+    const LookupImage& image = *check.image;
+    const QString crc =
+        QString::number(image.HeaderCrc(), 16).rightJustified(8, QLatin1Char('0')).toUpper();
+    return tr("Barcodes: %1. Size: %2. CRC: 0x%3.")
+        .arg(BarcodeCount(image))
+        .arg(SizeText(image.TotalLength()), crc);
+  }
+  // The rejection's own words are the conversion's last text.
+  return check.log.empty() ? tr("The list was refused.") : FromCodePage(check.log.back());
+}
+
+QString ListSummary::WhatToFix(const ListRejection& r) {
+  using Kind = ListRejection::Kind;
+  QString fix;
+  const QString value = QString::fromStdString(CodePageToUtf8(r.value));
+  switch (r.kind) {
+    case Kind::kNone:
+      return {};
+    case Kind::kUnreadable:
+      fix = tr("The file cannot be read: check the path, or close the program that holds it.");
+      break;
+    case Kind::kTooLarge:
+      fix = tr("The file has %1 bytes; at most %2 fit. Remove some barcodes or value columns.")
+                .arg(r.amount)
+                .arg(r.limit);
+      break;
+    case Kind::kEmpty:
+      fix = tr("The file is empty. Its first line must name the columns, separated by TAB.");
+      break;
+    case Kind::kTooManyColumns:
+      fix = tr("Line 1 names %1 value columns; at most %2 fit. Remove the extra columns.")
+                .arg(r.amount)
+                .arg(r.limit);
+      break;
+    case Kind::kBarcodeTooLong:
+      fix = tr("Line %1: the barcode '%2' has %3 characters; at most %4 fit.")
+                .arg(r.line)
+                .arg(value)
+                .arg(r.amount)
+                .arg(r.limit);
+      break;
+    case Kind::kBarcodeTooShort:
+      fix = tr("Line %1: the barcode '%2' has %3 characters; it must have %4. Untick the 13-digit "
+               "check for shorter barcodes.")
+                .arg(r.line)
+                .arg(value)
+                .arg(r.amount)
+                .arg(r.limit);
+      break;
+    case Kind::kTooManyBarcodes:
+      fix = tr("The list has %1 barcodes; at most %2 fit. Split it into smaller lists.")
+                .arg(r.amount)
+                .arg(r.limit);
+      break;
+    case Kind::kDuplicate:
+      fix = tr("Lines %1 and %2 hold the same barcode '%3'. Remove one of them.")
+                .arg(r.other_line)
+                .arg(r.line)
+                .arg(value);
+      break;
+    case Kind::kUnmappable:
+      fix = tr("Line %1 holds the character '%2', which this program cannot store. Replace it.")
+                .arg(r.line)
+                .arg(QString::fromStdString(r.value));
+      break;
+  }
+  // What the file's form suggests goes first: it is the likely cause of the rest.
+  if (!r.hint.empty()) {
+    return QCoreApplication::translate("ListHints", r.hint.c_str()) + QLatin1Char('\n') + fix;
+  }
+  return fix;
+}
+
+}  // namespace quorvane

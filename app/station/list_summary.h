@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "convert/barcode_list.h"
+#include "convert/lookup_image.h"
+
+namespace quorvane {
+
+// A barcode list as the station checked it: its image, or why it was refused.
+struct ListCheck {
+  std::unique_ptr<LookupImage> image;  // null when refused
+  std::vector<std::string> log;        // what the conversion told, in the program's code page
+  ListRejection rejection;
+};
+
+// Reads, checks and converts the list at `path` (in the system's encoding for file names).
+ListCheck CheckList(const std::string& path, bool require_13_digits);
+
+// What the station shows of a checked list.
+class ListSummary {
+  Q_DECLARE_TR_FUNCTIONS(ListSummary)
+
+ public:
+  // "36 barcodes, 4.2 KB, CRC 0x6ACD1B27", or the rejection as the log told it.
+  static QString Headline(const ListCheck& check);
+  // For a refused list: what to fix, in plain words ("Line 2 has no TAB: ..."); empty else.
+  static QString WhatToFix(const ListRejection& rejection);
+};
+
+}  // namespace quorvane

@@ -1,0 +1,344 @@
+// The station's jobs: load, verify, read and erase on the devices chosen, the armed mode, and
+// stopping them.
+#include <QCloseEvent>
+#include <QItemSelectionModel>
+#include <QSaveFile>
+#include <algorithm>
+
+#include "app/station/station_run.h"
+#include "app/station/station_window.h"
+#include "workflows/jobs.h"
+#include "workflows/plain_words.h"
+
+namespace quorvane {
+
+StationWindow::~StationWindow() {
+  watch_.reset();
+  // The jobs stop at their next frame boundary; what they still tell is dropped with the window.
+  if (run_) {
+    run_->stop.requested = true;
+    if (run_->thread.joinable()) run_->thread.join();
+  }
+  if (armed_) {
+    armed_->stop.requested = true;
+    if (armed_->thread.joinable()) armed_->thread.join();
+  }
+}
+
+bool StationWindow::Busy() const {
+  return run_ != nullptr || armed_ != nullptr;
+}
+
+std::vector<const DeviceRow*> StationWindow::Targets(bool all_if_none) {
+  std::vector<const DeviceRow*> rows;
+  const auto usable = [](const DeviceRow& row) { return row.present && !row.running; };
+  for (const QModelIndex& index : view_->selectionModel()->selectedRows()) {
+    const DeviceRow& row = table_.rows()[static_cast<std::size_t>(index.row())];
+    if (usable(row)) rows.push_back(&row);
+  }
+  if (rows.empty() && all_if_none && !view_->selectionModel()->hasSelection()) {
+    for (const DeviceRow& row : table_.rows()) {
+      if (usable(row)) rows.push_back(&row);
+    }
+  }
+  return rows;
+}
+
+std::unique_ptr<LookupImage> StationWindow::FreshImage() {
+  // The file may have changed since it was picked: every job reads it afresh.
+  CheckList();
+  if (!list_ || !list_->image) {
+    Tell(tr("The list is refused: %1").arg(summary_->text()) +
+         (fix_->text().isEmpty() ? QString() : QLatin1Char('\n') + fix_->text()));
+    return nullptr;
+  }
+  return std::make_unique<LookupImage>(*list_->image);
+}
+
+void StationWindow::OnLoad() {
+  const auto rows = Targets(true);
+  if (rows.empty()) return;
+  if (auto image = FreshImage()) StartRun(StationTask::kLoad, rows, std::move(image));
+}
+
+void StationWindow::OnVerify() {
+  const auto rows = Targets(true);
+  if (rows.empty()) return;
+  if (auto image = FreshImage()) StartRun(StationTask::kVerify, rows, std::move(image));
+}
+
+void StationWindow::OnReadToFile() {
+  const auto rows = Targets(false);
+  if (rows.size() != 1) return;
+  const QString suggested = rows.front()->name + QStringLiteral("-flash.bin");
+  const auto name =
+      FileName(true, tr("Save the device's data"), tr("Flash dumps (*.bin);;All files (*)"),
+               QString(suggested).replace(QLatin1Char('/'), QLatin1Char('_')));
+  if (!name) return;
+  StartRun(StationTask::kRead, rows, nullptr, *name);
+}
+
+void StationWindow::OnErase() {
+  const auto rows = Targets(false);
+  if (rows.empty()) return;
+  QStringList names;
+  for (const DeviceRow* row : rows) names << row->name;
+  if (!Ask(tr("Erase the list stored in %1? The device will hold no list until one is loaded "
+              "again.")
+               .arg(names.join(QStringLiteral(", "))))) {
+    return;
+  }
+  StartRun(StationTask::kErase, rows, nullptr);
+}
+
+void StationWindow::StartRun(StationTask task, const std::vector<const DeviceRow*>& rows,
+                             std::unique_ptr<LookupImage> image, const QString& save_to) {
+  std::vector<std::string> paths;
+  for (const DeviceRow* row : rows) paths.push_back(row->device.info.path);
+  // Exactly the devices chosen, by their paths as listed now: one gone meanwhile is refused
+  // before any is touched.
+  const StationChoice choice = ChooseStationDevices(backend_, settings_.vendor_id, paths, false);
+  if (choice.refusal != StationChoice::Refusal::kNone) {
+    Tell(tr("%1 is no longer there: nothing was started. Choose the devices again.")
+             .arg(QString::fromStdString(choice.name)));
+    return;
+  }
+  auto run = std::make_unique<Run>();
+  run->task = task;
+  run->image = std::move(image);
+  run->save_to = save_to;
+  for (const PresentDevice& device : choice.chosen) {
+    run->jobs.push_back(std::make_unique<StationJob>(backend_, settings_, device, choice.present,
+                                                     run->turn, run->stop));
+    StationJob& job = *run->jobs.back();
+    job.state.Require13Digits = require13_->isChecked();
+    job.state.skip_same = task == StationTask::kLoad && skip_same_->isChecked();
+    run->operators.push_back(std::make_unique<JobOperator>(to_, device.info.path, ListPath()));
+    JobStarted(device, task);
+  }
+  run_ = std::move(run);
+  run_->thread = std::jthread([this, run = run_.get()] {
+    RunStation(
+        run->jobs, run->task, run->image.get(),
+        [run](std::size_t i) -> Operator& { return *run->operators[i]; }, pause_);
+    for (const auto& job : run->jobs) {
+      to_.Post([end = EndOf(*job, run->task)](StationEvents& e) { e.JobEnded(end); });
+    }
+    QMetaObject::invokeMethod(
+        this, [this] { RunEnded(); }, Qt::QueuedConnection);
+  });
+  UpdateActions();
+}
+
+void StationWindow::RunEnded() {
+  if (!run_) return;
+  if (run_->thread.joinable()) run_->thread.join();
+  std::size_t done = 0;
+  std::size_t skipped = 0;
+  for (const auto& job : run_->jobs) {
+    done += job->done ? 1 : 0;
+    skipped += job->load == DownloadResult::DownloadSkipped ? 1 : 0;
+  }
+  const std::size_t devices = run_->jobs.size();
+  QString summary =
+      tr("Devices: %1. Done: %2. Failed: %3.").arg(devices).arg(done - skipped).arg(devices - done);
+  if (run_->task == StationTask::kLoad) {
+    summary += QLatin1Char(' ') + tr("Already holding the list: %1.").arg(skipped);
+  }
+  Note(summary);
+  run_.reset();
+  UpdateActions();
+  // The keyboard goes back to where the next job starts.
+  if (QWidget* focus = focusWidget(); focus == nullptr || !focus->isEnabled()) load_->setFocus();
+  if (close_when_idle_) close();
+}
+
+void StationWindow::JobEnded(const JobEnd& end) {
+  DeviceRow* row = table_.OfJob(end.job_path);
+  if (row == nullptr) return;
+  row->running = false;
+  // Where the job left it (its loader, usually): the next listing finds the row there.
+  if (!row->present && !end.left_path.empty()) row->device.info.path = end.left_path;
+  const QString cause = !row->last_message.isEmpty() ? row->last_message : row->last_text;
+  const auto failed = [&](const QString& what) {
+    row->state = DeviceState::kFailed;
+    row->result = what;
+    if (const char* plain = PlainWords(cause.toStdString())) {
+      row->result_detail = QCoreApplication::translate("PlainWords", plain);
+    }
+  };
+  row->result_detail.clear();
+  if (end.stopped) {
+    failed(tr("Stopped: %1").arg(cause));
+  } else if (!end.done) {
+    if (end.task == StationTask::kVerify && end.verify_read) {
+      row->state = DeviceState::kFailed;
+      row->result = tr("Holds another list");
+      row->result_detail = cause;
+    } else {
+      failed(tr("Failed: %1").arg(cause));
+    }
+  } else {
+    row->state = DeviceState::kDone;
+    switch (end.task) {
+      case StationTask::kLoad:
+        if (end.skipped) {
+          row->state = DeviceState::kUpToDate;
+          row->result = tr("Already held this list");
+        } else {
+          row->result = tr("Loaded");
+        }
+        break;
+      case StationTask::kVerify:
+        row->result = tr("Holds this list");
+        break;
+      case StationTask::kErase:
+        row->result = tr("Erased");
+        break;
+      case StationTask::kRead: {
+        const QString to = run_ ? run_->save_to : QString();
+        QSaveFile file(to);
+        const std::vector<std::uint8_t> dump = FlashDumpOf(*end.read);
+        const auto size = static_cast<qint64>(dump.size());
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(reinterpret_cast<const char*>(dump.data()), size) != size ||
+            !file.commit()) {
+          failed(tr("Read, but not saved to %1: %2").arg(to, file.errorString()));
+        } else {
+          row->result = tr("Read and saved to %1").arg(to);
+        }
+        break;
+      }
+    }
+  }
+  row->result_time = QDateTime::currentDateTime();
+  Note(tr("%1: %2").arg(row->name, row->result), row->id);
+  table_.Changed(row->id);
+  UpdateActions();
+}
+
+void StationWindow::Arrived(const PresentDevice& device, Arrival arrival) {
+  const DeviceRow* row = table_.OfJob(device.info.path);
+  const QString name =
+      row != nullptr ? row->name : QString::fromStdString(ShortName(device, table_.present()));
+  const int id = row != nullptr ? row->id : 0;
+  switch (arrival) {
+    case Arrival::kLoader:
+      Note(tr("%1 was plugged in as its loader: Auto-load leaves it alone. Select it and press "
+              "Load to write it.")
+               .arg(name),
+           id);
+      break;
+    case Arrival::kCameBack:
+      Note(tr("%1 is back from its loader. It is loaded again only once it is unplugged and "
+              "plugged in again.")
+               .arg(name),
+           id);
+      break;
+    case Arrival::kNotAllowed:
+    case Arrival::kLoading:
+      break;
+  }
+}
+
+void StationWindow::OnAutoLoad() {
+  if (Busy()) return;
+  auto image = FreshImage();
+  if (!image) return;
+  const QString headline = summary_->text();
+  armed_ = std::make_unique<Armed>(to_, ListPath());
+  armed_->image = std::move(image);
+  banner_text_->setText(
+      tr("Auto-load is on: every barcode device plugged in gets %1 (%2). A device that already "
+         "holds it is left as it is.")
+          .arg(list_path_->currentText(), headline));
+  banner_->show();
+  Note(banner_text_->text());
+  armed_->thread = std::jthread([this, armed = armed_.get()] {
+    const ArmedEnd end = RunArmed(backend_, settings_, *armed->image, armed->options, armed->stop,
+                                  armed->observer, pause_);
+    QMetaObject::invokeMethod(
+        this, [this, end] { ArmedEnded(end); }, Qt::QueuedConnection);
+  });
+  UpdateActions();
+  disarm_->setFocus();
+}
+
+void StationWindow::ArmedEnded(ArmedEnd) {
+  if (!armed_) return;
+  if (armed_->thread.joinable()) armed_->thread.join();
+  armed_.reset();
+  banner_->hide();
+  Note(tr("Auto-load is off."));
+  UpdateActions();
+  auto_load_->setFocus();
+  if (close_when_idle_) close();
+}
+
+bool StationWindow::MayStop() {
+  const bool changed = (run_ && std::any_of(run_->jobs.begin(), run_->jobs.end(),
+                                            [](const auto& job) {
+                                              return job->state.stop.device_changed.load();
+                                            })) ||
+                       (armed_ && armed_->observer.AnyChangedDevice());
+  if (!changed) return true;
+  return Ask(
+      tr("A job has begun to erase or write its device. Stopped now, that device holds no "
+         "complete list until it is loaded again. Stop anyway?"));
+}
+
+void StationWindow::RequestStop() {
+  if (run_) run_->stop.requested = true;
+  if (armed_) armed_->stop.requested = true;
+  Note(tr("Stopping: each job ends at its next step."));
+  UpdateActions();
+}
+
+void StationWindow::OnStop() {
+  if (!Busy() || !MayStop() || !Busy()) return;
+  RequestStop();
+}
+
+void StationWindow::closeEvent(QCloseEvent* event) {
+  if (!Busy()) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  if (close_when_idle_ || !MayStop() || !Busy()) {
+    if (!Busy()) event->accept();
+    return;
+  }
+  close_when_idle_ = true;
+  RequestStop();
+  Note(tr("The window closes once the jobs under way have stopped."));
+}
+
+void StationWindow::UpdateActions() {
+  const bool busy = Busy();
+  const bool list_ok = list_ && list_->image;
+  const int selected = static_cast<int>(view_->selectionModel()->selectedRows().size());
+  const bool any = !Targets(true).empty();
+  if (selected > 0) {
+    load_->setText(tr("Lo&ad selected (%1)").arg(selected));
+    verify_->setText(tr("&Verify selected (%1)").arg(selected));
+  } else {
+    load_->setText(tr("Lo&ad all"));
+    verify_->setText(tr("&Verify all"));
+  }
+  load_->setEnabled(!busy && list_ok && any);
+  verify_->setEnabled(!busy && list_ok && any);
+  read_->setEnabled(!busy && Targets(false).size() == 1);
+  erase_->setEnabled(!busy && !Targets(false).empty());
+  skip_same_->setEnabled(!busy);
+  auto_load_->setEnabled(!busy && list_ok);
+  const bool stopping =
+      (run_ && run_->stop.requested.load()) || (armed_ && armed_->stop.requested.load());
+  stop_->setEnabled(busy && !stopping);
+  disarm_->setEnabled(armed_ != nullptr && !stopping);
+  list_path_->setEnabled(!busy);
+  open_->setEnabled(!busy);
+  require13_->setEnabled(!busy);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/station/job_events.h"
+#include "app/station/station_window.h"
+#include "workflows/armed.h"
+#include "workflows/station.h"
+
+namespace quorvane {
+
+// Jobs started together, one per device, each on its own thread.
+struct StationWindow::Run {
+  StationTask task = StationTask::kLoad;
+  std::unique_ptr<LookupImage> image;
+  RestartTurn turn;
+  StopRequest stop;
+  std::vector<std::unique_ptr<StationJob>> jobs;
+  std::vector<std::unique_ptr<JobOperator>> operators;
+  QString save_to;  // kRead: the file the data goes into
+  std::jthread thread;
+};
+
+// The armed station: its image, and the thread that watches for devices.
+struct StationWindow::Armed {
+  Armed(const ToWindow& to, std::string list) : observer(to, std::move(list)) {}
+  std::unique_ptr<LookupImage> image;
+  ArmedOptions options;
+  StopRequest stop;
+  ArmedToWindow observer;
+  std::jthread thread;
+};
+
+}  // namespace quorvane

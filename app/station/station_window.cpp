@@ -1,0 +1,533 @@
+#include "app/station/station_window.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QSettings>
+#include <QSplitter>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/station/station_run.h"
+#include "base/code_page.h"
+#include "workflows/plain_words.h"
+
+namespace quorvane {
+namespace {
+
+constexpr int kRecentLists = 5;
+const char* const kRecentKey = "station/recentLists";
+
+QString FromCodePage(const std::string& text) {
+  return QString::fromStdString(CodePageToUtf8(text));
+}
+
+}  // namespace
+
+StationWindow::StationWindow(HidBackend& backend, const StationSettings& settings,
+                             std::chrono::milliseconds watch_every, QWidget* parent)
+    : QMainWindow(parent), backend_(backend), settings_(settings), to_(*this, *this) {
+  setObjectName(QStringLiteral("StationWindow"));
+  setWindowTitle(tr("Quorvane Station"));
+  setWindowIcon(QIcon(QStringLiteral(":/icon_256.png")));
+  setAcceptDrops(true);
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->addWidget(BuildList());
+
+  banner_ = new QWidget(central);
+  banner_->setObjectName(QStringLiteral("AutoLoadBanner"));
+  banner_->setAutoFillBackground(true);
+  QPalette banner_colours = banner_->palette();
+  banner_colours.setColor(QPalette::Window, QColor(0xff, 0xf4, 0xc2));
+  banner_colours.setColor(QPalette::WindowText, Qt::black);
+  banner_->setPalette(banner_colours);
+  auto* banner_layout = new QHBoxLayout(banner_);
+  banner_text_ = new QLabel(banner_);
+  banner_text_->setWordWrap(true);
+  QFont bold = banner_text_->font();
+  bold.setBold(true);
+  banner_text_->setFont(bold);
+  disarm_ = new QPushButton(tr("D&isarm"), banner_);
+  Describe(banner_text_, tr("Auto-load"), tr("Auto-load is on: what it writes"));
+  Describe(disarm_, tr("Disarm"), tr("Ends Auto-load; jobs under way stop at their next step"));
+  banner_layout->addWidget(banner_text_, 1);
+  banner_layout->addWidget(disarm_);
+  banner_->hide();
+  layout->addWidget(banner_);
+  connect(disarm_, &QPushButton::clicked, this, &StationWindow::OnStop);
+
+  auto* split = new QSplitter(Qt::Vertical, central);
+  split->addWidget(BuildDevices());
+  split->addWidget(BuildLog());
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 1);
+  split->setChildrenCollapsible(false);
+  layout->addWidget(split, 1);
+  setCentralWidget(central);
+
+  // The tab order follows the page from top to bottom.
+  setTabOrder(list_path_, open_);
+  setTabOrder(open_, require13_);
+  setTabOrder(require13_, disarm_);
+  setTabOrder(disarm_, view_);
+  setTabOrder(view_, load_);
+  setTabOrder(load_, verify_);
+  setTabOrder(verify_, read_);
+  setTabOrder(read_, erase_);
+  setTabOrder(erase_, skip_same_);
+  setTabOrder(skip_same_, auto_load_);
+  setTabOrder(auto_load_, stop_);
+  setTabOrder(stop_, filter_);
+  setTabOrder(filter_, copy_log_);
+  setTabOrder(copy_log_, save_log_);
+  setTabOrder(save_log_, log_view_);
+
+  // The time left of the jobs under way moves on between their percentages.
+  auto* tick = new QTimer(this);
+  connect(tick, &QTimer::timeout, &table_, &DeviceTable::Tick);
+  tick->start(1000);
+
+  resize(980, 700);
+  UpdateActions();
+  watch_ = std::make_unique<DeviceWatch>(
+      backend_, settings_.vendor_id, watch_every,
+      [this](std::vector<PresentDevice> present, OpenErrors errors) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, present = std::move(present), errors = std::move(errors)] {
+              OnDevicesSeen(present, errors);
+            },
+            Qt::QueuedConnection);
+      });
+}
+
+void StationWindow::Describe(QWidget* widget, const QString& name, const QString& description) {
+  widget->setAccessibleName(name);
+  widget->setAccessibleDescription(description);
+  widget->setToolTip(description);
+}
+
+QWidget* StationWindow::BuildList() {
+  auto* box = new QGroupBox(tr("Barcode list"), this);
+  auto* grid = new QVBoxLayout(box);
+  auto* row = new QHBoxLayout;
+  auto* label = new QLabel(tr("&List:"), box);
+  list_path_ = new QComboBox(box);
+  list_path_->setObjectName(QStringLiteral("ListPath"));
+  list_path_->setEditable(true);
+  list_path_->setInsertPolicy(QComboBox::NoInsert);
+  list_path_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  list_path_->setMinimumContentsLength(30);
+  list_path_->addItems(QSettings().value(QLatin1String(kRecentKey)).toStringList());
+  list_path_->setCurrentIndex(-1);
+  list_path_->lineEdit()->setAcceptDrops(false);  // a drop anywhere is the window's
+  label->setBuddy(list_path_);
+  Describe(list_path_, tr("Barcode list"),
+           tr("The path of the tab-separated barcode list; the last five lists are offered"));
+  open_ = new QPushButton(tr("&Open..."), box);
+  Describe(open_, tr("Open a list"), tr("Chooses the barcode list file"));
+  row->addWidget(label);
+  row->addWidget(list_path_, 1);
+  row->addWidget(open_);
+  grid->addLayout(row);
+  require13_ = new QCheckBox(tr("Every barcode has &13 digits"), box);
+  require13_->setChecked(true);
+  Describe(require13_, tr("13-digit check"),
+           tr("Refuses a list whose barcodes do not have exactly 13 characters"));
+  grid->addWidget(require13_);
+  summary_ = new QLabel(tr("No list chosen yet."), box);
+  summary_->setObjectName(QStringLiteral("ListSummary"));
+  summary_->setTextFormat(Qt::PlainText);
+  summary_->setWordWrap(true);
+  summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  Describe(summary_, tr("List summary"), tr("What the chosen list holds, or why it is refused"));
+  fix_ = new QLabel(box);
+  fix_->setObjectName(QStringLiteral("ListFix"));
+  fix_->setTextFormat(Qt::PlainText);
+  fix_->setWordWrap(true);
+  Describe(fix_, tr("What to fix"), tr("What to change in a refused list"));
+  fix_->hide();
+  grid->addWidget(summary_);
+  grid->addWidget(fix_);
+
+  connect(open_, &QPushButton::clicked, this, &StationWindow::OnOpen);
+  connect(list_path_, &QComboBox::activated, this, [this] { CheckList(); });
+  connect(list_path_->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+    if (!list_ || list_path_->currentText().toStdString() != ListPath()) CheckList();
+  });
+  connect(require13_, &QCheckBox::toggled, this, [this] {
+    if (!list_path_->currentText().isEmpty()) CheckList();
+  });
+  return box;
+}
+
+QWidget* StationWindow::BuildDevices() {
+  auto* box = new QGroupBox(tr("Devices"), this);
+  auto* layout = new QVBoxLayout(box);
+  view_ = new QTableView(box);
+  view_->setObjectName(QStringLiteral("Devices"));
+  view_->setModel(&table_);
+  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view_->setTabKeyNavigation(false);
+  view_->verticalHeader()->hide();
+  view_->horizontalHeader()->setStretchLastSection(true);
+  view_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  view_->horizontalHeader()->setSectionResizeMode(DeviceTable::kResult, QHeaderView::Stretch);
+  view_->setWordWrap(false);
+  Describe(view_, tr("Devices"),
+           tr("The barcode devices present; select some to work on them, or none for all"));
+  layout->addWidget(view_, 1);
+  connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &StationWindow::UpdateActions);
+  connect(&table_, &QAbstractItemModel::rowsInserted, this, &StationWindow::UpdateActions);
+  connect(&table_, &QAbstractItemModel::rowsRemoved, this, &StationWindow::UpdateActions);
+
+  auto* actions = new QHBoxLayout;
+  load_ = new QPushButton(box);
+  verify_ = new QPushButton(box);
+  read_ = new QPushButton(tr("&Read to file..."), box);
+  erase_ = new QPushButton(tr("&Erase..."), box);
+  skip_same_ = new QCheckBox(tr("S&kip devices that hold this list"), box);
+  auto_load_ = new QPushButton(tr("A&uto-load"), box);
+  stop_ = new QPushButton(tr("&Stop"), box);
+  Describe(load_, tr("Load"), tr("Writes the list into the selected devices, or into all"));
+  Describe(verify_, tr("Verify"),
+           tr("Reads the selected devices, or all, and tells whether they hold the list"));
+  Describe(read_, tr("Read to file"), tr("Reads the selected device's data into a file"));
+  Describe(erase_, tr("Erase"), tr("Erases the list stored in the selected devices"));
+  Describe(skip_same_, tr("Skip if same"),
+           tr("Leaves a device that already holds this list as it is"));
+  Describe(auto_load_, tr("Auto-load"),
+           tr("Loads the list into every device as it is plugged in, until disarmed"));
+  Describe(stop_, tr("Stop"), tr("Stops the jobs under way at their next step"));
+  for (QWidget* widget :
+       {static_cast<QWidget*>(load_), static_cast<QWidget*>(verify_), static_cast<QWidget*>(read_),
+        static_cast<QWidget*>(erase_), static_cast<QWidget*>(skip_same_)}) {
+    actions->addWidget(widget);
+  }
+  actions->addStretch(1);
+  actions->addWidget(auto_load_);
+  actions->addWidget(stop_);
+  layout->addLayout(actions);
+  connect(load_, &QPushButton::clicked, this, &StationWindow::OnLoad);
+  connect(verify_, &QPushButton::clicked, this, &StationWindow::OnVerify);
+  connect(read_, &QPushButton::clicked, this, &StationWindow::OnReadToFile);
+  connect(erase_, &QPushButton::clicked, this, &StationWindow::OnErase);
+  connect(auto_load_, &QPushButton::clicked, this, &StationWindow::OnAutoLoad);
+  connect(stop_, &QPushButton::clicked, this, &StationWindow::OnStop);
+  return box;
+}
+
+QWidget* StationWindow::BuildLog() {
+  auto* box = new QGroupBox(tr("Event log"), this);
+  auto* layout = new QVBoxLayout(box);
+  auto* row = new QHBoxLayout;
+  auto* label = new QLabel(tr("S&how:"), box);
+  filter_ = new QComboBox(box);
+  filter_->addItem(tr("All devices"), 0);
+  label->setBuddy(filter_);
+  Describe(filter_, tr("Show the log of"), tr("Shows the log of every device, or of one"));
+  copy_log_ = new QPushButton(tr("&Copy log"), box);
+  save_log_ = new QPushButton(tr("Save lo&g..."), box);
+  Describe(copy_log_, tr("Copy log"), tr("Copies the log as shown to the clipboard"));
+  Describe(save_log_, tr("Save log"), tr("Saves the log as shown into a text file"));
+  row->addWidget(label);
+  row->addWidget(filter_);
+  row->addStretch(1);
+  row->addWidget(copy_log_);
+  row->addWidget(save_log_);
+  layout->addLayout(row);
+  log_view_ = new QPlainTextEdit(box);
+  log_view_->setObjectName(QStringLiteral("StationLog"));
+  log_view_->setReadOnly(true);
+  log_view_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  log_view_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Describe(log_view_, tr("Event log"), tr("Every step of every job, with its time and device"));
+  layout->addWidget(log_view_, 1);
+  connect(filter_, &QComboBox::currentIndexChanged, this, &StationWindow::OnFilter);
+  connect(copy_log_, &QPushButton::clicked, this, &StationWindow::OnCopyLog);
+  connect(save_log_, &QPushButton::clicked, this, &StationWindow::OnSaveLog);
+  return box;
+}
+
+// The list
+
+std::string StationWindow::ListPath() const {
+  return list_path_->currentText().toLocal8Bit().toStdString();
+}
+
+void StationWindow::TakeListPath(const QString& path) {
+  list_path_->setCurrentText(path);
+  CheckList();
+}
+
+bool StationWindow::TakeDropped(const QMimeData* dropped) {
+  if (dropped == nullptr || !dropped->hasUrls() || dropped->urls().size() != 1) return false;
+  const QUrl url = dropped->urls().first();
+  if (!url.isLocalFile()) return false;
+  TakeListPath(url.toLocalFile());
+  return true;
+}
+
+void StationWindow::dragEnterEvent(QDragEnterEvent* event) {
+  const QMimeData* carried = event->mimeData();
+  if (carried->hasUrls() && carried->urls().size() == 1 && carried->urls().first().isLocalFile()) {
+    event->acceptProposedAction();
+  }
+}
+
+void StationWindow::dropEvent(QDropEvent* event) {
+  if (TakeDropped(event->mimeData())) event->acceptProposedAction();
+}
+
+void StationWindow::OnOpen() {
+  if (const auto name = FileName(false, tr("Open a barcode list"),
+                                 tr("Barcode lists (*.txt *.tsv);;All files (*)"))) {
+    TakeListPath(*name);
+  }
+}
+
+void StationWindow::CheckList() {
+  const QString path = list_path_->currentText();
+  if (path.isEmpty()) {
+    list_.reset();
+    summary_->setText(tr("No list chosen yet."));
+    fix_->hide();
+    UpdateActions();
+    return;
+  }
+  list_ = quorvane::CheckList(ListPath(), require13_->isChecked());
+  summary_->setText(ListSummary::Headline(*list_));
+  const QString fix = ListSummary::WhatToFix(list_->rejection);
+  fix_->setText(fix);
+  fix_->setVisible(!fix.isEmpty());
+  if (list_->image) RememberList(path);
+  UpdateActions();
+}
+
+void StationWindow::RememberList(const QString& path) {
+  QSettings settings;
+  QStringList recent = settings.value(QLatin1String(kRecentKey)).toStringList();
+  recent.removeAll(path);
+  recent.prepend(path);
+  while (recent.size() > kRecentLists) recent.removeLast();
+  settings.setValue(QLatin1String(kRecentKey), recent);
+  const QSignalBlocker quiet(list_path_);
+  list_path_->clear();
+  list_path_->addItems(recent);
+  list_path_->setCurrentIndex(0);
+}
+
+// The devices
+
+void StationWindow::OnDevicesSeen(const std::vector<PresentDevice>& present,
+                                  const OpenErrors& errors) {
+  std::vector<std::pair<int, QString>> names_before;
+  for (const DeviceRow& row : table_.rows()) names_before.emplace_back(row.id, row.name);
+  const std::vector<int> added = table_.Follow(present);
+  for (const DeviceRow& row : table_.rows()) {
+    const auto error = errors.find(row.device.info.path);
+    DeviceRow* mutable_row = table_.Find(row.id);
+    const std::string reason = error == errors.end() ? std::string() : error->second;
+    if (mutable_row->open_error != reason && !reason.empty()) {
+      Note(tr("%1 cannot be opened: %2. Another program may hold it, or this user may not open "
+              "it: install the access rule as the user guide tells, then plug it in again.")
+               .arg(row.name, QString::fromStdString(reason)),
+           row.id);
+    }
+    mutable_row->open_error = reason;
+  }
+  for (const int id : added) {
+    const DeviceRow* row = table_.Find(id);
+    Note(tr("%1 plugged in (%2).").arg(row->name, DeviceTable::ModeWord(row->device.mode)), id);
+  }
+  for (const auto& [id, name] : names_before) {
+    if (table_.Find(id) == nullptr) Note(tr("%1 unplugged.").arg(name), id);
+  }
+  // The filter offers the devices present, and keeps the one chosen while it is there.
+  const int shown = filter_->currentData().toInt();
+  const QSignalBlocker quiet(filter_);
+  filter_->clear();
+  filter_->addItem(tr("All devices"), 0);
+  for (const DeviceRow& row : table_.rows()) filter_->addItem(row.name, row.id);
+  const int at = filter_->findData(shown);
+  filter_->setCurrentIndex(at < 0 ? 0 : at);
+  if (at < 0 && shown != 0) OnFilter();
+  UpdateActions();
+}
+
+// The log
+
+void StationWindow::Add(LogLine line) {
+  if (line.time.isNull()) line.time = QDateTime::currentDateTime();
+  log_.Add(line);
+  if (StationLog::Shows(line, filter_->currentData().toInt())) {
+    log_view_->appendPlainText(StationLog::Format(line));
+  }
+}
+
+void StationWindow::Note(const QString& text, int row) {
+  LogLine line;
+  line.row = row;
+  line.text = text;
+  line.kind = LogLine::Kind::kStation;
+  Add(std::move(line));
+}
+
+void StationWindow::OnFilter() {
+  log_view_->setPlainText(log_.Text(filter_->currentData().toInt()));
+  log_view_->moveCursor(QTextCursor::End);
+}
+
+void StationWindow::OnCopyLog() {
+  QGuiApplication::clipboard()->setText(log_.Text(filter_->currentData().toInt()));
+}
+
+void StationWindow::OnSaveLog() {
+  const auto name = FileName(true, tr("Save the log"), tr("Text files (*.txt);;All files (*)"),
+                             QStringLiteral("quorvane-log.txt"));
+  if (!name) return;
+  QSaveFile file(*name);
+  const QByteArray text = log_.Text(filter_->currentData().toInt()).toUtf8();
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text) != text.size() ||
+      !file.commit()) {
+    Tell(tr("The log could not be saved to %1: %2").arg(*name, file.errorString()));
+    return;
+  }
+  Note(tr("Log saved to %1.").arg(*name));
+}
+
+// Dialogs
+
+bool StationWindow::Ask(const QString& text) {
+  Note(text);
+  if (answer_) return answer_(text);
+  return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
+void StationWindow::Tell(const QString& text) {
+  Note(text);
+  if (seen_) {
+    seen_(text);
+    return;
+  }
+  QMessageBox box(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+std::optional<QString> StationWindow::FileName(bool save, const QString& caption,
+                                               const QString& filter, const QString& suggested) {
+  if (next_file_) {
+    std::optional<QString> name = *next_file_;
+    next_file_.reset();
+    return name;
+  }
+  const QString name = save ? QFileDialog::getSaveFileName(this, caption, suggested, filter)
+                            : QFileDialog::getOpenFileName(this, caption, {}, filter);
+  if (name.isEmpty()) return std::nullopt;
+  return name;
+}
+
+void StationWindow::AnswerQuestions(std::function<bool(const QString&)> answer) {
+  answer_ = std::move(answer);
+}
+
+void StationWindow::AnswerMessageBoxes(std::function<void(const QString&)> seen) {
+  seen_ = std::move(seen);
+}
+
+void StationWindow::SetNextFileName(std::optional<QString> name) {
+  next_file_ = std::move(name);
+}
+
+void StationWindow::SetPause(Pause pause) {
+  pause_ = std::move(pause);
+}
+
+// What the jobs tell
+
+void StationWindow::JobStarted(const PresentDevice& device, StationTask task) {
+  DeviceRow& row = table_.Adopt(device);
+  row.running = true;
+  row.job_path = device.info.path;
+  row.state = DeviceState::kWorking;
+  row.percent = -1;
+  row.started = std::chrono::steady_clock::now();
+  row.result.clear();
+  row.result_detail.clear();
+  row.last_text.clear();
+  row.last_message.clear();
+  const QString list = list_path_->currentText();
+  LogLine line;
+  line.row = row.id;
+  line.name = row.name;
+  line.kind = LogLine::Kind::kSeparator;
+  switch (task) {
+    case StationTask::kLoad:
+      line.text = tr("Load %1 into %2").arg(list, row.name);
+      break;
+    case StationTask::kVerify:
+      line.text = tr("Verify %1 against %2").arg(row.name, list);
+      break;
+    case StationTask::kErase:
+      line.text = tr("Erase %1").arg(row.name);
+      break;
+    case StationTask::kRead:
+      line.text = tr("Read %1").arg(row.name);
+      break;
+  }
+  Add(std::move(line));
+  table_.Changed(row.id);
+  UpdateActions();
+}
+
+void StationWindow::JobText(const std::string& job, const std::string& text, bool message) {
+  DeviceRow* row = table_.OfJob(job);
+  LogLine line;
+  line.row = row != nullptr ? row->id : 0;
+  line.name = row != nullptr ? row->name : QString::fromStdString(job);
+  line.text = FromCodePage(text);
+  line.kind = message ? LogLine::Kind::kMessage : LogLine::Kind::kText;
+  if (row != nullptr) (message ? row->last_message : row->last_text) = line.text;
+  LogLine plain = line;
+  Add(std::move(line));
+  if (const char* words = PlainWords(text)) {
+    plain.kind = LogLine::Kind::kPlain;
+    plain.text = QCoreApplication::translate("PlainWords", words);
+    Add(std::move(plain));
+  }
+}
+
+void StationWindow::JobLamp(const std::string& job, Lamp lamp) {
+  DeviceRow* row = table_.OfJob(job);
+  if (row == nullptr || lamp != Lamp::Busy) return;
+  row->state = DeviceState::kWorking;
+  table_.Changed(row->id);
+}
+
+void StationWindow::JobProgress(const std::string& job, int percent) {
+  DeviceRow* row = table_.OfJob(job);
+  if (row == nullptr) return;
+  // A second walk (a load after its comparison) starts the clock again.
+  if (row->percent < 0 || percent < row->percent) row->started = std::chrono::steady_clock::now();
+  row->percent = percent;
+  table_.Changed(row->id);
+}
+
+}  // namespace quorvane

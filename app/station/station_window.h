@@ -1,0 +1,157 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/station/device_table.h"
+#include "app/station/device_watch.h"
+#include "app/station/job_events.h"
+#include "app/station/list_summary.h"
+#include "app/station/station_log.h"
+#include "device/hid_backend.h"
+#include "workflows/station.h"
+
+namespace quorvane {
+
+// The station: one window for the people who look after several devices. The list and its
+// summary at the top, the devices present in a table that follows plugging and unplugging, the
+// actions on the selected devices (or on all), the armed mode, and one event log for every
+// device, with a filter per device.
+class StationWindow : public QMainWindow, private StationEvents {
+  Q_OBJECT
+
+ public:
+  StationWindow(HidBackend& backend, const StationSettings& settings,
+                std::chrono::milliseconds watch_every = std::chrono::milliseconds(500),
+                QWidget* parent = nullptr);
+  ~StationWindow() override;
+
+  // Takes `path` as the list, checks it and shows its summary: from the command line, Open...,
+  // the recent lists, or a file dropped on the window.
+  void TakeListPath(const QString& path);
+  // One local file dropped on the window is taken as the list (true); anything else is not.
+  bool TakeDropped(const QMimeData* dropped);
+
+  // True while jobs run or the station is armed.
+  bool Busy() const;
+  DeviceTable& devices() { return table_; }
+  const StationLog& log() const { return log_; }
+
+  // Seams for tests, standing in for an operator in modal dialogs and for the jobs' waits.
+  // Questions are handed to `answer`; message boxes to `seen`, whose one answer is OK; the
+  // next file dialog returns `name` (nothing: cancelled).
+  void AnswerQuestions(std::function<bool(const QString&)> answer);
+  void AnswerMessageBoxes(std::function<void(const QString&)> seen);
+  void SetNextFileName(std::optional<QString> name);
+  void SetPause(Pause pause);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  struct Run;
+  struct Armed;
+
+  QWidget* BuildList();
+  QWidget* BuildDevices();
+  QWidget* BuildLog();
+  void Describe(QWidget* widget, const QString& name, const QString& description);
+
+  void OnOpen();
+  void CheckList();
+  void RememberList(const QString& path);
+  void OnLoad();
+  void OnVerify();
+  void OnReadToFile();
+  void OnErase();
+  void OnStop();
+  void OnAutoLoad();
+  void OnSaveLog();
+  void OnCopyLog();
+  void OnFilter();
+  void OnDevicesSeen(const std::vector<PresentDevice>& present, const OpenErrors& errors);
+
+  // The rows the actions work on: those selected, or every present one when none is and
+  // `all_if_none`.
+  std::vector<const DeviceRow*> Targets(bool all_if_none);
+  // A list checked afresh for a job: null, and the refusal shown, when it is refused.
+  std::unique_ptr<LookupImage> FreshImage();
+  void StartRun(StationTask task, const std::vector<const DeviceRow*>& rows,
+                std::unique_ptr<LookupImage> image, const QString& save_to = {});
+  void RunEnded();
+  void ArmedEnded(ArmedEnd end);
+  // Asks before stopping jobs that have begun to change a device's memory; true to stop.
+  bool MayStop();
+  void RequestStop();
+  void UpdateActions();
+
+  void Add(LogLine line);
+  void Note(const QString& text, int row = 0);
+  bool Ask(const QString& text);
+  void Tell(const QString& text);
+  std::optional<QString> FileName(bool save, const QString& caption, const QString& filter,
+                                  const QString& suggested = {});
+  std::string ListPath() const;
+
+  // StationEvents
+  void JobStarted(const PresentDevice& device, StationTask task) override;
+  void JobText(const std::string& job, const std::string& text, bool message) override;
+  void JobLamp(const std::string& job, Lamp lamp) override;
+  void JobProgress(const std::string& job, int percent) override;
+  void JobEnded(const JobEnd& end) override;
+  void Arrived(const PresentDevice& device, Arrival arrival) override;
+
+  HidBackend& backend_;
+  StationSettings settings_;
+  Pause pause_ = SleepPause;
+  ToWindow to_;
+  DeviceTable table_;
+  StationLog log_;
+  std::optional<ListCheck> list_;
+
+  QComboBox* list_path_ = nullptr;
+  QPushButton* open_ = nullptr;
+  QCheckBox* require13_ = nullptr;
+  QLabel* summary_ = nullptr;
+  QLabel* fix_ = nullptr;
+  QWidget* banner_ = nullptr;
+  QLabel* banner_text_ = nullptr;
+  QPushButton* disarm_ = nullptr;
+  QTableView* view_ = nullptr;
+  QPushButton* load_ = nullptr;
+  QPushButton* verify_ = nullptr;
+  QPushButton* read_ = nullptr;
+  QPushButton* erase_ = nullptr;
+  QCheckBox* skip_same_ = nullptr;
+  QPushButton* auto_load_ = nullptr;
+  QPushButton* stop_ = nullptr;
+  QComboBox* filter_ = nullptr;
+  QPlainTextEdit* log_view_ = nullptr;
+  QPushButton* copy_log_ = nullptr;
+  QPushButton* save_log_ = nullptr;
+
+  std::unique_ptr<Run> run_;
+  std::unique_ptr<Armed> armed_;
+  bool close_when_idle_ = false;
+  std::function<bool(const QString&)> answer_;
+  std::function<void(const QString&)> seen_;
+  std::optional<std::optional<QString>> next_file_;
+  // Last: it is the first to go, so that no listing arrives at a window half gone.
+  std::unique_ptr<DeviceWatch> watch_;
+};
+
+}  // namespace quorvane
