@@ -8,13 +8,13 @@ FUZZ_SECONDS ?= 60
 # Debian packages the build, the tests, the benchmarks and the fuzzer need.
 PACKAGES := cmake ninja-build g++ pkgconf clang libclang-rt-14-dev clang-format \
             libgtest-dev libgmock-dev libbenchmark-dev libhidapi-dev nlohmann-json3-dev libcli11-dev \
-            qt6-base-dev libgl-dev fonts-liberation2 fonts-wqy-microhei
+            qt6-base-dev qt6-l10n-tools libgl-dev fonts-liberation2 fonts-wqy-microhei
 
 EXAMPLE := examples/barcodes.txt
 CLI := build/bin/quorvane-cli
 
 .PHONY: all deps build test run gui screenshot sanitize tsan fuzz rig bench format format-check clean \
-        package package-test windows windows-gui
+        package package-test windows windows-gui translations
 
 all: build
 
@@ -52,6 +52,14 @@ ifeq ($(SIM),1)
 else
 	build/bin/quorvane
 endif
+
+# The station's translations: lupdate adds the station's new texts to each .ts file and drops
+# those gone; fill_zh_CN.py puts in the Chinese ones it knows and names those it does not.
+translations:
+	/usr/lib/qt6/bin/lupdate -I . -tr-function-alias QT_TRANSLATE_NOOP+=QUORVANE_TRANSLATABLE \
+	  -locations none -no-obsolete app/station workflows/plain_words.cpp convert/list_form.cpp \
+	  -target-language zh_CN -ts app/station/translations/quorvane_station_zh_CN.ts
+	python3 app/station/translations/fill_zh_CN.py
 
 # docs/window.png: the window after a load of the example on the simulated device.
 screenshot: deps build

@@ -79,7 +79,8 @@ QVariant DeviceTable::data(const QModelIndex& index, int role) const {
   }
   switch (index.column()) {
     case kName:
-      return row.present ? row.name : tr("%1 (restarting)").arg(row.name);
+      if (row.present) return row.name;
+      return row.running ? tr("%1 (restarting)").arg(row.name) : tr("%1 (unplugged)").arg(row.name);
     case kSerial:
       return row.device.info.serial.empty() ? tr("none") : FromUtf8(row.device.info.serial);
     case kMode:
@@ -176,10 +177,11 @@ std::vector<int> DeviceTable::Follow(const std::vector<PresentDevice>& present) 
   by(&HidDeviceInfo::port, unclaimed);
   by(&HidDeviceInfo::serial, unclaimed);
 
-  // Rows whose device is gone: kept while their job runs, removed otherwise.
+  // Rows whose device is gone: kept while their job runs, and after it failed until the next
+  // jobs start, so that what went wrong stays in view; removed otherwise.
   for (std::size_t r = rows_.size(); r-- > 0;) {
     if (claimed[r]) continue;
-    if (rows_[r].running) {
+    if (rows_[r].running || rows_[r].state == DeviceState::kFailed) {
       rows_[r].present = false;
       continue;
     }
@@ -245,6 +247,15 @@ int DeviceTable::RowIndex(int id) const {
 void DeviceTable::Changed(int id) {
   const int r = RowIndex(id);
   if (r >= 0) emit dataChanged(index(r, 0), index(r, kColumns - 1));
+}
+
+void DeviceTable::DropAbsent() {
+  for (std::size_t r = rows_.size(); r-- > 0;) {
+    if (rows_[r].present || rows_[r].running) continue;
+    beginRemoveRows({}, static_cast<int>(r), static_cast<int>(r));
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(r));
+    endRemoveRows();
+  }
 }
 
 void DeviceTable::Tick() {

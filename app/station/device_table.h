@@ -40,7 +40,8 @@ struct DeviceRow {
 // device that comes back on the same USB port (or, where no port is told, with the only serial
 // number of a device just gone) keeps its row, state and last result. While a job runs, its
 // row stays even when its device is away restarting, and a loader that no row claims is the
-// restart of one of the jobs' devices: not shown.
+// restart of one of the jobs' devices: not shown. A device whose job failed stays after it is
+// unplugged, until the next jobs start.
 class DeviceTable : public QAbstractTableModel {
   Q_OBJECT
 
@@ -67,6 +68,8 @@ class DeviceTable : public QAbstractTableModel {
   int RowIndex(int id) const;
   // Tells the views that a row's cells changed.
   void Changed(int id);
+  // Removes the rows of devices gone whose failure was kept in view.
+  void DropAbsent();
   // Redraws the progress of the rows at work (their time left moves on).
   void Tick();
 

@@ -103,6 +103,7 @@ void StationWindow::StartRun(StationTask task, const std::vector<const DeviceRow
              .arg(QString::fromStdString(choice.name)));
     return;
   }
+  table_.DropAbsent();
   auto run = std::make_unique<Run>();
   run->task = task;
   run->image = std::move(image);
@@ -246,6 +247,7 @@ void StationWindow::OnAutoLoad() {
   auto image = FreshImage();
   if (!image) return;
   const QString headline = summary_->text();
+  table_.DropAbsent();
   armed_ = std::make_unique<Armed>(to_, ListPath());
   armed_->image = std::move(image);
   banner_text_->setText(

@@ -60,6 +60,7 @@ StationWindow::StationWindow(HidBackend& backend, const StationSettings& setting
   bold.setBold(true);
   banner_text_->setFont(bold);
   disarm_ = new QPushButton(tr("D&isarm"), banner_);
+  disarm_->setObjectName(QStringLiteral("Disarm"));
   Describe(banner_text_, tr("Auto-load"), tr("Auto-load is on: what it writes"));
   Describe(disarm_, tr("Disarm"), tr("Ends Auto-load; jobs under way stop at their next step"));
   banner_layout->addWidget(banner_text_, 1);
@@ -137,12 +138,14 @@ QWidget* StationWindow::BuildList() {
   Describe(list_path_, tr("Barcode list"),
            tr("The path of the tab-separated barcode list; the last five lists are offered"));
   open_ = new QPushButton(tr("&Open..."), box);
+  open_->setObjectName(QStringLiteral("Open"));
   Describe(open_, tr("Open a list"), tr("Chooses the barcode list file"));
   row->addWidget(label);
   row->addWidget(list_path_, 1);
   row->addWidget(open_);
   grid->addLayout(row);
   require13_ = new QCheckBox(tr("Every barcode has &13 digits"), box);
+  require13_->setObjectName(QStringLiteral("Require13"));
   require13_->setChecked(true);
   Describe(require13_, tr("13-digit check"),
            tr("Refuses a list whose barcodes do not have exactly 13 characters"));
@@ -198,12 +201,19 @@ QWidget* StationWindow::BuildDevices() {
 
   auto* actions = new QHBoxLayout;
   load_ = new QPushButton(box);
+  load_->setObjectName(QStringLiteral("Load"));
   verify_ = new QPushButton(box);
+  verify_->setObjectName(QStringLiteral("Verify"));
   read_ = new QPushButton(tr("&Read to file..."), box);
+  read_->setObjectName(QStringLiteral("ReadToFile"));
   erase_ = new QPushButton(tr("&Erase..."), box);
+  erase_->setObjectName(QStringLiteral("Erase"));
   skip_same_ = new QCheckBox(tr("S&kip devices that hold this list"), box);
+  skip_same_->setObjectName(QStringLiteral("SkipSame"));
   auto_load_ = new QPushButton(tr("A&uto-load"), box);
+  auto_load_->setObjectName(QStringLiteral("AutoLoad"));
   stop_ = new QPushButton(tr("&Stop"), box);
+  stop_->setObjectName(QStringLiteral("Stop"));
   Describe(load_, tr("Load"), tr("Writes the list into the selected devices, or into all"));
   Describe(verify_, tr("Verify"),
            tr("Reads the selected devices, or all, and tells whether they hold the list"));
@@ -238,11 +248,14 @@ QWidget* StationWindow::BuildLog() {
   auto* row = new QHBoxLayout;
   auto* label = new QLabel(tr("S&how:"), box);
   filter_ = new QComboBox(box);
+  filter_->setObjectName(QStringLiteral("LogFilter"));
   filter_->addItem(tr("All devices"), 0);
   label->setBuddy(filter_);
   Describe(filter_, tr("Show the log of"), tr("Shows the log of every device, or of one"));
   copy_log_ = new QPushButton(tr("&Copy log"), box);
+  copy_log_->setObjectName(QStringLiteral("CopyLog"));
   save_log_ = new QPushButton(tr("Save lo&g..."), box);
+  save_log_->setObjectName(QStringLiteral("SaveLog"));
   Describe(copy_log_, tr("Copy log"), tr("Copies the log as shown to the clipboard"));
   Describe(save_log_, tr("Save log"), tr("Saves the log as shown into a text file"));
   row->addWidget(label);

@@ -1,620 +1,614 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
-<context>
-    <name>DeviceTable</name>
-    <message>
-        <source>Ready</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Working</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Done</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Failed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Already up to date</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>In use (application)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Loader (ready to be written)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Direct (written as it is)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Not answering</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 %</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 %, %2 left</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 (restarting)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>none</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Cannot be opened: %1. Another program may hold it, or this user may not open it: install the access rule as the user guide tells, then plug the device in again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 (%2)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Device</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Serial number</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Mode</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>State</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Progress</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Last result</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>ListHints</name>
-    <message>
-        <source>The file is a spreadsheet (xlsx or ods), not text: open it and save it as &apos;Text (Tab delimited)&apos;.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The file is a spreadsheet (xls), not text: open it and save it as &apos;Text (Tab delimited)&apos;.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The file holds NUL bytes: it is likely UTF-16 &apos;Unicode text&apos; without its byte-order mark. Save it as &apos;Text (Tab delimited)&apos; or as &apos;Unicode text&apos;.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Line 2 has no TAB but commas or semicolons: is this a comma-separated file? Save it as tab-separated text (&apos;Text (Tab delimited)&apos;).</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>ListSummary</name>
-    <message>
-        <source>%1 B</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 KB</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 MB</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message numerus="yes">
-        <source>%n barcode(s), %1, CRC 0x%2</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>The list was refused.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The file cannot be read: check the path, or close the program that holds it.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The file has %1 bytes; at most %2 fit. Remove some barcodes or value columns.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The file is empty. Its first line must name the columns, separated by TAB.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Line 1 names %1 value columns; at most %2 fit. Remove the extra columns.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Line %1: the barcode &apos;%2&apos; has %3 characters; at most %4 fit.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Line %1: the barcode &apos;%2&apos; has %3 characters; it must have %4. Untick the 13-digit check for shorter barcodes.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The list has %1 barcodes; at most %2 fit. Split it into smaller lists.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Lines %1 and %2 hold the same barcode &apos;%3&apos;. Remove one of them.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Line %1 holds the character &apos;%2&apos;, which this program cannot store. Replace it.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>PlainWords</name>
-    <message>
-        <source>The device did not take what was sent to it within 4 seconds. Check the cable, unplug the device, plug it in again and start again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No barcode device was found, or the one found did not answer as one. Check that it is plugged in, then start again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The device was found but could not be opened. Unplug it, plug it in again and start again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The device stopped taking commands while its memory was being erased. Check the cable and load it again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The device did not confirm that its memory was erased. Check the cable and load it again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The device stopped taking data while it was being written. Check the cable and load it again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The device did not confirm the data written to it. Check the cable and load it again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The device stopped answering while what was written was being read back. Check the cable and load it again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The device did not send back what was written to it. Check the cable and load it again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The device stopped answering at the very end of the load. Load it again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>What the device holds is not what was written to it. Load it again; if this happens again, the device may be faulty.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The device did not confirm the end of the load. Load it again; if this happens again, the device may be faulty.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The list is written. Press the device&apos;s button twice to start using it again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The device is told to restart into its loader, which takes a few seconds.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>StationLog</name>
-    <message>
-        <source>Message: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>StationWindow</name>
-    <message>
-        <source>The list is refused: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Save the device&apos;s data</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Flash dumps (*.bin);;All files (*)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message numerus="yes">
-        <source>Erase the list stored in %1? The device will hold no list until one is loaded again.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>%1 is no longer there: nothing was started. Choose the devices again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message numerus="yes">
-        <source>%n device(s): </source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>%1 done, %2 failed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>, %1 already held the list</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Stopped: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Holds another list</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Failed: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Already held this list</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Loaded</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Holds this list</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Erased</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Read, but not saved to %1: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Read and saved to %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 was plugged in as its loader: Auto-load leaves it alone. Select it and press Load to write it.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 is back from its loader. It is loaded again only once it is unplugged and plugged in again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Auto-load is on: every barcode device plugged in gets %1 (%2). A device that already holds it is left as it is.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Auto-load is off.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>A job has begun to erase or write its device. Stopped now, that device holds no complete list until it is loaded again. Stop anyway?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Stopping: each job ends at its next step.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The window closes once the jobs under way have stopped.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Lo&amp;ad selected (%1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Verify selected (%1)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Lo&amp;ad all</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Verify all</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Quorvane Station</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>D&amp;isarm</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Auto-load</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Auto-load is on: what it writes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Disarm</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Ends Auto-load; jobs under way stop at their next step</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Barcode list</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;List:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The path of the tab-separated barcode list; the last five lists are offered</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Open...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Open a list</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Chooses the barcode list file</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Every barcode has &amp;13 digits</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>13-digit check</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Refuses a list whose barcodes do not have exactly 13 characters</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No list chosen yet.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>List summary</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>What the chosen list holds, or why it is refused</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>What to fix</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>What to change in a refused list</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Devices</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The barcode devices present; select some to work on them, or none for all</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Read to file...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Erase...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>S&amp;kip devices that hold this list</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>A&amp;uto-load</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Stop</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Load</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Writes the list into the selected devices, or into all</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Verify</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reads the selected devices, or all, and tells whether they hold the list</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Read to file</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reads the selected device&apos;s data into a file</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Erase</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Erases the list stored in the selected devices</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Skip if same</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Leaves a device that already holds this list as it is</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Loads the list into every device as it is plugged in, until disarmed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Stop</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Stops the jobs under way at their next step</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Event log</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>S&amp;how:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>All devices</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Show the log of</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Shows the log of every device, or of one</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Copy log</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Save lo&amp;g...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Copy log</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Copies the log as shown to the clipboard</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Save log</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Saves the log as shown into a text file</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Every step of every job, with its time and device</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Open a barcode list</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Barcode lists (*.txt *.tsv);;All files (*)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 cannot be opened: %2. Another program may hold it, or this user may not open it: install the access rule as the user guide tells, then plug it in again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 plugged in (%2).</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 unplugged.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Save the log</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Text files (*.txt);;All files (*)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The log could not be saved to %1: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Log saved to %1.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Load %1 into %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Verify %1 against %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Erase %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Read %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
+    <context>
+        <name>ListHints</name>
+        <message>
+            <source>The file is a spreadsheet (xlsx or ods), not text: open it and save it as 'Text (Tab delimited)'.</source>
+            <translation>该文件是电子表格（xlsx 或 ods），不是文本：请打开它，另存为“文本文件(制表符分隔)”。</translation>
+        </message>
+        <message>
+            <source>The file is a spreadsheet (xls), not text: open it and save it as 'Text (Tab delimited)'.</source>
+            <translation>该文件是电子表格（xls），不是文本：请打开它，另存为“文本文件(制表符分隔)”。</translation>
+        </message>
+        <message>
+            <source>The file holds NUL bytes: it is likely UTF-16 'Unicode text' without its byte-order mark. Save it as 'Text (Tab delimited)' or as 'Unicode text'.</source>
+            <translation>该文件含有 NUL 字节：它可能是没有字节顺序标记的 UTF-16“Unicode 文本”。请另存为“文本文件(制表符分隔)”或“Unicode 文本”。</translation>
+        </message>
+        <message>
+            <source>Line 2 has no TAB but commas or semicolons: is this a comma-separated file? Save it as tab-separated text ('Text (Tab delimited)').</source>
+            <translation>第 2 行没有制表符，却有逗号或分号：这是逗号分隔的文件吗？请另存为制表符分隔的文本（“文本文件(制表符分隔)”）。</translation>
+        </message>
+    </context>
+    <context>
+        <name>ListSummary</name>
+        <message>
+            <source>%1 B</source>
+            <translation>%1 字节</translation>
+        </message>
+        <message>
+            <source>%1 KB</source>
+            <translation>%1 KB</translation>
+        </message>
+        <message>
+            <source>%1 MB</source>
+            <translation>%1 MB</translation>
+        </message>
+        <message>
+            <source>Barcodes: %1. Size: %2. CRC: 0x%3.</source>
+            <translation>条码：%1 个。大小：%2。CRC：0x%3。</translation>
+        </message>
+        <message>
+            <source>The list was refused.</source>
+            <translation>该列表被拒绝。</translation>
+        </message>
+        <message>
+            <source>The file cannot be read: check the path, or close the program that holds it.</source>
+            <translation>无法读取该文件：请检查路径，或关闭正在占用它的程序。</translation>
+        </message>
+        <message>
+            <source>The file has %1 bytes; at most %2 fit. Remove some barcodes or value columns.</source>
+            <translation>该文件有 %1 字节，最多只能容纳 %2 字节。请删除一些条码或数值列。</translation>
+        </message>
+        <message>
+            <source>The file is empty. Its first line must name the columns, separated by TAB.</source>
+            <translation>该文件是空的。第一行必须写出各列的标题，用制表符分隔。</translation>
+        </message>
+        <message>
+            <source>Line 1 names %1 value columns; at most %2 fit. Remove the extra columns.</source>
+            <translation>第 1 行有 %1 个数值列，最多只能有 %2 个。请删除多余的列。</translation>
+        </message>
+        <message>
+            <source>Line %1: the barcode '%2' has %3 characters; at most %4 fit.</source>
+            <translation>第 %1 行：条码“%2”有 %3 个字符，最多只能有 %4 个。</translation>
+        </message>
+        <message>
+            <source>Line %1: the barcode '%2' has %3 characters; it must have %4. Untick the 13-digit check for shorter barcodes.</source>
+            <translation>第 %1 行：条码“%2”有 %3 个字符，必须正好是 %4 个。较短的条码请取消勾选 13 位检查。</translation>
+        </message>
+        <message>
+            <source>The list has %1 barcodes; at most %2 fit. Split it into smaller lists.</source>
+            <translation>该列表有 %1 个条码，最多只能有 %2 个。请拆分成较小的列表。</translation>
+        </message>
+        <message>
+            <source>Lines %1 and %2 hold the same barcode '%3'. Remove one of them.</source>
+            <translation>第 %1 行和第 %2 行是同一个条码“%3”。请删除其中一行。</translation>
+        </message>
+        <message>
+            <source>Line %1 holds the character '%2', which this program cannot store. Replace it.</source>
+            <translation>第 %1 行含有本程序无法保存的字符“%2”。请替换它。</translation>
+        </message>
+    </context>
+    <context>
+        <name>PlainWords</name>
+        <message>
+            <source>The device did not take what was sent to it within 4 seconds. Check the cable, unplug the device, plug it in again and start again.</source>
+            <translation>设备在 4 秒内没有接收发送给它的数据。请检查数据线，拔下设备，重新插上，然后重新开始。</translation>
+        </message>
+        <message>
+            <source>No barcode device was found, or the one found did not answer as one. Check that it is plugged in, then start again.</source>
+            <translation>没有找到条码设备，或者找到的设备没有正常应答。请检查设备已插好，然后重新开始。</translation>
+        </message>
+        <message>
+            <source>The device was found but could not be opened. Unplug it, plug it in again and start again.</source>
+            <translation>找到了设备，但无法打开它。请拔下设备，重新插上，然后重新开始。</translation>
+        </message>
+        <message>
+            <source>The device stopped taking commands while its memory was being erased. Check the cable and load it again.</source>
+            <translation>擦除设备存储时，设备停止接收命令。请检查数据线，然后重新加载。</translation>
+        </message>
+        <message>
+            <source>The device did not confirm that its memory was erased. Check the cable and load it again.</source>
+            <translation>设备没有确认存储已擦除。请检查数据线，然后重新加载。</translation>
+        </message>
+        <message>
+            <source>The device stopped taking data while it was being written. Check the cable and load it again.</source>
+            <translation>写入时设备停止接收数据。请检查数据线，然后重新加载。</translation>
+        </message>
+        <message>
+            <source>The device did not confirm the data written to it. Check the cable and load it again.</source>
+            <translation>设备没有确认写入的数据。请检查数据线，然后重新加载。</translation>
+        </message>
+        <message>
+            <source>The device stopped answering while what was written was being read back. Check the cable and load it again.</source>
+            <translation>回读已写入的数据时设备停止应答。请检查数据线，然后重新加载。</translation>
+        </message>
+        <message>
+            <source>The device did not send back what was written to it. Check the cable and load it again.</source>
+            <translation>设备没有送回写入的数据。请检查数据线，然后重新加载。</translation>
+        </message>
+        <message>
+            <source>The device stopped answering at the very end of the load. Load it again.</source>
+            <translation>加载即将结束时设备停止应答。请重新加载。</translation>
+        </message>
+        <message>
+            <source>What the device holds is not what was written to it. Load it again; if this happens again, the device may be faulty.</source>
+            <translation>设备中保存的内容与写入的内容不一致。请重新加载；如果再次出现，设备可能有故障。</translation>
+        </message>
+        <message>
+            <source>The device did not confirm the end of the load. Load it again; if this happens again, the device may be faulty.</source>
+            <translation>设备没有确认加载结束。请重新加载；如果再次出现，设备可能有故障。</translation>
+        </message>
+        <message>
+            <source>The list is written. Press the device's button twice to start using it again.</source>
+            <translation>列表已写入。连按两下设备上的按钮，即可重新使用设备。</translation>
+        </message>
+        <message>
+            <source>The device is told to restart into its loader, which takes a few seconds.</source>
+            <translation>正在让设备重启进入加载模式，需要几秒钟。</translation>
+        </message>
+    </context>
+    <context>
+        <name>StationLog</name>
+        <message>
+            <source>Message: %1</source>
+            <translation>提示：%1</translation>
+        </message>
+    </context>
+    <context>
+        <name>quorvane::DeviceTable</name>
+        <message>
+            <source>Ready</source>
+            <translation>就绪</translation>
+        </message>
+        <message>
+            <source>Working</source>
+            <translation>进行中</translation>
+        </message>
+        <message>
+            <source>Done</source>
+            <translation>完成</translation>
+        </message>
+        <message>
+            <source>Failed</source>
+            <translation>失败</translation>
+        </message>
+        <message>
+            <source>Already up to date</source>
+            <translation>已是最新</translation>
+        </message>
+        <message>
+            <source>In use (application)</source>
+            <translation>使用中（应用模式）</translation>
+        </message>
+        <message>
+            <source>Loader (ready to be written)</source>
+            <translation>加载模式（可写入）</translation>
+        </message>
+        <message>
+            <source>Direct (written as it is)</source>
+            <translation>直接模式（直接写入）</translation>
+        </message>
+        <message>
+            <source>Not answering</source>
+            <translation>无应答</translation>
+        </message>
+        <message>
+            <source>%1 %</source>
+            <translation>%1%</translation>
+        </message>
+        <message>
+            <source>%1 %, %2 left</source>
+            <translation>%1%，剩余 %2</translation>
+        </message>
+        <message>
+            <source>%1 (restarting)</source>
+            <translation>%1（正在重启）</translation>
+        </message>
+        <message>
+            <source>%1 (unplugged)</source>
+            <translation>%1（已拔出）</translation>
+        </message>
+        <message>
+            <source>none</source>
+            <translation>无</translation>
+        </message>
+        <message>
+            <source>Cannot be opened: %1. Another program may hold it, or this user may not open it: install the access rule as the user guide tells, then plug the device in again.</source>
+            <translation>无法打开：%1。可能有其他程序正在占用它，或者当前用户没有权限：请按照用户指南安装访问规则，然后重新插上设备。</translation>
+        </message>
+        <message>
+            <source>%1 (%2)</source>
+            <translation>%1（%2）</translation>
+        </message>
+        <message>
+            <source>Device</source>
+            <translation>设备</translation>
+        </message>
+        <message>
+            <source>Serial number</source>
+            <translation>序列号</translation>
+        </message>
+        <message>
+            <source>Mode</source>
+            <translation>模式</translation>
+        </message>
+        <message>
+            <source>State</source>
+            <translation>状态</translation>
+        </message>
+        <message>
+            <source>Progress</source>
+            <translation>进度</translation>
+        </message>
+        <message>
+            <source>Last result</source>
+            <translation>上次结果</translation>
+        </message>
+    </context>
+    <context>
+        <name>quorvane::StationWindow</name>
+        <message>
+            <source>The list is refused: %1</source>
+            <translation>该列表被拒绝：%1</translation>
+        </message>
+        <message>
+            <source>Save the device's data</source>
+            <translation>保存设备数据</translation>
+        </message>
+        <message>
+            <source>Flash dumps (*.bin);;All files (*)</source>
+            <translation>闪存数据 (*.bin);;所有文件 (*)</translation>
+        </message>
+        <message>
+            <source>Erase the list stored in %1? The device will hold no list until one is loaded again.</source>
+            <translation>要擦除 %1 中保存的列表吗？在重新加载之前，设备中将没有列表。</translation>
+        </message>
+        <message>
+            <source>%1 is no longer there: nothing was started. Choose the devices again.</source>
+            <translation>%1 已不在了：没有开始任何操作。请重新选择设备。</translation>
+        </message>
+        <message>
+            <source>Devices: %1. Done: %2. Failed: %3.</source>
+            <translation>设备：%1 台。完成：%2 台。失败：%3 台。</translation>
+        </message>
+        <message>
+            <source>Already holding the list: %1.</source>
+            <translation>已有此列表：%1 台。</translation>
+        </message>
+        <message>
+            <source>Stopped: %1</source>
+            <translation>已停止：%1</translation>
+        </message>
+        <message>
+            <source>Holds another list</source>
+            <translation>保存的是另一个列表</translation>
+        </message>
+        <message>
+            <source>Failed: %1</source>
+            <translation>失败：%1</translation>
+        </message>
+        <message>
+            <source>Already held this list</source>
+            <translation>已有此列表</translation>
+        </message>
+        <message>
+            <source>Loaded</source>
+            <translation>已加载</translation>
+        </message>
+        <message>
+            <source>Holds this list</source>
+            <translation>保存的是此列表</translation>
+        </message>
+        <message>
+            <source>Erased</source>
+            <translation>已擦除</translation>
+        </message>
+        <message>
+            <source>Read, but not saved to %1: %2</source>
+            <translation>已读取，但未能保存到 %1：%2</translation>
+        </message>
+        <message>
+            <source>Read and saved to %1</source>
+            <translation>已读取并保存到 %1</translation>
+        </message>
+        <message>
+            <source>%1: %2</source>
+            <translation>%1：%2</translation>
+        </message>
+        <message>
+            <source>%1 was plugged in as its loader: Auto-load leaves it alone. Select it and press Load to write it.</source>
+            <translation>%1 插入时处于加载模式：自动加载不会处理它。请选中它，然后按“加载”写入。</translation>
+        </message>
+        <message>
+            <source>%1 is back from its loader. It is loaded again only once it is unplugged and plugged in again.</source>
+            <translation>%1 已退出加载模式。只有拔下并重新插上后，才会再次加载。</translation>
+        </message>
+        <message>
+            <source>Auto-load is on: every barcode device plugged in gets %1 (%2). A device that already holds it is left as it is.</source>
+            <translation>自动加载已开启：每台插入的条码设备都会写入 %1（%2）。已有此列表的设备保持不变。</translation>
+        </message>
+        <message>
+            <source>Auto-load is off.</source>
+            <translation>自动加载已关闭。</translation>
+        </message>
+        <message>
+            <source>A job has begun to erase or write its device. Stopped now, that device holds no complete list until it is loaded again. Stop anyway?</source>
+            <translation>有任务已开始擦除或写入设备。现在停止，该设备在重新加载之前将没有完整的列表。仍要停止吗？</translation>
+        </message>
+        <message>
+            <source>Stopping: each job ends at its next step.</source>
+            <translation>正在停止：每个任务会在下一步结束。</translation>
+        </message>
+        <message>
+            <source>The window closes once the jobs under way have stopped.</source>
+            <translation>进行中的任务停止后，窗口将关闭。</translation>
+        </message>
+        <message>
+            <source>Lo&amp;ad selected (%1)</source>
+            <translation>加载所选（%1）(&amp;A)</translation>
+        </message>
+        <message>
+            <source>&amp;Verify selected (%1)</source>
+            <translation>校验所选（%1）(&amp;V)</translation>
+        </message>
+        <message>
+            <source>Lo&amp;ad all</source>
+            <translation>全部加载(&amp;A)</translation>
+        </message>
+        <message>
+            <source>&amp;Verify all</source>
+            <translation>全部校验(&amp;V)</translation>
+        </message>
+        <message>
+            <source>Quorvane Station</source>
+            <translation>Quorvane 工作站</translation>
+        </message>
+        <message>
+            <source>D&amp;isarm</source>
+            <translation>关闭自动加载(&amp;I)</translation>
+        </message>
+        <message>
+            <source>Auto-load</source>
+            <translation>自动加载</translation>
+        </message>
+        <message>
+            <source>Auto-load is on: what it writes</source>
+            <translation>自动加载已开启：写入的内容</translation>
+        </message>
+        <message>
+            <source>Disarm</source>
+            <translation>关闭自动加载</translation>
+        </message>
+        <message>
+            <source>Ends Auto-load; jobs under way stop at their next step</source>
+            <translation>结束自动加载；进行中的任务会在下一步停止</translation>
+        </message>
+        <message>
+            <source>Barcode list</source>
+            <translation>条码列表</translation>
+        </message>
+        <message>
+            <source>&amp;List:</source>
+            <translation>列表(&amp;L)：</translation>
+        </message>
+        <message>
+            <source>The path of the tab-separated barcode list; the last five lists are offered</source>
+            <translation>制表符分隔的条码列表的路径；可选择最近使用的五个列表</translation>
+        </message>
+        <message>
+            <source>&amp;Open...</source>
+            <translation>打开(&amp;O)...</translation>
+        </message>
+        <message>
+            <source>Open a list</source>
+            <translation>打开列表</translation>
+        </message>
+        <message>
+            <source>Chooses the barcode list file</source>
+            <translation>选择条码列表文件</translation>
+        </message>
+        <message>
+            <source>Every barcode has &amp;13 digits</source>
+            <translation>每个条码都是 13 位(&amp;1)</translation>
+        </message>
+        <message>
+            <source>13-digit check</source>
+            <translation>13 位检查</translation>
+        </message>
+        <message>
+            <source>Refuses a list whose barcodes do not have exactly 13 characters</source>
+            <translation>拒绝条码不是正好 13 个字符的列表</translation>
+        </message>
+        <message>
+            <source>No list chosen yet.</source>
+            <translation>尚未选择列表。</translation>
+        </message>
+        <message>
+            <source>List summary</source>
+            <translation>列表摘要</translation>
+        </message>
+        <message>
+            <source>What the chosen list holds, or why it is refused</source>
+            <translation>所选列表的内容，或被拒绝的原因</translation>
+        </message>
+        <message>
+            <source>What to fix</source>
+            <translation>需要修改的地方</translation>
+        </message>
+        <message>
+            <source>What to change in a refused list</source>
+            <translation>被拒绝的列表中需要修改的地方</translation>
+        </message>
+        <message>
+            <source>Devices</source>
+            <translation>设备</translation>
+        </message>
+        <message>
+            <source>The barcode devices present; select some to work on them, or none for all</source>
+            <translation>当前连接的条码设备；选中部分设备只处理它们，不选则处理全部</translation>
+        </message>
+        <message>
+            <source>&amp;Read to file...</source>
+            <translation>读取到文件(&amp;R)...</translation>
+        </message>
+        <message>
+            <source>&amp;Erase...</source>
+            <translation>擦除(&amp;E)...</translation>
+        </message>
+        <message>
+            <source>S&amp;kip devices that hold this list</source>
+            <translation>跳过已有此列表的设备(&amp;K)</translation>
+        </message>
+        <message>
+            <source>A&amp;uto-load</source>
+            <translation>自动加载(&amp;U)</translation>
+        </message>
+        <message>
+            <source>&amp;Stop</source>
+            <translation>停止(&amp;S)</translation>
+        </message>
+        <message>
+            <source>Load</source>
+            <translation>加载</translation>
+        </message>
+        <message>
+            <source>Writes the list into the selected devices, or into all</source>
+            <translation>把列表写入所选设备，或写入全部设备</translation>
+        </message>
+        <message>
+            <source>Verify</source>
+            <translation>校验</translation>
+        </message>
+        <message>
+            <source>Reads the selected devices, or all, and tells whether they hold the list</source>
+            <translation>读取所选设备或全部设备，并告知其中是否保存了此列表</translation>
+        </message>
+        <message>
+            <source>Read to file</source>
+            <translation>读取到文件</translation>
+        </message>
+        <message>
+            <source>Reads the selected device's data into a file</source>
+            <translation>把所选设备的数据读取到文件</translation>
+        </message>
+        <message>
+            <source>Erase</source>
+            <translation>擦除</translation>
+        </message>
+        <message>
+            <source>Erases the list stored in the selected devices</source>
+            <translation>擦除所选设备中保存的列表</translation>
+        </message>
+        <message>
+            <source>Skip if same</source>
+            <translation>相同则跳过</translation>
+        </message>
+        <message>
+            <source>Leaves a device that already holds this list as it is</source>
+            <translation>已有此列表的设备保持不变</translation>
+        </message>
+        <message>
+            <source>Loads the list into every device as it is plugged in, until disarmed</source>
+            <translation>每插入一台设备就写入列表，直到关闭自动加载</translation>
+        </message>
+        <message>
+            <source>Stop</source>
+            <translation>停止</translation>
+        </message>
+        <message>
+            <source>Stops the jobs under way at their next step</source>
+            <translation>在下一步停止进行中的任务</translation>
+        </message>
+        <message>
+            <source>Event log</source>
+            <translation>事件日志</translation>
+        </message>
+        <message>
+            <source>S&amp;how:</source>
+            <translation>显示(&amp;H)：</translation>
+        </message>
+        <message>
+            <source>All devices</source>
+            <translation>全部设备</translation>
+        </message>
+        <message>
+            <source>Show the log of</source>
+            <translation>显示日志</translation>
+        </message>
+        <message>
+            <source>Shows the log of every device, or of one</source>
+            <translation>显示全部设备或其中一台设备的日志</translation>
+        </message>
+        <message>
+            <source>&amp;Copy log</source>
+            <translation>复制日志(&amp;C)</translation>
+        </message>
+        <message>
+            <source>Save lo&amp;g...</source>
+            <translation>保存日志(&amp;G)...</translation>
+        </message>
+        <message>
+            <source>Copy log</source>
+            <translation>复制日志</translation>
+        </message>
+        <message>
+            <source>Copies the log as shown to the clipboard</source>
+            <translation>把当前显示的日志复制到剪贴板</translation>
+        </message>
+        <message>
+            <source>Save log</source>
+            <translation>保存日志</translation>
+        </message>
+        <message>
+            <source>Saves the log as shown into a text file</source>
+            <translation>把当前显示的日志保存为文本文件</translation>
+        </message>
+        <message>
+            <source>Every step of every job, with its time and device</source>
+            <translation>每个任务的每一步，附有时间和设备</translation>
+        </message>
+        <message>
+            <source>Open a barcode list</source>
+            <translation>打开条码列表</translation>
+        </message>
+        <message>
+            <source>Barcode lists (*.txt *.tsv);;All files (*)</source>
+            <translation>条码列表 (*.txt *.tsv);;所有文件 (*)</translation>
+        </message>
+        <message>
+            <source>%1 cannot be opened: %2. Another program may hold it, or this user may not open it: install the access rule as the user guide tells, then plug it in again.</source>
+            <translation>无法打开 %1：%2。可能有其他程序正在占用它，或者当前用户没有权限：请按照用户指南安装访问规则，然后重新插上。</translation>
+        </message>
+        <message>
+            <source>%1 plugged in (%2).</source>
+            <translation>%1 已插入（%2）。</translation>
+        </message>
+        <message>
+            <source>%1 unplugged.</source>
+            <translation>%1 已拔出。</translation>
+        </message>
+        <message>
+            <source>Save the log</source>
+            <translation>保存日志</translation>
+        </message>
+        <message>
+            <source>Text files (*.txt);;All files (*)</source>
+            <translation>文本文件 (*.txt);;所有文件 (*)</translation>
+        </message>
+        <message>
+            <source>The log could not be saved to %1: %2</source>
+            <translation>无法把日志保存到 %1：%2</translation>
+        </message>
+        <message>
+            <source>Log saved to %1.</source>
+            <translation>日志已保存到 %1。</translation>
+        </message>
+        <message>
+            <source>Load %1 into %2</source>
+            <translation>把 %1 加载到 %2</translation>
+        </message>
+        <message>
+            <source>Verify %1 against %2</source>
+            <translation>用 %2 校验 %1</translation>
+        </message>
+        <message>
+            <source>Erase %1</source>
+            <translation>擦除 %1</translation>
+        </message>
+        <message>
+            <source>Read %1</source>
+            <translation>读取 %1</translation>
+        </message>
+    </context>
 </TS>

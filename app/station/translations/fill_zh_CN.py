@@ -1,0 +1,232 @@
+#!/usr/bin/env python3
+"""Fills quorvane_station_zh_CN.ts with the Simplified Chinese texts below.
+
+Run after `make translations` has added new source texts: every text without a translation
+here is reported, and the .ts file keeps it unfinished until one is added.
+"""
+import sys
+import xml.etree.ElementTree as ET
+from pathlib import Path
+
+ZH = {
+    # The list's form
+    "The file is a spreadsheet (xlsx or ods), not text: open it and save it as 'Text (Tab delimited)'.":
+        "该文件是电子表格（xlsx 或 ods），不是文本：请打开它，另存为“文本文件(制表符分隔)”。",
+    "The file is a spreadsheet (xls), not text: open it and save it as 'Text (Tab delimited)'.":
+        "该文件是电子表格（xls），不是文本：请打开它，另存为“文本文件(制表符分隔)”。",
+    "The file holds NUL bytes: it is likely UTF-16 'Unicode text' without its byte-order mark. Save it as 'Text (Tab delimited)' or as 'Unicode text'.":
+        "该文件含有 NUL 字节：它可能是没有字节顺序标记的 UTF-16“Unicode 文本”。请另存为“文本文件(制表符分隔)”或“Unicode 文本”。",
+    "Line 2 has no TAB but commas or semicolons: is this a comma-separated file? Save it as tab-separated text ('Text (Tab delimited)').":
+        "第 2 行没有制表符，却有逗号或分号：这是逗号分隔的文件吗？请另存为制表符分隔的文本（“文本文件(制表符分隔)”）。",
+    # The list's summary
+    "%1 B": "%1 字节",
+    "%1 KB": "%1 KB",
+    "%1 MB": "%1 MB",
+    "Barcodes: %1. Size: %2. CRC: 0x%3.": "条码：%1 个。大小：%2。CRC：0x%3。",
+    "The list was refused.": "该列表被拒绝。",
+    "The file cannot be read: check the path, or close the program that holds it.":
+        "无法读取该文件：请检查路径，或关闭正在占用它的程序。",
+    "The file has %1 bytes; at most %2 fit. Remove some barcodes or value columns.":
+        "该文件有 %1 字节，最多只能容纳 %2 字节。请删除一些条码或数值列。",
+    "The file is empty. Its first line must name the columns, separated by TAB.":
+        "该文件是空的。第一行必须写出各列的标题，用制表符分隔。",
+    "Line 1 names %1 value columns; at most %2 fit. Remove the extra columns.":
+        "第 1 行有 %1 个数值列，最多只能有 %2 个。请删除多余的列。",
+    "Line %1: the barcode '%2' has %3 characters; at most %4 fit.":
+        "第 %1 行：条码“%2”有 %3 个字符，最多只能有 %4 个。",
+    "Line %1: the barcode '%2' has %3 characters; it must have %4. Untick the 13-digit check for shorter barcodes.":
+        "第 %1 行：条码“%2”有 %3 个字符，必须正好是 %4 个。较短的条码请取消勾选 13 位检查。",
+    "The list has %1 barcodes; at most %2 fit. Split it into smaller lists.":
+        "该列表有 %1 个条码，最多只能有 %2 个。请拆分成较小的列表。",
+    "Lines %1 and %2 hold the same barcode '%3'. Remove one of them.":
+        "第 %1 行和第 %2 行是同一个条码“%3”。请删除其中一行。",
+    "Line %1 holds the character '%2', which this program cannot store. Replace it.":
+        "第 %1 行含有本程序无法保存的字符“%2”。请替换它。",
+    # Plain words
+    "The device did not take what was sent to it within 4 seconds. Check the cable, unplug the device, plug it in again and start again.":
+        "设备在 4 秒内没有接收发送给它的数据。请检查数据线，拔下设备，重新插上，然后重新开始。",
+    "No barcode device was found, or the one found did not answer as one. Check that it is plugged in, then start again.":
+        "没有找到条码设备，或者找到的设备没有正常应答。请检查设备已插好，然后重新开始。",
+    "The device was found but could not be opened. Unplug it, plug it in again and start again.":
+        "找到了设备，但无法打开它。请拔下设备，重新插上，然后重新开始。",
+    "The device stopped taking commands while its memory was being erased. Check the cable and load it again.":
+        "擦除设备存储时，设备停止接收命令。请检查数据线，然后重新加载。",
+    "The device did not confirm that its memory was erased. Check the cable and load it again.":
+        "设备没有确认存储已擦除。请检查数据线，然后重新加载。",
+    "The device stopped taking data while it was being written. Check the cable and load it again.":
+        "写入时设备停止接收数据。请检查数据线，然后重新加载。",
+    "The device did not confirm the data written to it. Check the cable and load it again.":
+        "设备没有确认写入的数据。请检查数据线，然后重新加载。",
+    "The device stopped answering while what was written was being read back. Check the cable and load it again.":
+        "回读已写入的数据时设备停止应答。请检查数据线，然后重新加载。",
+    "The device did not send back what was written to it. Check the cable and load it again.":
+        "设备没有送回写入的数据。请检查数据线，然后重新加载。",
+    "The device stopped answering at the very end of the load. Load it again.":
+        "加载即将结束时设备停止应答。请重新加载。",
+    "What the device holds is not what was written to it. Load it again; if this happens again, the device may be faulty.":
+        "设备中保存的内容与写入的内容不一致。请重新加载；如果再次出现，设备可能有故障。",
+    "The device did not confirm the end of the load. Load it again; if this happens again, the device may be faulty.":
+        "设备没有确认加载结束。请重新加载；如果再次出现，设备可能有故障。",
+    "The list is written. Press the device's button twice to start using it again.":
+        "列表已写入。连按两下设备上的按钮，即可重新使用设备。",
+    "The device is told to restart into its loader, which takes a few seconds.":
+        "正在让设备重启进入加载模式，需要几秒钟。",
+    # The log
+    "Message: %1": "提示：%1",
+    # The device table
+    "Ready": "就绪",
+    "Working": "进行中",
+    "Done": "完成",
+    "Failed": "失败",
+    "Already up to date": "已是最新",
+    "In use (application)": "使用中（应用模式）",
+    "Loader (ready to be written)": "加载模式（可写入）",
+    "Direct (written as it is)": "直接模式（直接写入）",
+    "Not answering": "无应答",
+    "%1 %": "%1%",
+    "%1 %, %2 left": "%1%，剩余 %2",
+    "%1 (restarting)": "%1（正在重启）",
+    "%1 (unplugged)": "%1（已拔出）",
+    "none": "无",
+    "Cannot be opened: %1. Another program may hold it, or this user may not open it: install the access rule as the user guide tells, then plug the device in again.":
+        "无法打开：%1。可能有其他程序正在占用它，或者当前用户没有权限：请按照用户指南安装访问规则，然后重新插上设备。",
+    "%1 (%2)": "%1（%2）",
+    "Device": "设备",
+    "Serial number": "序列号",
+    "Mode": "模式",
+    "State": "状态",
+    "Progress": "进度",
+    "Last result": "上次结果",
+    # The station window
+    "The list is refused: %1": "该列表被拒绝：%1",
+    "Save the device's data": "保存设备数据",
+    "Flash dumps (*.bin);;All files (*)": "闪存数据 (*.bin);;所有文件 (*)",
+    "Erase the list stored in %1? The device will hold no list until one is loaded again.":
+        "要擦除 %1 中保存的列表吗？在重新加载之前，设备中将没有列表。",
+    "%1 is no longer there: nothing was started. Choose the devices again.":
+        "%1 已不在了：没有开始任何操作。请重新选择设备。",
+    "Devices: %1. Done: %2. Failed: %3.": "设备：%1 台。完成：%2 台。失败：%3 台。",
+    "Already holding the list: %1.": "已有此列表：%1 台。",
+    "Stopped: %1": "已停止：%1",
+    "Holds another list": "保存的是另一个列表",
+    "Failed: %1": "失败：%1",
+    "Already held this list": "已有此列表",
+    "Loaded": "已加载",
+    "Holds this list": "保存的是此列表",
+    "Erased": "已擦除",
+    "Read, but not saved to %1: %2": "已读取，但未能保存到 %1：%2",
+    "Read and saved to %1": "已读取并保存到 %1",
+    "%1: %2": "%1：%2",
+    "%1 was plugged in as its loader: Auto-load leaves it alone. Select it and press Load to write it.":
+        "%1 插入时处于加载模式：自动加载不会处理它。请选中它，然后按“加载”写入。",
+    "%1 is back from its loader. It is loaded again only once it is unplugged and plugged in again.":
+        "%1 已退出加载模式。只有拔下并重新插上后，才会再次加载。",
+    "Auto-load is on: every barcode device plugged in gets %1 (%2). A device that already holds it is left as it is.":
+        "自动加载已开启：每台插入的条码设备都会写入 %1（%2）。已有此列表的设备保持不变。",
+    "Auto-load is off.": "自动加载已关闭。",
+    "A job has begun to erase or write its device. Stopped now, that device holds no complete list until it is loaded again. Stop anyway?":
+        "有任务已开始擦除或写入设备。现在停止，该设备在重新加载之前将没有完整的列表。仍要停止吗？",
+    "Stopping: each job ends at its next step.": "正在停止：每个任务会在下一步结束。",
+    "The window closes once the jobs under way have stopped.": "进行中的任务停止后，窗口将关闭。",
+    "Lo&ad selected (%1)": "加载所选（%1）(&A)",
+    "&Verify selected (%1)": "校验所选（%1）(&V)",
+    "Lo&ad all": "全部加载(&A)",
+    "&Verify all": "全部校验(&V)",
+    "Quorvane Station": "Quorvane 工作站",
+    "D&isarm": "关闭自动加载(&I)",
+    "Auto-load": "自动加载",
+    "Auto-load is on: what it writes": "自动加载已开启：写入的内容",
+    "Disarm": "关闭自动加载",
+    "Ends Auto-load; jobs under way stop at their next step": "结束自动加载；进行中的任务会在下一步停止",
+    "Barcode list": "条码列表",
+    "&List:": "列表(&L)：",
+    "The path of the tab-separated barcode list; the last five lists are offered":
+        "制表符分隔的条码列表的路径；可选择最近使用的五个列表",
+    "&Open...": "打开(&O)...",
+    "Open a list": "打开列表",
+    "Chooses the barcode list file": "选择条码列表文件",
+    "Every barcode has &13 digits": "每个条码都是 13 位(&1)",
+    "13-digit check": "13 位检查",
+    "Refuses a list whose barcodes do not have exactly 13 characters": "拒绝条码不是正好 13 个字符的列表",
+    "No list chosen yet.": "尚未选择列表。",
+    "List summary": "列表摘要",
+    "What the chosen list holds, or why it is refused": "所选列表的内容，或被拒绝的原因",
+    "What to fix": "需要修改的地方",
+    "What to change in a refused list": "被拒绝的列表中需要修改的地方",
+    "Devices": "设备",
+    "The barcode devices present; select some to work on them, or none for all":
+        "当前连接的条码设备；选中部分设备只处理它们，不选则处理全部",
+    "&Read to file...": "读取到文件(&R)...",
+    "&Erase...": "擦除(&E)...",
+    "S&kip devices that hold this list": "跳过已有此列表的设备(&K)",
+    "A&uto-load": "自动加载(&U)",
+    "&Stop": "停止(&S)",
+    "Load": "加载",
+    "Writes the list into the selected devices, or into all": "把列表写入所选设备，或写入全部设备",
+    "Verify": "校验",
+    "Reads the selected devices, or all, and tells whether they hold the list":
+        "读取所选设备或全部设备，并告知其中是否保存了此列表",
+    "Read to file": "读取到文件",
+    "Reads the selected device's data into a file": "把所选设备的数据读取到文件",
+    "Erase": "擦除",
+    "Erases the list stored in the selected devices": "擦除所选设备中保存的列表",
+    "Skip if same": "相同则跳过",
+    "Leaves a device that already holds this list as it is": "已有此列表的设备保持不变",
+    "Loads the list into every device as it is plugged in, until disarmed":
+        "每插入一台设备就写入列表，直到关闭自动加载",
+    "Stop": "停止",
+    "Stops the jobs under way at their next step": "在下一步停止进行中的任务",
+    "Event log": "事件日志",
+    "S&how:": "显示(&H)：",
+    "All devices": "全部设备",
+    "Show the log of": "显示日志",
+    "Shows the log of every device, or of one": "显示全部设备或其中一台设备的日志",
+    "&Copy log": "复制日志(&C)",
+    "Save lo&g...": "保存日志(&G)...",
+    "Copy log": "复制日志",
+    "Copies the log as shown to the clipboard": "把当前显示的日志复制到剪贴板",
+    "Save log": "保存日志",
+    "Saves the log as shown into a text file": "把当前显示的日志保存为文本文件",
+    "Every step of every job, with its time and device": "每个任务的每一步，附有时间和设备",
+    "Open a barcode list": "打开条码列表",
+    "Barcode lists (*.txt *.tsv);;All files (*)": "条码列表 (*.txt *.tsv);;所有文件 (*)",
+    "%1 cannot be opened: %2. Another program may hold it, or this user may not open it: install the access rule as the user guide tells, then plug it in again.":
+        "无法打开 %1：%2。可能有其他程序正在占用它，或者当前用户没有权限：请按照用户指南安装访问规则，然后重新插上。",
+    "%1 plugged in (%2).": "%1 已插入（%2）。",
+    "%1 unplugged.": "%1 已拔出。",
+    "Save the log": "保存日志",
+    "Text files (*.txt);;All files (*)": "文本文件 (*.txt);;所有文件 (*)",
+    "The log could not be saved to %1: %2": "无法把日志保存到 %1：%2",
+    "Log saved to %1.": "日志已保存到 %1。",
+    "Load %1 into %2": "把 %1 加载到 %2",
+    "Verify %1 against %2": "用 %2 校验 %1",
+    "Erase %1": "擦除 %1",
+    "Read %1": "读取 %1",
+}
+
+
+def main() -> int:
+    path = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).with_name(
+        "quorvane_station_zh_CN.ts")
+    tree = ET.parse(path)
+    missing = []
+    for message in tree.getroot().iter("message"):
+        source = message.find("source").text
+        translation = message.find("translation")
+        if source in ZH:
+            translation.text = ZH[source]
+            translation.attrib.pop("type", None)
+        elif translation.get("type") not in ("vanished", "obsolete"):
+            missing.append(source)
+    ET.indent(tree, space="    ")
+    with open(path, "wb") as out:
+        out.write(b'<?xml version="1.0" encoding="utf-8"?>\n<!DOCTYPE TS>\n')
+        tree.write(out, encoding="utf-8", xml_declaration=False)
+        out.write(b"\n")
+    for source in missing:
+        print("no translation:", source, file=sys.stderr)
+    return 1 if missing else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,391 @@
+// The station window, driven as an operator would drive it, on Qt's offscreen platform, over
+// several simulated devices.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTest>
+#include <QTranslator>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/station/station_app.h"
+#include "app/station/station_window.h"
+#include "sim/sim_backend.h"
+#include "sim/sim_bus.h"
+#include "tests/test_support.h"
+#include "workflows/plain_words.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace quorvane {
+namespace {
+
+using testing::TempDir;
+
+constexpr const char* kList =
+    "Barcode\tName\r\n5012345678900\tPen\r\n4006381333931\tCup\r\n0123456789012\tBook\r\n";
+
+QApplication& Application() {
+  static int argc = 1;
+  static char name[] = "quorvane-station-tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* application = [] {
+    QStandardPaths::setTestModeEnabled(true);  // the recent lists go to a test folder
+    auto* made = new QApplication(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Quorvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
+    return made;
+  }();
+  return *application;
+}
+
+// Simulated devices, the k-th (from 1) with serial SIM000k on USB port 1-k, each in its mode
+// (nothing: plugged in later) and shaped by its words, and the station window over them.
+struct Station {
+  explicit Station(const std::vector<std::pair<std::optional<sim::Mode>, std::string>>& devices) {
+    Application();
+    std::vector<sim::SimBus*> pointers;
+    for (std::size_t k = 0; k < devices.size(); ++k) {
+      sim::BusSettings settings = sim::NthDevice(static_cast<int>(k) + 1, devices[k].first);
+      settings.stall_time = std::chrono::milliseconds(600);
+      EXPECT_TRUE(sim::ParseDeviceWords(devices[k].second, settings)) << devices[k].second;
+      buses.push_back(std::make_unique<sim::SimBus>(settings));
+      pointers.push_back(buses.back().get());
+    }
+    backend.emplace(pointers);
+    StationSettings settings;
+    settings.limits = TransferLimits{300, 250, 300};
+    window = std::make_unique<StationWindow>(*backend, settings, std::chrono::milliseconds(50));
+    // A twentieth of each wait: a loader that never comes is given up after 3 s, not 60.
+    window->SetPause([](int ms) { SleepPause(std::max(1, ms / 20)); });
+    window->AnswerMessageBoxes([this](const QString& text) { told.push_back(text); });
+    window->show();
+  }
+
+  ~Station() {
+    window.reset();
+    QSettings().remove(QStringLiteral("station"));
+  }
+
+  template <class T>
+  T* Find(const char* name) {
+    return window->findChild<T*>(QString::fromLatin1(name));
+  }
+
+  QPushButton* Button(const char* name) {
+    auto* button = Find<QPushButton>(name);
+    EXPECT_NE(button, nullptr) << name;
+    return button;
+  }
+
+  // Lets the window handle events until `done` holds or the time is up.
+  template <class Done>
+  bool WaitFor(Done done, int ms = 30000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+  }
+
+  bool Rows(std::size_t n) {
+    return WaitFor([&] { return window->devices().rows().size() == n; }, 5000);
+  }
+
+  const DeviceRow& Row(std::size_t k) { return window->devices().rows().at(k); }
+
+  QString Log() { return window->log().Text(0); }
+
+  void Select(std::size_t k) {
+    auto* view = Find<QTableView>("Devices");
+    view->selectRow(static_cast<int>(k));
+  }
+
+  std::vector<std::unique_ptr<sim::SimBus>> buses;
+  std::optional<sim::SimBackend> backend;
+  std::unique_ptr<StationWindow> window;
+  std::vector<QString> told;
+};
+
+TEST(StationWindow, TheTableFollowsPluggingAndUnplugging) {
+  Station s({{sim::Mode::kApplication, ""}, {sim::Mode::kApplication, ""}, {std::nullopt, ""}});
+  ASSERT_TRUE(s.Rows(2));
+  EXPECT_EQ(s.Row(0).name, QStringLiteral("1-1"));
+  EXPECT_EQ(s.Row(1).device.info.serial, "SIM0002");
+  EXPECT_EQ(s.Row(0).state, DeviceState::kReady);
+
+  s.buses[2]->Plug();
+  ASSERT_TRUE(s.Rows(3));
+  EXPECT_EQ(s.Row(2).name, QStringLiteral("1-3"));
+  s.buses[0]->Unplug();
+  ASSERT_TRUE(s.Rows(2));
+  EXPECT_EQ(s.Row(0).name, QStringLiteral("1-2"));
+  EXPECT_TRUE(s.Log().contains(QStringLiteral("1-3 plugged in")));
+  EXPECT_TRUE(s.Log().contains(QStringLiteral("1-1 unplugged.")));
+
+  // The filter offers each device present, and shows only its lines.
+  auto* filter = s.Find<QComboBox>("LogFilter");
+  ASSERT_EQ(filter->count(), 3);
+  filter->setCurrentIndex(filter->findText(QStringLiteral("1-3")));
+  const QString shown = s.window->findChild<QPlainTextEdit*>("StationLog")->toPlainText();
+  EXPECT_TRUE(shown.contains(QStringLiteral("1-3 plugged in")));
+  EXPECT_FALSE(shown.contains(QStringLiteral("1-2 plugged in")));
+}
+
+TEST(StationWindow, LoadAllTellsEachDeviceItsOwnEnd) {
+  TempDir dir;
+  // The third device is pulled out in the middle of its load.
+  Station s(
+      {{sim::Mode::kLoader, ""}, {sim::Mode::kApplication, ""}, {sim::Mode::kLoader, "unplug@30"}});
+  s.window->TakeListPath(QString::fromStdString(dir.Write("list.txt", kList)));
+  const QString summary = s.Find<QLabel>("ListSummary")->text();
+  EXPECT_TRUE(summary.startsWith(QStringLiteral("Barcodes: 3. Size: "))) << summary.toStdString();
+  EXPECT_TRUE(summary.contains(QStringLiteral("CRC: 0x"))) << summary.toStdString();
+  ASSERT_TRUE(s.Rows(3));
+  QPushButton* load = s.Button("Load");
+  EXPECT_EQ(load->text(), QStringLiteral("Lo&ad all"));
+  ASSERT_TRUE(load->isEnabled());
+  QTest::mouseClick(load, Qt::LeftButton);
+  EXPECT_TRUE(s.window->Busy());
+  EXPECT_FALSE(load->isEnabled());
+  ASSERT_TRUE(s.WaitFor([&] { return !s.window->Busy(); }));
+
+  EXPECT_EQ(s.Row(0).state, DeviceState::kDone);
+  EXPECT_EQ(s.Row(1).state, DeviceState::kDone);
+  EXPECT_EQ(s.Row(0).result, QStringLiteral("Loaded"));
+  // Pulled out, it stays in view with its failure until the next jobs start.
+  ASSERT_EQ(s.window->devices().rows().size(), 3u);
+  EXPECT_EQ(s.Row(2).state, DeviceState::kFailed);
+  EXPECT_FALSE(s.Row(2).present);
+  EXPECT_TRUE(s.Row(2).result.startsWith(QStringLiteral("Failed: ")))
+      << s.Row(2).result.toStdString();
+  const QString log = s.Log();
+  EXPECT_TRUE(log.contains(QStringLiteral("Load ") + QString::fromStdString(dir.File("list.txt")) +
+                           QStringLiteral(" into 1-3")))
+      << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("Devices: 3. Done: 2. Failed: 1.")));
+  // The terse text of the failure is followed by what it means.
+  EXPECT_TRUE(log.contains(QStringLiteral("    -> "))) << log.toStdString();
+  EXPECT_TRUE(load->isEnabled());
+}
+
+TEST(StationWindow, AutoLoadLoadsArrivalsAndLeavesADeviceHoldingTheList) {
+  TempDir dir;
+  Station s({{sim::Mode::kDirect, ""}, {std::nullopt, ""}});
+  s.window->TakeListPath(QString::fromStdString(dir.Write("list.txt", kList)));
+  ASSERT_TRUE(s.Rows(1));
+  // The first device gets the list before the station is armed.
+  QTest::mouseClick(s.Button("Load"), Qt::LeftButton);
+  ASSERT_TRUE(s.WaitFor([&] { return !s.window->Busy(); }));
+  ASSERT_EQ(s.Row(0).state, DeviceState::kDone);
+
+  QTest::mouseClick(s.Button("AutoLoad"), Qt::LeftButton);
+  auto* banner = s.window->findChild<QWidget*>("AutoLoadBanner");
+  ASSERT_TRUE(banner->isVisible());
+  const QString crc = s.Find<QLabel>("ListSummary")->text().section(QStringLiteral("CRC: "), 1);
+  bool shows_crc = false;
+  for (QLabel* label : banner->findChildren<QLabel*>()) shows_crc |= label->text().contains(crc);
+  EXPECT_TRUE(shows_crc);
+  ASSERT_TRUE(s.WaitFor([&] { return s.Row(0).state == DeviceState::kUpToDate; }));
+  EXPECT_EQ(s.Row(0).result, QStringLiteral("Already held this list"));
+
+  s.buses[1]->Plug();
+  ASSERT_TRUE(s.WaitFor([&] {
+    return s.window->devices().rows().size() == 2 && s.Row(1).state == DeviceState::kDone;
+  }));
+  EXPECT_EQ(s.Row(1).result, QStringLiteral("Loaded"));
+
+  QTest::mouseClick(s.Button("Disarm"), Qt::LeftButton);
+  ASSERT_TRUE(s.WaitFor([&] { return !s.window->Busy(); }));
+  EXPECT_FALSE(banner->isVisible());
+  EXPECT_TRUE(s.Log().contains(QStringLiteral("Auto-load is off.")));
+}
+
+TEST(StationWindow, StopAsksOnceADeviceIsChangingAndStopsOnYes) {
+  TempDir dir;
+  Station s({{sim::Mode::kLoader, "delay=15"}, {sim::Mode::kLoader, "delay=15"}});
+  s.window->TakeListPath(QString::fromStdString(dir.Write("list.txt", kList)));
+  ASSERT_TRUE(s.Rows(2));
+  QTest::mouseClick(s.Button("Load"), Qt::LeftButton);
+  ASSERT_TRUE(s.WaitFor([&] { return s.Row(0).percent > 0 && s.Row(1).percent > 0; }));
+  std::vector<QString> asked;
+  bool answer = false;
+  s.window->AnswerQuestions([&](const QString& text) {
+    asked.push_back(text);
+    return answer;
+  });
+  QPushButton* stop = s.Button("Stop");
+  QTest::mouseClick(stop, Qt::LeftButton);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].contains(QStringLiteral("holds no complete list")));
+  EXPECT_TRUE(s.window->Busy());
+  answer = true;
+  QTest::mouseClick(stop, Qt::LeftButton);
+  EXPECT_FALSE(stop->isEnabled());
+  ASSERT_TRUE(s.WaitFor([&] { return !s.window->Busy(); }));
+  for (std::size_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(s.Row(k).state, DeviceState::kFailed);
+    EXPECT_TRUE(s.Row(k).result.startsWith(QStringLiteral("Stopped: ")))
+        << s.Row(k).result.toStdString();
+  }
+}
+
+TEST(StationWindow, EraseNamesTheDeviceAndReadSavesItsData) {
+  TempDir dir;
+  Station s({{sim::Mode::kLoader, ""}, {sim::Mode::kLoader, ""}});
+  s.window->TakeListPath(QString::fromStdString(dir.Write("list.txt", kList)));
+  ASSERT_TRUE(s.Rows(2));
+  QPushButton* erase = s.Button("Erase");
+  QPushButton* read = s.Button("ReadToFile");
+  EXPECT_FALSE(erase->isEnabled());  // nothing selected: never all at once
+  s.Select(1);
+  ASSERT_TRUE(erase->isEnabled());
+  std::vector<QString> asked;
+  s.window->AnswerQuestions([&](const QString& text) {
+    asked.push_back(text);
+    return false;
+  });
+  QTest::mouseClick(erase, Qt::LeftButton);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].contains(QStringLiteral("1-2"))) << asked[0].toStdString();
+  EXPECT_FALSE(s.window->Busy());
+
+  const QString dump = QString::fromStdString(dir.File("1-2.bin"));
+  s.window->SetNextFileName(dump);
+  QTest::mouseClick(read, Qt::LeftButton);
+  ASSERT_TRUE(s.WaitFor([&] { return !s.window->Busy(); }));
+  EXPECT_EQ(s.Row(1).state, DeviceState::kDone) << s.Row(1).result.toStdString();
+  EXPECT_EQ(QFile(dump).size(), 2 << 20);
+  EXPECT_EQ(s.Row(0).state, DeviceState::kReady);
+
+  const QString saved = QString::fromStdString(dir.File("log.txt"));
+  s.window->SetNextFileName(saved);
+  QTest::mouseClick(s.Button("SaveLog"), Qt::LeftButton);
+  QFile file(saved);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(file.readAll());
+  EXPECT_TRUE(text.contains(QStringLiteral("Read 1-2"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Start reading!")));
+}
+
+// A refused list: the Part's words, then what to fix in plain words.
+TEST(StationWindow, ARefusedListSaysWhatToFix) {
+  struct Case {
+    const char* text;
+    const char* fix;
+  } const cases[] = {
+      {"Barcode,Name\r\n5012345678900,Pen\r\n", "comma-separated"},
+      {"Barcode\tName\r\n5012345678900\tPen\r\n5012345678900\tCup\r\n",
+       "Lines 2 and 3 hold the same barcode '5012345678900'"},
+      {"Barcode\tName\r\n501234567890\tPen\r\n", "it must have 13"},
+  };
+  TempDir dir;
+  Station s({{sim::Mode::kLoader, ""}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fix);
+    s.window->TakeListPath(QString::fromStdString(dir.Write("list.txt", c.text)));
+    EXPECT_FALSE(s.Find<QLabel>("ListSummary")->text().isEmpty());
+    EXPECT_TRUE(s.Find<QLabel>("ListFix")->text().contains(QString::fromUtf8(c.fix)))
+        << s.Find<QLabel>("ListFix")->text().toStdString();
+    EXPECT_FALSE(s.Button("Load")->isEnabled());
+  }
+}
+
+TEST(StationWindow, TheLastFiveListsAreOffered) {
+  TempDir dir;
+  Station s({{sim::Mode::kLoader, ""}});
+  for (int i = 0; i < 7; ++i) {
+    s.window->TakeListPath(
+        QString::fromStdString(dir.Write("list" + std::to_string(i) + ".txt", kList)));
+  }
+  auto* path = s.Find<QComboBox>("ListPath");
+  ASSERT_EQ(path->count(), 5);
+  EXPECT_TRUE(path->itemText(0).endsWith(QStringLiteral("list6.txt")));
+  EXPECT_TRUE(path->itemText(4).endsWith(QStringLiteral("list2.txt")));
+}
+
+// Every control a person reaches has a name a screen reader can say, and the access keys of
+// the window are each used once.
+TEST(StationWindow, EveryControlHasANameAndItsOwnAccessKey) {
+  Station s({{sim::Mode::kLoader, ""}});
+  std::multiset<QChar> keys;
+  for (QWidget* widget : s.window->findChildren<QWidget*>()) {
+    if (widget->focusPolicy() == Qt::NoFocus || qobject_cast<QComboBox*>(widget->parent())) {
+      continue;  // a combo box's own line edit and list go with it
+    }
+    if (widget->inherits("QAbstractScrollArea") && !widget->inherits("QTableView") &&
+        !widget->inherits("QPlainTextEdit")) {
+      continue;
+    }
+    if (widget->parent() != nullptr && widget->parent()->inherits("QAbstractScrollArea")) {
+      continue;  // its viewport and scroll bars
+    }
+    SCOPED_TRACE(widget->metaObject()->className());
+    EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->objectName().toStdString();
+  }
+  for (auto* button : s.window->findChildren<QAbstractButton*>()) {
+    const qsizetype at = button->text().indexOf(QLatin1Char('&'));
+    if (at >= 0) keys.insert(button->text().at(at + 1).toLower());
+  }
+  for (auto* label : s.window->findChildren<QLabel*>()) {
+    const qsizetype at = label->text().indexOf(QLatin1Char('&'));
+    if (at >= 0 && label->buddy() != nullptr) keys.insert(label->text().at(at + 1).toLower());
+  }
+  for (const QChar key : keys) EXPECT_EQ(keys.count(key), 1u) << QString(key).toStdString();
+  EXPECT_GE(keys.size(), 12u);
+}
+
+TEST(StationWindow, FitsAt1024x768AlsoWithLargeFonts) {
+  for (const double scale : {1.0, 1.5}) {
+    SCOPED_TRACE(scale);
+    QFont font = QApplication::font();
+    const QFont before = font;
+    font.setPointSizeF(font.pointSizeF() * scale);
+    Application().setFont(font);
+    Station s({{sim::Mode::kLoader, ""}});
+    const QSize needed = s.window->minimumSizeHint();
+    EXPECT_LE(needed.width(), 1024);
+    EXPECT_LE(needed.height(), 768);
+    Application().setFont(before);
+  }
+}
+
+TEST(StationWindow, SpeaksChineseWhereTheSystemDoes) {
+  Application();
+  ASSERT_TRUE(InstallStationTranslations(
+      Application(), QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China)));
+  {
+    Station s({{sim::Mode::kLoader, ""}});
+    EXPECT_NE(s.window->windowTitle(), QStringLiteral("Quorvane Station"));
+    EXPECT_NE(s.Button("Load")->text(), QStringLiteral("Lo&ad all"));
+    EXPECT_NE(QCoreApplication::translate("PlainWords", PlainWords("Out timeout!")),
+              QString::fromUtf8(PlainWords("Out timeout!")));
+  }
+  for (QTranslator* translator : Application().findChildren<QTranslator*>()) {
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+  }
+  EXPECT_FALSE(InstallStationTranslations(Application(), QLocale(QLocale::Esperanto)));
+}
+
+}  // namespace
+}  // namespace quorvane
