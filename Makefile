@@ -66,6 +66,7 @@ screenshot: deps build
 	DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends \
 	  xvfb xauth xdotool imagemagick >/dev/null
 	packaging/screenshot.sh
+	packaging/station-screenshot.sh
 
 sanitize: deps
 	cmake --preset sanitize

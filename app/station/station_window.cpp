@@ -102,6 +102,7 @@ StationWindow::StationWindow(HidBackend& backend, const StationSettings& setting
 
   resize(980, 700);
   UpdateActions();
+  list_path_->setFocus();  // the keyboard starts where the work does
   watch_ = std::make_unique<DeviceWatch>(
       backend_, settings_.vendor_id, watch_every,
       [this](std::vector<PresentDevice> present, OpenErrors errors) {

@@ -37,6 +37,15 @@ sleep 3
 kill -0 "$window" 2>/dev/null || fail "the window did not stay up: $(cat /tmp/quorvane-package-test.log)"
 kill -TERM "$window"
 wait "$window" 2>/dev/null || true
+# So does the station, in Chinese where the system speaks it.
+run env QT_QPA_PLATFORM=offscreen LANG=zh_CN.UTF-8 quorvane --station \
+  > /tmp/quorvane-package-test.log 2>&1 &
+window=$!
+sleep 3
+kill -0 "$window" 2>/dev/null || fail "the station did not stay up: $(cat /tmp/quorvane-package-test.log)"
+kill -TERM "$window"
+wait "$window" 2>/dev/null || true
+[ -f /usr/share/applications/quorvane-station.desktop ] || fail "the station's desktop entry"
 
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get purge -y -qq quorvane >/dev/null
 left=""

@@ -59,6 +59,8 @@ if [ -n "$WINDOW" ]; then
         <Component Id="StartMenu" Guid="5E4D3C2B-1A09-4F8E-8D7C-6B5A49382716" Win64="yes">
           <Shortcut Id="WindowShortcut" Name="Quorvane" Target="[INSTALLDIR]Quorvane.exe"
                     WorkingDirectory="INSTALLDIR"/>
+          <Shortcut Id="StationShortcut" Name="Quorvane Station" Target="[INSTALLDIR]Quorvane.exe"
+                    Arguments="--station" WorkingDirectory="INSTALLDIR"/>
           <RemoveFolder Id="MenuDir" On="uninstall"/>
           <RegistryValue Root="HKLM" Key="Software\Quorvane" Name="StartMenu" Type="integer"
                          Value="1" KeyPath="yes"/>
