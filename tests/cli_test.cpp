@@ -13,6 +13,7 @@
 
 #include "tests/cli_support.h"
 #include "tests/test_support.h"
+#include "workflows/plain_words.h"
 
 namespace quorvane {
 namespace {
@@ -247,7 +248,14 @@ TEST(CliLoad, FailuresTellTheRedLampAndTheirExitCode) {
   const CliRun timeout = DeviceCli(
       {{"HIDSIM_MODE", "loader"}, {"HIDSIM_FAULT", "noreply@1,noreply@2"}}, {"erase", "--yes"});
   EXPECT_EQ(timeout.code, 1);
-  EXPECT_NE(timeout.out.find("] SPIE Check failure!\n"), std::string::npos);
+  // The terse text, then what it means in plain words.
+  EXPECT_NE(timeout.out.find(std::string("] SPIE Check failure!\n  ") +
+                             PlainWords("SPIE Check failure!") + "\n"),
+            std::string::npos)
+      << timeout.out;
+  EXPECT_NE(absent.out.find(std::string("] Undetected device\n  ") +
+                            PlainWords("Undetected device") + "\n"),
+            std::string::npos);
 }
 
 }  // namespace
