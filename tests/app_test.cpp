@@ -24,14 +24,8 @@
 #include "app/quorvane_dlg.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_bus.h"
+#include "tests/qt_print.h"
 #include "tests/test_support.h"
-
-// Readable failures for Qt's strings.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* os) {
-  *os << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace quorvane {
 namespace {

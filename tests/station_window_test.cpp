@@ -26,14 +26,9 @@
 #include "app/station/station_window.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_bus.h"
+#include "tests/qt_print.h"
 #include "tests/test_support.h"
 #include "workflows/plain_words.h"
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* os) {
-  *os << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace quorvane {
 namespace {
