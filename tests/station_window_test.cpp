@@ -282,7 +282,23 @@ TEST(StationWindow, EraseNamesTheDeviceAndReadSavesItsData) {
   EXPECT_TRUE(text.contains(QStringLiteral("Start reading!")));
 }
 
-// A refused list: the Part's words, then what to fix in plain words.
+TEST(StationWindow, ClosingDuringJobsStopsThemFirst) {
+  TempDir dir;
+  Station s({{sim::Mode::kLoader, "delay=15"}});
+  s.window->TakeListPath(QString::fromStdString(dir.Write("list.txt", kList)));
+  ASSERT_TRUE(s.Rows(1));
+  QTest::mouseClick(s.Button("Load"), Qt::LeftButton);
+  ASSERT_TRUE(s.WaitFor([&] { return s.Row(0).percent > 0; }));
+  int asked = 0;
+  s.window->AnswerQuestions([&](const QString&) { return ++asked > 0; });
+  EXPECT_FALSE(s.window->close());  // not yet: the job stops first
+  EXPECT_EQ(asked, 1);
+  ASSERT_TRUE(s.WaitFor([&] { return !s.window->isVisible(); }));
+  EXPECT_FALSE(s.window->Busy());
+  EXPECT_TRUE(s.Row(0).result.startsWith(QStringLiteral("Stopped: ")));
+}
+
+// A refused list: the reader's words, then what to fix in plain words.
 TEST(StationWindow, ARefusedListSaysWhatToFix) {
   struct Case {
     const char* text;
