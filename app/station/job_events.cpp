@@ -19,9 +19,21 @@ JobEnd EndOf(const StationJob& job, StationTask task) {
 }
 
 void ToWindow::Post(std::function<void(StationEvents&)> call) const {
-  QMetaObject::invokeMethod(
-      &window_, [events = &events_, call = std::move(call)] { call(*events); },
-      Qt::QueuedConnection);
+  std::lock_guard lock(mutex_);
+  calls_.push_back(std::move(call));
+  // One hand-over brings every call waiting then; the next call after it asks for another.
+  if (calls_.size() == 1) {
+    QMetaObject::invokeMethod(const_cast<ToWindow*>(this), "Drain", Qt::QueuedConnection);
+  }
+}
+
+void ToWindow::Drain() {
+  std::deque<std::function<void(StationEvents&)>> calls;
+  {
+    std::lock_guard lock(mutex_);
+    calls.swap(calls_);
+  }
+  for (const auto& call : calls) call(events_);
 }
 
 void JobOperator::AppendLog(std::string_view text) {

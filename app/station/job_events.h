@@ -2,7 +2,9 @@
 
 #include <QObject>
 #include <algorithm>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,18 +39,29 @@ class StationEvents {
   virtual void JobProgress(const std::string& job, int percent) = 0;
   virtual void JobEnded(const JobEnd& end) = 0;
   virtual void Arrived(const PresentDevice& device, Arrival arrival) = 0;
+  virtual void DevicesSeen(const std::vector<PresentDevice>& present,
+                           const std::map<std::string, std::string>& open_errors) = 0;
+  virtual void RunEnded() = 0;
+  virtual void ArmedEnded(ArmedEnd end) = 0;
 };
 
-// Carries calls from any thread to the window's thread, in the order they were made. The
-// window outlives every thread that calls: it stops and joins them before it goes.
-class ToWindow {
+// Carries calls from any thread to the window's thread, in the order they were made. The hand-
+// over is a mailbox of our own under a mutex, so that every access to what the calls carry is
+// ordered by it. The window outlives every thread that calls: it stops and joins them before
+// it goes.
+class ToWindow : public QObject {
+  Q_OBJECT
+
  public:
-  ToWindow(QObject& window, StationEvents& events) : window_(window), events_(events) {}
+  explicit ToWindow(StationEvents& events) : events_(events) {}
   void Post(std::function<void(StationEvents&)> call) const;
 
  private:
-  QObject& window_;
+  Q_INVOKABLE void Drain();
+
   StationEvents& events_;
+  mutable std::mutex mutex_;
+  mutable std::deque<std::function<void(StationEvents&)>> calls_;
 };
 
 // One job's operator: its texts, lamp and percentage go to the window, tagged with the path

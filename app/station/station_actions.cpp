@@ -13,6 +13,10 @@
 namespace quorvane {
 
 StationWindow::~StationWindow() {
+  // The widgets go after the window's own members: what they signal on their way out (a line
+  // edit losing the focus) must not reach the window any more.
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+  table_.disconnect(this);
   watch_.reset();
   // The jobs stop at their next frame boundary; what they still tell is dropped with the window.
   if (run_) {
@@ -125,8 +129,7 @@ void StationWindow::StartRun(StationTask task, const std::vector<const DeviceRow
     for (const auto& job : run->jobs) {
       to_.Post([end = EndOf(*job, run->task)](StationEvents& e) { e.JobEnded(end); });
     }
-    QMetaObject::invokeMethod(
-        this, [this] { RunEnded(); }, Qt::QueuedConnection);
+    to_.Post([](StationEvents& e) { e.RunEnded(); });
   });
   UpdateActions();
 }
@@ -259,8 +262,7 @@ void StationWindow::OnAutoLoad() {
   armed_->thread = std::jthread([this, armed = armed_.get()] {
     const ArmedEnd end = RunArmed(backend_, settings_, *armed->image, armed->options, armed->stop,
                                   armed->observer, pause_);
-    QMetaObject::invokeMethod(
-        this, [this, end] { ArmedEnded(end); }, Qt::QueuedConnection);
+    to_.Post([end](StationEvents& e) { e.ArmedEnded(end); });
   });
   UpdateActions();
   disarm_->setFocus();

@@ -36,7 +36,7 @@ QString FromCodePage(const std::string& text) {
 
 StationWindow::StationWindow(HidBackend& backend, const StationSettings& settings,
                              std::chrono::milliseconds watch_every, QWidget* parent)
-    : QMainWindow(parent), backend_(backend), settings_(settings), to_(*this, *this) {
+    : QMainWindow(parent), backend_(backend), settings_(settings), to_(*this) {
   setObjectName(QStringLiteral("StationWindow"));
   setWindowTitle(tr("Quorvane Station"));
   setWindowIcon(QIcon(QStringLiteral(":/icon_256.png")));
@@ -106,12 +106,9 @@ StationWindow::StationWindow(HidBackend& backend, const StationSettings& setting
   watch_ = std::make_unique<DeviceWatch>(
       backend_, settings_.vendor_id, watch_every,
       [this](std::vector<PresentDevice> present, OpenErrors errors) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, present = std::move(present), errors = std::move(errors)] {
-              OnDevicesSeen(present, errors);
-            },
-            Qt::QueuedConnection);
+        to_.Post([present = std::move(present), errors = std::move(errors)](StationEvents& e) {
+          e.DevicesSeen(present, errors);
+        });
       });
 }
 
@@ -348,8 +345,8 @@ void StationWindow::RememberList(const QString& path) {
 
 // The devices
 
-void StationWindow::OnDevicesSeen(const std::vector<PresentDevice>& present,
-                                  const OpenErrors& errors) {
+void StationWindow::DevicesSeen(const std::vector<PresentDevice>& present,
+                                const OpenErrors& errors) {
   std::vector<std::pair<int, QString>> names_before;
   for (const DeviceRow& row : table_.rows()) names_before.emplace_back(row.id, row.name);
   const std::vector<int> added = table_.Follow(present);

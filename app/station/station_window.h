@@ -83,7 +83,6 @@ class StationWindow : public QMainWindow, private StationEvents {
   void OnSaveLog();
   void OnCopyLog();
   void OnFilter();
-  void OnDevicesSeen(const std::vector<PresentDevice>& present, const OpenErrors& errors);
 
   // The rows the actions work on: those selected, or every present one when none is and
   // `all_if_none`.
@@ -92,8 +91,6 @@ class StationWindow : public QMainWindow, private StationEvents {
   std::unique_ptr<LookupImage> FreshImage();
   void StartRun(StationTask task, const std::vector<const DeviceRow*>& rows,
                 std::unique_ptr<LookupImage> image, const QString& save_to = {});
-  void RunEnded();
-  void ArmedEnded(ArmedEnd end);
   // Asks before stopping jobs that have begun to change a device's memory; true to stop.
   bool MayStop();
   void RequestStop();
@@ -114,6 +111,9 @@ class StationWindow : public QMainWindow, private StationEvents {
   void JobProgress(const std::string& job, int percent) override;
   void JobEnded(const JobEnd& end) override;
   void Arrived(const PresentDevice& device, Arrival arrival) override;
+  void DevicesSeen(const std::vector<PresentDevice>& present, const OpenErrors& errors) override;
+  void RunEnded() override;
+  void ArmedEnded(ArmedEnd end) override;
 
   HidBackend& backend_;
   StationSettings settings_;
