@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QIcon>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -144,6 +145,23 @@ TEST(StationWindow, TheTableFollowsPluggingAndUnplugging) {
   const QString shown = s.window->findChild<QPlainTextEdit*>("StationLog")->toPlainText();
   EXPECT_TRUE(shown.contains(QStringLiteral("1-3 plugged in")));
   EXPECT_FALSE(shown.contains(QStringLiteral("1-2 plugged in")));
+}
+
+TEST(StationWindow, ADeviceThatCannotBeOpenedSaysWhyAndWhatFixesIt) {
+  Station s({{sim::Mode::kApplication, ""}, {sim::Mode::kApplication, "noopen@1"}});
+  ASSERT_TRUE(s.Rows(2));
+  ASSERT_TRUE(s.WaitFor([&] { return !s.Row(1).open_error.empty(); }, 5000));
+  EXPECT_TRUE(s.Row(0).open_error.empty());
+  const QModelIndex result = s.window->devices().index(1, DeviceTable::kResult);
+  const QString shown = result.data().toString();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Cannot be opened: The device is not connected.")))
+      << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("access rule")));
+  EXPECT_TRUE(s.Log().contains(QStringLiteral("1-2 cannot be opened")));
+  // The state is a word as well as an icon, and the word is what a screen reader reads.
+  const QModelIndex state = s.window->devices().index(0, DeviceTable::kState);
+  EXPECT_EQ(state.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Ready"));
+  EXPECT_FALSE(state.data(Qt::DecorationRole).value<QIcon>().isNull());
 }
 
 TEST(StationWindow, LoadAllTellsEachDeviceItsOwnEnd) {
