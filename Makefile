@@ -13,7 +13,7 @@ PACKAGES := cmake ninja-build g++ pkgconf clang libclang-rt-14-dev clang-format 
 EXAMPLE := examples/barcodes.txt
 CLI := build/bin/quorvane-cli
 
-.PHONY: all deps build test run gui screenshot sanitize tsan fuzz rig bench format format-check clean \
+.PHONY: all deps build test run gui screenshot sanitize tsan fuzz rig bench format format-check clean rig-windows \
         package package-test windows windows-gui translations
 
 all: build
@@ -95,6 +95,14 @@ fuzz: deps
 # SCENARIOS="load_loader erase" runs some; all by default.
 rig: deps build
 	rig/run.sh $(SCENARIOS)
+
+# The rig's scenarios that apply with the Windows build of the CLI under wine's HID stack in
+# the guest (see README, "The rig").
+rig-windows: deps build
+	packaging/windows/fetch.sh $(WINSRC)
+	cmake --preset windows
+	cmake --build --preset windows --target quorvane-cli
+	rig/run.sh --windows $(SCENARIOS)
 
 # build/quorvane_VERSION_amd64.deb, built with Debian's hardening flags; package-test installs
 # it on this machine, tries the installed programs, removes it and checks nothing is left.

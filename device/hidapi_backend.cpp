@@ -2,6 +2,7 @@
 
 #include <hidapi.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cwchar>
 #include <filesystem>
@@ -11,6 +12,17 @@
 
 #ifdef _WIN32
 #include <hidapi_winapi.h>
+// clang-format off
+#include <windows.h>
+extern "C" {  // mingw-w64's HID headers declare C functions without saying so
+#include <hidsdi.h>
+#include <hidpi.h>
+}
+// clang-format on
+
+#include <set>
+
+#include "device/report_descriptor.h"
 #endif
 
 #include "base/utf8.h"
@@ -73,6 +85,60 @@ std::string UsbPort([[maybe_unused]] const std::string& path) {
 // side by side.
 std::mutex g_hidapi_mutex;
 int g_backends = 0;
+
+#ifdef _WIN32
+// Windows keeps a collection's descriptor to itself and tells what it parsed of it: its usage,
+// its longest reports and, in its value and button caps, the report IDs. Described as a
+// descriptor, the rest of the link reads them as it reads a descriptor elsewhere. It matters
+// where the handle may carry reports of other collections (wine gives one handle per
+// interface): only the vendor collection's report IDs are then taken for its answers.
+std::vector<std::uint8_t> DescriptorFromSystem(const std::string& path) {
+  const std::wstring wide(path.begin(), path.end());  // interface paths are ASCII
+  HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  std::vector<std::uint8_t> descriptor;
+  PHIDP_PREPARSED_DATA parsed = nullptr;
+  HIDP_CAPS caps{};
+  if (HidD_GetPreparsedData(handle, &parsed) &&
+      HidP_GetCaps(parsed, &caps) == HIDP_STATUS_SUCCESS) {
+    const auto ids = [&](HIDP_REPORT_TYPE type, USHORT values, USHORT buttons) {
+      std::set<std::uint8_t> found;
+      std::vector<HIDP_VALUE_CAPS> value_caps(values);
+      if (values > 0 &&
+          HidP_GetValueCaps(type, value_caps.data(), &values, parsed) == HIDP_STATUS_SUCCESS) {
+        for (USHORT i = 0; i < values; ++i) found.insert(value_caps[i].ReportID);
+      }
+      std::vector<HIDP_BUTTON_CAPS> button_caps(buttons);
+      if (buttons > 0 &&
+          HidP_GetButtonCaps(type, button_caps.data(), &buttons, parsed) == HIDP_STATUS_SUCCESS) {
+        for (USHORT i = 0; i < buttons; ++i) found.insert(button_caps[i].ReportID);
+      }
+      return found;
+    };
+    CollectionReports collection;
+    collection.usage_page = caps.UsagePage;
+    collection.usage = caps.Usage;
+    for (const std::uint8_t id :
+         ids(HidP_Input, caps.NumberInputValueCaps, caps.NumberInputButtonCaps)) {
+      collection.input[id] = caps.InputReportByteLength;
+    }
+    for (const std::uint8_t id :
+         ids(HidP_Output, caps.NumberOutputValueCaps, caps.NumberOutputButtonCaps)) {
+      collection.output[id] = caps.OutputReportByteLength;
+    }
+    collection.uses_report_ids =
+        std::any_of(collection.input.begin(), collection.input.end(),
+                    [](const auto& report) { return report.first != 0; }) ||
+        std::any_of(collection.output.begin(), collection.output.end(),
+                    [](const auto& report) { return report.first != 0; });
+    descriptor = DescribeCollection(collection);
+  }
+  if (parsed != nullptr) HidD_FreePreparsedData(parsed);
+  CloseHandle(handle);
+  return descriptor;
+}
+#endif
 
 }  // namespace
 
@@ -146,6 +212,8 @@ std::vector<std::uint8_t> HidapiBackend::ReportDescriptor(const std::string& pat
     std::ifstream in("/sys/class/hidraw/" + node + "/device/report_descriptor", std::ios::binary);
     descriptor.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
+#elif defined(_WIN32)
+  descriptor = DescriptorFromSystem(path);
 #else
   (void)path;
 #endif

@@ -158,4 +158,44 @@ std::optional<std::vector<CollectionReports>> ParseReportDescriptor(
   return collections;
 }
 
+namespace {
+
+void AppendItem(std::vector<std::uint8_t>& out, std::uint8_t tag, std::uint32_t value) {
+  if (value <= 0xFF) {
+    out.insert(out.end(), {static_cast<std::uint8_t>(tag | 1), static_cast<std::uint8_t>(value)});
+  } else if (value <= 0xFFFF) {
+    out.insert(out.end(), {static_cast<std::uint8_t>(tag | 2), static_cast<std::uint8_t>(value),
+                           static_cast<std::uint8_t>(value >> 8)});
+  } else {
+    out.insert(out.end(),
+               {static_cast<std::uint8_t>(tag | 3), static_cast<std::uint8_t>(value),
+                static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value >> 16),
+                static_cast<std::uint8_t>(value >> 24)});
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> DescribeCollection(const CollectionReports& collection) {
+  std::vector<std::uint8_t> out;
+  AppendItem(out, kUsagePage, collection.usage_page);
+  AppendItem(out, kUsage, collection.usage);
+  AppendItem(out, kCollection, 0x01);  // an application collection
+  AppendItem(out, kReportSize, 8);     // every field a byte
+  const auto reports = [&](const std::map<std::uint8_t, std::size_t>& by_id, std::uint8_t main) {
+    for (const auto& [id, length] : by_id) {
+      // The length counts the ID byte, which a report without an ID still has on the wire.
+      if (length < 2) continue;
+      if (collection.uses_report_ids) AppendItem(out, kReportId, id);
+      AppendItem(out, kReportCount, static_cast<std::uint32_t>(length - 1));
+      AppendItem(out, kUsage, 1);
+      AppendItem(out, main, 0x02);  // data, variable
+    }
+  };
+  reports(collection.input, kInput);
+  reports(collection.output, kOutput);
+  out.push_back(kEndCollection);
+  return out;
+}
+
 }  // namespace quorvane

@@ -33,4 +33,10 @@ struct CollectionReports {
 std::optional<std::vector<CollectionReports>> ParseReportDescriptor(
     std::span<const std::uint8_t> descriptor);
 
+// A report descriptor of one top-level collection that says what `collection` says, and parses
+// back into it: where a system tells a collection's reports but not its descriptor (Windows
+// parses it itself and keeps it), the rest of the link reads them as from a descriptor.
+// Lengths are counted with the ID byte, as above; a collection without report IDs gets none.
+std::vector<std::uint8_t> DescribeCollection(const CollectionReports& collection);
+
 }  // namespace quorvane

@@ -3,7 +3,9 @@
 # USB HID gadget on dummy_hcd meets the real usbhid and hidraw. Prints one line per scenario
 # and "N passed, N failed"; exits non-zero when any scenario failed or gave no verdict.
 #
-#   rig/run.sh [SCENARIO...]      all scenarios when none is named
+#   rig/run.sh [SCENARIO...]            all scenarios when none is named
+#   rig/run.sh --windows [SCENARIO...]  the Windows build (build-windows/bin/quorvane-cli.exe)
+#                                       under wine's HID stack, in the scenarios that apply
 #
 # RIG_WORK names the work folder (default build/rig), RIG_BUILD the build folder whose bin/
 # holds quorvane-cli and quorvane-rig-device (default build), RIG_TIMEOUT bounds the guest's
@@ -13,7 +15,9 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 BUILD=${RIG_BUILD:-$ROOT/build}
 WORK=${RIG_WORK:-$ROOT/build/rig}
-TIMEOUT=${RIG_TIMEOUT:-600}
+WINDOWS=
+[ "${1:-}" = --windows ] && { WINDOWS=1; shift; }
+TIMEOUT=${RIG_TIMEOUT:-$([ -n "$WINDOWS" ] && echo 1800 || echo 600)}
 SUDO=$([ "$(id -u)" = 0 ] || echo sudo)
 
 ALL=(devices_application devices_loader devices_direct load_application load_loader load_direct
@@ -21,6 +25,13 @@ ALL=(devices_application devices_loader devices_direct load_application load_loa
      long_reports stops_answering write_stalls unplugged two_same_serial loader_other_serial
      mouse_before_vendor mouse_keyboard_loader station_load_all station_one_unplugged
      station_watch)
+# Under wine: the scenarios of one device, in the vendor-first layout (README, "The Windows
+# build on wine's HID stack", tells which are left out and why).
+WINDOWS_ALL=(devices_application devices_loader devices_direct load_application load_loader
+             load_direct erase verify_and_read restart_without_reply other_report_id long_reports
+             stops_answering write_stalls unplugged loader_other_serial station_load_all
+             station_watch)
+[ -n "$WINDOWS" ] && ALL=("${WINDOWS_ALL[@]}")
 SCENARIOS=("$@")
 [ ${#SCENARIOS[@]} -gt 0 ] || SCENARIOS=("${ALL[@]}")
 
@@ -40,20 +51,30 @@ fi
 for tool in "$BUILD/bin/quorvane-cli" "$BUILD/bin/quorvane-rig-device"; do
   [ -x "$tool" ] || { say "$tool is missing: run 'make build' first"; exit 2; }
 done
+EXE=$ROOT/build-windows/bin/quorvane-cli.exe
+if [ -n "$WINDOWS" ] && [ ! -f "$EXE" ]; then
+  say "$EXE is missing: run 'make windows' first"
+  exit 2
+fi
 
 # Debian's kernel, the one linux-image-amd64 depends on, and the modules the guest loads.
 MODULES=(usb-common usbcore udc-core dummy_hcd configfs libcomposite usb_f_hid hid hid-generic
-         usbhid)
+         usbhid virtio_ring virtio virtio_pci_legacy_dev virtio_pci_modern_dev virtio_pci netfs
+         fscache 9pnet 9pnet_virtio 9p)
 mkdir -p "$WORK/dl"
 KPKG=$(apt-cache depends linux-image-amd64 | awk '/Depends: linux-image-/ {print $2; exit}')
 KVER=${KPKG#linux-image-}
-if [ ! -f "$WORK/kernel-$KVER/vmlinux" ]; then
+if [ ! -f "$WORK/kernel-$KVER/vmlinux" ] || [ ! -f "$WORK/kernel-$KVER/modules/9p.ko" ]; then
   say "fetching $KPKG"
   (cd "$WORK/dl" && ls "${KPKG}"_*.deb >/dev/null 2>&1 || apt-get download -q "$KPKG" 2>/dev/null)
   rm -rf "$WORK/kernel-$KVER.tmp" && mkdir -p "$WORK/kernel-$KVER.tmp/modules"
   patterns=(./boot/vmlinuz-*)
   for m in "${MODULES[@]}"; do
-    [ "$m" = hid ] && patterns+=('*/drivers/hid/hid.ko') || patterns+=("*/$m.ko")
+    case $m in
+      hid) patterns+=('*/drivers/hid/hid.ko') ;;
+      9p) patterns+=('*/fs/9p/9p.ko') ;;
+      *) patterns+=("*/$m.ko") ;;
+    esac
   done
   dpkg-deb --fsys-tarfile "$WORK/dl/${KPKG}"_*.deb |
     tar -x -C "$WORK/kernel-$KVER.tmp" --wildcards "${patterns[@]}"
@@ -91,15 +112,27 @@ cp "$GCONV/GBK.so" "$GCONV/gconv-modules" "$ROOTFS/lib/x86_64-linux-gnu/gconv/"
 chmod +x "$ROOTFS/init"
 (cd "$ROOTFS" && find . | cpio -o -H newc --quiet | gzip -1) > "$WORK/initramfs.cpio.gz"
 
+# The Windows build: wine's prefix, udev and the CLI beside its cfgmgr32 stand-in, made on the
+# host and shared with the guest, which runs wine in a chroot into the host's root file system.
+machine=(-accel tcg -smp 1 -m 512)
+shares=()
+if [ -n "$WINDOWS" ]; then
+  rig/windows/setup.sh "$WORK/windows" "$EXE"
+  machine=(-accel tcg,thread=multi -smp 2 -m 4G)
+  share() { echo "local,path=$1,mount_tag=$2,security_model=none,multidevs=remap${3:+,$3}"; }
+  shares=(-virtfs "$(share / hostroot readonly=on)" -virtfs "$(share "$ROOT" source readonly=on)"
+          -virtfs "$(share "$WORK/windows" work)")
+fi
+
 # One boot for the batch. The verdicts come from the serial console, never from QEMU's status.
-say "booting the guest for ${#SCENARIOS[@]} scenarios"
+say "booting the guest for ${#SCENARIOS[@]} scenarios${WINDOWS:+ (the Windows build under wine)}"
 list=$(IFS=,; echo "${SCENARIOS[*]}")
 started=$(date +%s)
 set +e
-timeout -s KILL "$TIMEOUT" qemu-system-x86_64 -M pc -accel tcg -smp 1 -m 512 -nodefaults \
-  -no-user-config -nographic -serial stdio -net none -no-reboot \
+timeout -s KILL "$TIMEOUT" qemu-system-x86_64 -M pc "${machine[@]}" -nodefaults \
+  -no-user-config -nographic -serial stdio -net none -no-reboot "${shares[@]}" \
   -kernel "$WORK/kernel-$KVER/vmlinux" -initrd "$WORK/initramfs.cpio.gz" \
-  -append "console=ttyS0 quiet loglevel=3 panic=-1 rig.scenarios=$list rig.verbose=${RIG_VERBOSE:-0}" \
+  -append "console=ttyS0 quiet loglevel=3 panic=-1 rig.scenarios=$list rig.verbose=${RIG_VERBOSE:-0} rig.windows=${WINDOWS:-0}" \
   < /dev/null |
   tr -d '\r' > "$WORK/guest.log"
 set -e

@@ -48,6 +48,14 @@ std::vector<std::uint8_t> MakeReportDescriptor(std::uint8_t input_id, std::uint8
   return out;
 }
 
+std::vector<std::uint8_t> MakeVendorFirstDescriptor(std::uint8_t input_id, std::uint8_t output_id,
+                                                    std::size_t report_length) {
+  std::vector<std::uint8_t> out;
+  AppendVendor(out, input_id, output_id, report_length);
+  out.insert(out.end(), std::begin(kKeyboard), std::end(kKeyboard));
+  return out;
+}
+
 std::vector<std::uint8_t> MakeMouseFirstDescriptor(std::uint8_t input_id, std::uint8_t output_id,
                                                    std::size_t report_length, bool vendor) {
   std::vector<std::uint8_t> out(std::begin(kMouse), std::end(kMouse));

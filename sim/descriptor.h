@@ -17,4 +17,9 @@ std::vector<std::uint8_t> MakeReportDescriptor(std::uint8_t input_id, std::uint8
 std::vector<std::uint8_t> MakeMouseFirstDescriptor(std::uint8_t input_id, std::uint8_t output_id,
                                                    std::size_t report_length, bool vendor);
 
+// The vendor collection first, then the keyboard: the layout a system that makes one HID
+// device per interface from its first collection (wine's) can reach the vendor collection in.
+std::vector<std::uint8_t> MakeVendorFirstDescriptor(std::uint8_t input_id, std::uint8_t output_id,
+                                                    std::size_t report_length);
+
 }  // namespace quorvane::sim

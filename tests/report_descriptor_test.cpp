@@ -116,6 +116,32 @@ TEST(ReportDescriptor, Table) {
   }
 }
 
+// What a system tells of a collection, described as a descriptor, parses back into itself.
+TEST(ReportDescriptor, ACollectionDescribedParsesBackIntoItself) {
+  const CollectionReports cases[] = {
+      {0xFF00, 0x01, {{0xBA, 64}}, {{0xBA, 64}}, true},
+      {0xFF00, 0x01, {{0xC1, 129}}, {{0xBA, 129}}, true},
+      {0xFF00, 0x02, {{0, 65}}, {{0, 65}}, false},
+      {0xFF01, 0x0100, {{0x05, 300}, {0x06, 300}}, {}, true},
+  };
+  for (const CollectionReports& c : cases) {
+    SCOPED_TRACE(c.usage);
+    const auto parsed = ParseReportDescriptor(DescribeCollection(c));
+    ASSERT_TRUE(parsed.has_value());
+    ASSERT_EQ(parsed->size(), 1u);
+    EXPECT_EQ(parsed->front().usage_page, c.usage_page);
+    EXPECT_EQ(parsed->front().usage, c.usage);
+    EXPECT_EQ(parsed->front().input, c.input);
+    EXPECT_EQ(parsed->front().output, c.output);
+    EXPECT_EQ(parsed->front().uses_report_ids, c.uses_report_ids);
+  }
+  // Its answers are told from another collection's reports that come on the same handle.
+  const DeviceCaps caps = CapsFromDescriptor(DescribeCollection(cases[0]), 0xFF00, 0x01);
+  EXPECT_TRUE(caps.from_descriptor);
+  EXPECT_TRUE(caps.IsVendorInput(0xBA));
+  EXPECT_FALSE(caps.IsVendorInput(0x01));
+}
+
 TEST(ReportDescriptor, CapsOfTheVendorCollectionOrTheFallback) {
   const DeviceCaps gadget = CapsFromDescriptor(kGadget, 0xFF00, 0x01);
   EXPECT_TRUE(gadget.from_descriptor);
@@ -129,6 +155,14 @@ TEST(ReportDescriptor, CapsOfTheVendorCollectionOrTheFallback) {
   EXPECT_EQ(other.output_report_length, 129u);
   EXPECT_TRUE(other.IsVendorInput(0xC1));
   EXPECT_FALSE(other.IsVendorInput(0xBA));
+
+  // The vendor collection first, the keyboard after it: the same caps.
+  const DeviceCaps first =
+      CapsFromDescriptor(sim::MakeVendorFirstDescriptor(0xBA, 0xBA, 64), 0xFF00, 1);
+  EXPECT_TRUE(first.from_descriptor);
+  EXPECT_EQ(first.output_report_length, 64u);
+  EXPECT_TRUE(first.IsVendorInput(0xBA));
+  EXPECT_FALSE(first.IsVendorInput(0x01));
 
   for (const Bytes& unusable : {Bytes{}, Bytes{0x06, 0x00}, kGadget}) {
     const std::uint16_t usage_page = unusable == kGadget ? 0xFF01 : 0xFF00;  // no such collection

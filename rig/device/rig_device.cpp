@@ -2,10 +2,12 @@
 // firmware model. The kernel's usbhid sees it as a real device, so the host's programs meet
 // hidraw, re-enumeration and writes the kernel holds.
 //
-//   quorvane-rig-device descriptor INPUT_ID LENGTH [mouse|mouse-keyboard]
+//   quorvane-rig-device descriptor INPUT_ID LENGTH [mouse|mouse-keyboard|vendor-first]
 //                                                       the report descriptor, to stdout: a
 //                                                       keyboard, or a mouse, before the vendor
-//                                                       collection; or mouse and keyboard only
+//                                                       collection; or mouse and keyboard only;
+//                                                       or the vendor collection before a
+//                                                       keyboard
 //   quorvane-rig-device run MODE FLASH [OPTIONS]        answer /dev/hidg0 until SIGTERM
 //
 // Options of run:
@@ -286,8 +288,9 @@ int main(int argc, char** argv) {
     const auto length = static_cast<std::size_t>(std::strtol(argv[3], nullptr, 0));
     const std::string shape = argc == 5 ? argv[4] : "";
     const auto descriptor =
-        shape.empty()
-            ? quorvane::sim::MakeReportDescriptor(input_id, 0xBA, length)
+        shape.empty() ? quorvane::sim::MakeReportDescriptor(input_id, 0xBA, length)
+        : shape == "vendor-first"
+            ? quorvane::sim::MakeVendorFirstDescriptor(input_id, 0xBA, length)
             : quorvane::sim::MakeMouseFirstDescriptor(input_id, 0xBA, length, shape == "mouse");
     std::fwrite(descriptor.data(), 1, descriptor.size(), stdout);
     return 0;
@@ -295,7 +298,7 @@ int main(int argc, char** argv) {
   Options options;
   if (command == "run" && argc >= 4 && ParseOptions(argc, argv, options)) return Run(options);
   std::fputs(
-      "usage: quorvane-rig-device descriptor INPUT_ID LENGTH [mouse|mouse-keyboard]\n"
+      "usage: quorvane-rig-device descriptor INPUT_ID LENGTH [mouse|mouse-keyboard|vendor-first]\n"
       "       quorvane-rig-device run MODE FLASH [OPTIONS]\n",
       stderr);
   return 2;

@@ -12,6 +12,14 @@ DEV=
 DEV2=
 WHY=
 VERBOSE=$(arg rig.verbose)
+# How the scenarios reach the CLI and the device; windows.sh sets them for the Windows build.
+RIG_CLI=quorvane-cli   # the program the scenarios test
+CLI_LIMIT=120          # seconds one call of it may take
+CRLF=                  # set where its lines end in CR LF
+DEFAULT_SHAPE=         # the descriptor's layout where a scenario names none
+LIST=/barcodes.txt
+DEVICE_PATH_RE='/dev/hidraw[0-9]+'
+PORT_RE='  port [0-9]+-[0-9.]+'
 
 fail() { WHY="$WHY; $*"; }
 
@@ -50,7 +58,7 @@ gadget_make() {
 gadget_up() {
   gadget_down
   gadget_make g1 dummy_udc.0 "$1" "$([ -n "$NO_SERIAL" ] && echo - || echo RIG0001)" \
-    "${2:-0xBA}" "${3:-64}" "$4"
+    "${2:-0xBA}" "${3:-64}" "${4:-$DEFAULT_SHAPE}"
 }
 
 gadget_down() {
@@ -97,7 +105,7 @@ station_device() {
   local n=$1 mode=$2 product=0x020c
   shift 2
   [ "$mode" = loader ] && product=0x0110
-  gadget_make g$n dummy_udc.$((n - 1)) $product RIG0001 0xBA 64
+  gadget_make g$n dummy_udc.$((n - 1)) $product RIG0001 0xBA 64 "$DEFAULT_SHAPE"
   quorvane-rig-device run "$mode" /tmp/flash$n.bin --gadget g$n --udc dummy_udc.$((n - 1)) \
     --hidg "$(hidg_of g$n)" "$@" 2> /tmp/device$n.log &
   STATION_DEVS="$STATION_DEVS $!"
@@ -129,10 +137,11 @@ device_stop() {
   DEV=
 }
 
-# cli ARGS: the real program; never more than two minutes.
+# cli ARGS: the program under test, in a time limit.
 cli() {
-  timeout -s KILL 120 quorvane-cli "$@" > $OUT 2>&1
+  timeout -s KILL $CLI_LIMIT $RIG_CLI "$@" > $OUT 2>&1
   RC=$?
+  [ -z "$CRLF" ] || sed -i 's/\r$//' $OUT
 }
 
 expect_rc() { [ "$RC" = "$1" ] || fail "exit status $RC, expected $1"; }
@@ -163,8 +172,8 @@ devices_in() {  # PRODUCT_ID MODE
   cli devices
   expect_rc 0
   [ "$(grep -c . $OUT)" = 1 ] || fail "expected one line, got $(grep -c . $OUT)"
-  grep -qE "^/dev/hidraw[0-9]+  $2  $1  serial RIG0001  port [0-9]+-[0-9.]+\$" $OUT ||
-    fail "no '/dev/hidrawN  $2  $1  serial RIG0001  port B-P' line: $(cat $OUT)"
+  grep -qE "^$DEVICE_PATH_RE  $2  $1  serial RIG0001$PORT_RE\$" $OUT ||
+    fail "no 'PATH  $2  $1  serial RIG0001  port B-P' line: $(cat $OUT)"
 }
 scenario_devices_application() { devices_in 0x020c application; }
 scenario_devices_loader() { devices_in 0x0110 loader; }
@@ -177,7 +186,7 @@ load_green() {  # PRODUCT_ID MODE [DEVICE OPTIONS]; the example list ends green
   rm -f $FLASH
   gadget_up "$product" "$ANSWER_ID" "$LENGTH" "$SHAPE"
   device_start "$mode" "$@"
-  cli load /barcodes.txt
+  cli load $LIST
   device_stop
   expect_rc 0
   expect_text "] Start loading!"
@@ -213,7 +222,7 @@ scenario_erase() {
 scenario_verify_and_read() {
   load_green 0x0110 loader
   device_start loader
-  cli verify /barcodes.txt
+  cli verify $LIST
   expect_rc 0
   expect_text "] The device holds this list: 36 barcodes, 4259 bytes"
   cli read -o /tmp/dump.bin
@@ -231,7 +240,7 @@ scenario_followed_by_port() {
   gadget_up 0x020c
   device_start application
   node=$(ls /dev/hidraw* | head -1)
-  cli load --device "$node" --record /tmp/record.jsonl /barcodes.txt
+  cli load --device "$node" --record /tmp/record.jsonl $LIST
   device_stop
   NO_SERIAL=
   expect_rc 0
@@ -264,7 +273,7 @@ scenario_two_same_serial() {
   [ -n "$a" ] || fail "no node for the first gadget"
   cli devices
   [ "$(grep -c 'serial RIG0001' $OUT)" = 2 ] || fail "devices: $(cat $OUT)"
-  cli load --device "$a" /barcodes.txt
+  cli load --device "$a" $LIST
   device_stop
   expect_rc 0
   expect_text "2 barcode devices are present; working on $a (serial RIG0001, USB port 1-1)"
@@ -282,7 +291,7 @@ scenario_station_load_all() {
     rm -f /tmp/flash$n.bin
     station_device $n application
   done
-  cli load --all --record /tmp/station.jsonl /barcodes.txt
+  cli load --all --record /tmp/station.jsonl $LIST
   device_stop
   expect_rc 0
   expect_text "4 devices: 4 done, 0 already held the list, 0 failed"
@@ -298,7 +307,7 @@ scenario_station_one_unplugged() {
     rm -f /tmp/flash$n.bin
     if [ $n = 3 ]; then station_device $n application --unplug-at 40; else station_device $n application; fi
   done
-  cli load --all /barcodes.txt
+  cli load --all $LIST
   device_stop
   expect_rc 1
   expect_text "4 devices: 3 done, 0 already held the list, 1 failed"
@@ -314,11 +323,11 @@ scenario_station_watch() {
   gadget_down
   rm -f /tmp/flash1.bin /tmp/flash2.bin /tmp/flash3.bin
   station_device 1 loader
-  cli load /barcodes.txt
+  cli load $LIST
   device_stop
   gadget_down
   station_device 1 application
-  timeout -s KILL 150 quorvane-cli watch --count 2 --timeout 120 /barcodes.txt > $OUT 2>&1 &
+  timeout -s KILL 150 $RIG_CLI watch --count 2 --timeout 120 $LIST > $OUT 2>&1 &
   watch=$!
   sleep 6
   station_device 2 application
@@ -352,7 +361,7 @@ scenario_mouse_keyboard_loader() {
   gadget_up 0x0110 0xBA 64 mouse-keyboard
   cli devices
   expect_text "no collection with input and output reports"
-  cli load /barcodes.txt
+  cli load $LIST
   expect_rc 3
   expect_text "] Undetected device"
 }
@@ -361,7 +370,7 @@ load_red() {  # DEVICE OPTIONS; the load ends red, in its own words, and the pro
   rm -f $FLASH
   gadget_up 0x0110
   device_start loader "$@"
-  cli load /barcodes.txt
+  cli load $LIST
   device_stop
   expect_rc 1
   expect_text "Lamp: red (failed)"
@@ -372,7 +381,7 @@ scenario_stops_answering() {
   expect_text "] SPIW Check failure!"
 }
 scenario_write_stalls() {
-  timeout 60 quorvane-cli build /barcodes.txt -o /tmp/image.img > /dev/null 2>&1
+  timeout 60 quorvane-cli build $LIST -o /tmp/image.img > /dev/null 2>&1
   load_red --stall-after 4 --image /tmp/image.img
   expect_text "[message] Out timeout!"
   expect_one_of "] SPI Load failure!" "] WRITE Load failure!"
