@@ -52,7 +52,12 @@ void WriteLine(std::FILE* out, std::string_view text) {
 
 void WriteTold(std::FILE* out, std::string_view text) {
   WriteLine(out, ForTerminal(text));
-  if (const char* plain = PlainWords(text)) std::fprintf(out, "  %s\n", plain);
+  const char* plain = PlainWords(text);
+  if (plain == nullptr) return;
+  // On a terminal broken between words to its width; elsewhere one line, as logs keep it.
+  const std::size_t width =
+      IsTerminal(out) ? TerminalWidth(out) - 1 : std::string_view(plain).size() + 2;
+  std::fprintf(out, "%s\n", WrapIndented(plain, width, "  ").c_str());
 }
 
 const char* LampWords(Lamp lamp) {

@@ -2,6 +2,8 @@
 
 #include "base/code_page.h"
 
+#include <algorithm>
+
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
@@ -96,6 +98,33 @@ std::size_t TerminalWidth(std::FILE* out) {
   if (ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
 #endif
   return 80;
+}
+
+std::string WrapIndented(std::string_view text, std::size_t width, std::string_view indent) {
+  std::string out(indent);
+  std::size_t column = indent.size();
+  bool first = true;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    const std::string_view word = text.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (!first && column + 1 + word.size() > width) {
+      out += '\n';
+      out += indent;
+      column = indent.size();
+      first = true;
+    }
+    if (!first) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    first = false;
+  }
+  return out;
 }
 
 }  // namespace quorvane::cli

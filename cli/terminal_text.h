@@ -23,4 +23,9 @@ std::string NameForTerminal(std::string_view text);
 // How many columns the terminal `out` writes to has; 80 where it does not tell.
 std::size_t TerminalWidth(std::FILE* out);
 
+// `text` after `indent`, broken between words so that no line is wider than `width` (a word
+// longer than a line keeps a line of its own); every line after the first starts with `indent`
+// too. The lines are joined by "\n", without one at the end.
+std::string WrapIndented(std::string_view text, std::size_t width, std::string_view indent);
+
 }  // namespace quorvane::cli

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "cli/console_operator.h"
+#include "cli/terminal_text.h"
 #include "tests/cli_support.h"
 #include "tests/test_support.h"
 
@@ -84,6 +85,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 // On a terminal the bar fits the width, with fewer figures where it is narrow; the job ends
 // with a summary line.
+// What a terse text means, on a terminal: broken between words, every line indented.
+TEST(CliWords, PlainWordsBreakBetweenWordsToTheWidth) {
+  const struct {
+    const char* text;
+    std::size_t width;
+    const char* wrapped;
+  } cases[] = {
+      {"No barcode device was found", 40, "  No barcode device was found"},
+      {"No barcode device was found, or the one found did not answer", 20,
+       "  No barcode device\n  was found, or the\n  one found did not\n  answer"},
+      {"a unbreakablewordlongerthantheline b", 12, "  a\n  unbreakablewordlongerthantheline\n  b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(cli::WrapIndented(c.text, c.width, "  "), c.wrapped);
+  }
+}
+
 TEST(CliWords, TheProgressFitsTheTerminal) {
   for (const unsigned short columns :
        {static_cast<unsigned short>(40), static_cast<unsigned short>(120)}) {
