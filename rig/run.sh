@@ -29,8 +29,9 @@ ALL=(devices_application devices_loader devices_direct load_application load_loa
 # build on wine's HID stack", tells which are left out and why).
 WINDOWS_ALL=(devices_application devices_loader devices_direct load_application load_loader
              load_direct erase verify_and_read restart_without_reply other_report_id long_reports
-             stops_answering write_stalls unplugged loader_other_serial station_load_all
-             station_watch)
+             stops_answering write_stalls unplugged loader_other_serial)
+# station_load_all and station_watch pass under wine as well, at about 50 s each: they run when
+# named, and the default list (and CI) leaves them out.
 [ -n "$WINDOWS" ] && ALL=("${WINDOWS_ALL[@]}")
 SCENARIOS=("$@")
 [ ${#SCENARIOS[@]} -gt 0 ] || SCENARIOS=("${ALL[@]}")
