@@ -18,8 +18,8 @@
 #include <system_error>
 #include <thread>
 
+#include "app/code_page_text.h"
 #include "app/dialog_units.h"
-#include "base/code_page.h"
 #include "workflows/jobs.h"
 
 namespace quorvane {
@@ -37,10 +37,6 @@ void StoppablePause(const std::stop_token& stop, int milliseconds) {
   std::condition_variable_any wake;
   std::unique_lock lock(mutex);
   wake.wait_for(lock, stop, std::chrono::milliseconds(milliseconds), [] { return false; });
-}
-
-QString FromCodePage(std::string_view text) {
-  return QString::fromStdString(CodePageToUtf8(text));
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* text) {

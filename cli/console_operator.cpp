@@ -55,9 +55,11 @@ void WriteTold(std::FILE* out, std::string_view text) {
   const char* plain = PlainWords(text);
   if (plain == nullptr) return;
   // On a terminal broken between words to its width; elsewhere one line, as logs keep it.
-  const std::size_t width =
-      IsTerminal(out) ? TerminalWidth(out) - 1 : std::string_view(plain).size() + 2;
-  std::fprintf(out, "%s\n", WrapIndented(plain, width, "  ").c_str());
+  if (IsTerminal(out)) {
+    std::fprintf(out, "%s\n", WrapIndented(plain, TerminalWidth(out) - 1, "  ").c_str());
+  } else {
+    std::fprintf(out, "  %s\n", plain);
+  }
 }
 
 const char* LampWords(Lamp lamp) {

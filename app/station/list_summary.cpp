@@ -2,7 +2,8 @@
 
 #include <atomic>
 
-#include "base/code_page.h"
+#include "app/code_page_text.h"
+#include "base/silent_operator.h"
 #include "convert/conversion.h"
 #include "workflows/download.h"
 
@@ -10,23 +11,15 @@ namespace quorvane {
 namespace {
 
 // Keeps what the conversion tells; it needs no one at the controls.
-class Keeping : public Operator {
+class Keeping : public SilentOperator {
  public:
   explicit Keeping(std::vector<std::string>& log) : log_(log) {}
   void AppendLog(std::string_view text) override { log_.emplace_back(text); }
   void ShowMessage(std::string_view text) override { log_.emplace_back(text); }
-  void SetLamp(Lamp) override {}
-  void SetProgressText(std::string_view) override {}
-  std::string ReadPath() override { return {}; }
-  void EnableCommand(Command) override {}
 
  private:
   std::vector<std::string>& log_;
 };
-
-QString FromCodePage(const std::string& text) {
-  return QString::fromStdString(CodePageToUtf8(text));
-}
 
 QString SizeText(double bytes) {
   if (bytes < 1000) return ListSummary::tr("%1 B").arg(bytes);
@@ -64,7 +57,7 @@ QString ListSummary::Headline(const ListCheck& check) {
 QString ListSummary::WhatToFix(const ListRejection& r) {
   using Kind = ListRejection::Kind;
   QString fix;
-  const QString value = QString::fromStdString(CodePageToUtf8(r.value));
+  const QString value = FromCodePage(r.value);
   switch (r.kind) {
     case Kind::kNone:
       return {};

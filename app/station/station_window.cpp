@@ -18,8 +18,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/code_page_text.h"
 #include "app/station/station_run.h"
-#include "base/code_page.h"
 #include "workflows/plain_words.h"
 
 namespace quorvane {
@@ -27,10 +27,6 @@ namespace {
 
 constexpr int kRecentLists = 5;
 const char* const kRecentKey = "station/recentLists";
-
-QString FromCodePage(const std::string& text) {
-  return QString::fromStdString(CodePageToUtf8(text));
-}
 
 }  // namespace
 
