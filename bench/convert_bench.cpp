@@ -78,7 +78,7 @@ void BM_ConvertMaxListLiteral(benchmark::State& state) {
     auto entries = ParseBarcodeList(text, require, op, bench::PairwiseDuplicateScan);
     if (!entries) return false;
     bench::BubbleSortEntries(*entries);
-    BuildLookupImage(*entries, image);  // its own sort finds the list already in order
+    BuildLookupImage(*entries, image);
     return true;
   });
 }

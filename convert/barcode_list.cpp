@@ -13,17 +13,26 @@ namespace {
 constexpr char kTab = '\t';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfText = '\x1A';
-constexpr std::size_t kRecordTextLimit = MaxRecordTextLength;
 
 // Hands out the lines of a text file: a line ends at LF, a CR right before that LF belongs to
-// the line end, 0x1A ends the input, and a final LF opens no further line.
+// the line end, 0x1A ends the input, and a final LF opens no further line. Each line is looked
+// at once: its end is found, then the mark within it while the line is still in the cache.
 class LineReader {
  public:
-  explicit LineReader(std::string_view text) : text_(text.substr(0, text.find(kEndOfText))) {}
+  explicit LineReader(std::string_view text) : text_(text) {}
 
   bool Next(std::string_view& line) {
     if (pos_ >= text_.size()) return false;
     std::size_t end = text_.find(kLineFeed, pos_);
+    const std::size_t stop = end == std::string_view::npos ? text_.size() : end;
+    const void* mark = std::memchr(text_.data() + pos_, kEndOfText, stop - pos_);
+    if (mark != nullptr) {
+      // The input ends here: the rest of this line is the last line, taken as it stands.
+      text_ =
+          text_.substr(0, static_cast<std::size_t>(static_cast<const char*>(mark) - text_.data()));
+      if (pos_ >= text_.size()) return false;
+      end = std::string_view::npos;
+    }
     std::size_t next = end + 1;
     if (end == std::string_view::npos) {
       end = text_.size();
@@ -76,24 +85,25 @@ bool ReadTitleLine(std::string_view line, TitleTable& titles) {
   return !too_many;
 }
 
-// The record text of a line's values. Only its first MaxRecordTextLength bytes are ever
-// stored, so the text stops growing there, and the line is not searched past what still fits.
-std::string MakeRecordText(std::string_view values, const TitleTable& titles) {
-  char text[kRecordTextLimit];
+// Writes the record text of a line's values into `record`. Only its first MaxRecordTextLength
+// bytes are ever stored, so the text stops growing there, and the line is not searched past
+// what still fits.
+void MakeRecordText(std::string_view values, const TitleTable& titles, RecordText& record) {
+  char* const text = record.buffer();
   std::size_t used = 0;
-  const auto append = [&](std::string_view part) {
-    const std::size_t n = std::min(part.size(), kRecordTextLimit - used);
-    std::memcpy(text + used, part.data(), n);
+  const auto append = [&](const char* part, std::size_t size) {
+    const std::size_t n = std::min(size, MaxRecordTextLength - used);
+    std::memcpy(text + used, part, n);
     used += n;
   };
   const auto add = [&](std::size_t column, std::string_view piece) {
-    if (column < titles.size()) append(titles[column]);
-    append(piece);
-    append("\n");
+    if (column < titles.size()) append(titles[column].data(), titles[column].size());
+    append(piece.data(), piece.size());
+    if (used < MaxRecordTextLength) text[used++] = '\n';
   };
   std::size_t column = 0;
-  while (used < kRecordTextLimit) {
-    const std::size_t room = kRecordTextLimit - used;
+  while (used < MaxRecordTextLength) {
+    const std::size_t room = MaxRecordTextLength - used;
     const std::size_t tab = values.substr(0, room + 1).find(kTab);
     if (tab == std::string_view::npos) {
       // The last piece, or one that fills the text whatever follows it.
@@ -104,14 +114,15 @@ std::string MakeRecordText(std::string_view values, const TitleTable& titles) {
     values.remove_prefix(tab + 1);
     ++column;
   }
-  return std::string(text, used);
+  record.resize(used);
 }
 
 std::uint64_t HashKey(const BarcodeKey& key) {
   std::uint64_t head = 0;
-  std::uint64_t tail = 0;
+  std::uint32_t middle = 0;
   std::memcpy(&head, key.data(), 8);
-  std::memcpy(&tail, key.data() + 8, BarcodeKeySize - 8);
+  std::memcpy(&middle, key.data() + 8, 4);
+  const std::uint64_t tail = middle | std::uint64_t{key[12]} << 32;
   std::uint64_t hash = head * 0x9E3779B97F4A7C15ull ^ tail * 0xC2B2AE3D27D4EB4Full;
   return hash ^ (hash >> 29);
 }
@@ -135,9 +146,8 @@ bool AnyEqualKeys(const BarcodeList& entries) {
 
 BarcodeKey MakeBarcodeKey(std::string_view barcode) {
   BarcodeKey key;
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    key[i] = i < barcode.size() ? static_cast<std::uint8_t>(barcode[i]) : std::uint8_t{0xFF};
-  }
+  key.fill(0xFF);
+  std::memcpy(key.data(), barcode.data(), std::min(barcode.size(), key.size()));
   return key;
 }
 
@@ -203,11 +213,14 @@ std::optional<BarcodeList> ParseBarcodeList(std::string_view text,
     ++counted;
     // Beyond the limit the lines are still checked and counted, but no longer kept.
     if (entries.size() < MaxBarcodeCount) {
+      // Built in place from its parts: an entry made empty first would be zeroed whole.
       BarcodeEntry& entry = entries.emplace_back();
-      entry.key = MakeBarcodeKey(line.substr(0, length));
-      if (tab != std::string_view::npos)
-        entry.record_text = MakeRecordText(line.substr(tab + 1), titles);
       entry.line = counted;
+      BarcodeKey& key = entry.key;
+      key.fill(0xFF);
+      std::memcpy(key.data(), line.data(), length);
+      if (tab != std::string_view::npos)
+        MakeRecordText(line.substr(tab + 1), titles, entry.record_text);
     }
   }
 

@@ -7,10 +7,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/operator.h"
 #include "base/regular_file.h"
+#include "convert/record_text.h"
 
 namespace quorvane {
 
@@ -18,8 +20,6 @@ inline constexpr std::size_t MaxListFileSize = 768000;
 inline constexpr std::size_t MaxBarcodeCount = 2000;
 inline constexpr std::size_t BarcodeKeySize = 13;
 inline constexpr std::size_t TitleTableSize = 16;
-// The lookup image keeps at most this many bytes of a record text.
-inline constexpr std::size_t MaxRecordTextLength = 200;
 
 // A barcode's bytes filled up to 13 with 0xFF.
 using BarcodeKey = std::array<std::uint8_t, BarcodeKeySize>;
@@ -28,8 +28,13 @@ using BarcodeKey = std::array<std::uint8_t, BarcodeKeySize>;
 // (line 1 is the title line; skipped lines are not counted). The record text is cut at
 // MaxRecordTextLength bytes, all that the lookup image keeps of it.
 struct BarcodeEntry {
+  // An empty entry; its record's unused bytes are left unwritten, not zeroed.
+  BarcodeEntry() noexcept {}  // NOLINT(modernize-use-equals-default)
+  BarcodeEntry(const BarcodeKey& barcode, RecordText text, int counted_line)
+      : key(barcode), record_text(std::move(text)), line(counted_line) {}
+
   BarcodeKey key{};
-  std::string record_text;
+  RecordText record_text;
   int line = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "convert/key_order.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quorvane {
 namespace {
@@ -15,14 +16,24 @@ struct SortKey {
   }
 };
 
-SortKey MakeSortKey(const BarcodeKey& key, std::uint32_t position) {
-  std::uint64_t high = 0;
-  for (std::size_t i = 0; i < 8; ++i) high = high << 8 | key[i];
-  std::uint64_t low = 0;
-  for (std::size_t i = 8; i < BarcodeKeySize; ++i) low = low << 8 | key[i];
-  return {high, low << 24 | position};
+// The first `N` bytes at `at` as one big-endian number.
+template <std::size_t N>
+std::uint64_t BigEndian(const std::uint8_t* at) {
+#if defined(__GNUC__) || defined(__clang__)
+  // One load and a byte swap; a loop of shifts is not turned into that by every compiler.
+  std::uint64_t value = 0;
+  std::memcpy(&value, at, N);
+  return __builtin_bswap64(value) >> (64 - 8 * N);
+#else
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < N; ++i) value = value << 8 | at[i];
+  return value;
+#endif
 }
 
+SortKey MakeSortKey(const BarcodeKey& key, std::uint32_t position) {
+  return {BigEndian<8>(key.data()), BigEndian<BarcodeKeySize - 8>(key.data() + 8) << 24 | position};
+}
 }  // namespace
 
 std::vector<std::uint32_t> OrderByKey(const BarcodeList& entries) {

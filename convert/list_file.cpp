@@ -77,8 +77,10 @@ std::optional<BarcodeList> ReadBarcodeList(const std::string& path,
 
   // The whole list fits in memory; what is read is bounded by the limit even if the file grows.
   const auto size = static_cast<std::size_t>(list.size);
-  std::string bytes(size, '\0');
-  const std::size_t read = std::fread(bytes.data(), 1, size, list.file.get());
+  // Not zeroed first: every byte is read over, and a short read is refused below.
+  const auto buffer = std::make_unique_for_overwrite<char[]>(size);
+  const std::size_t read = std::fread(buffer.get(), 1, size, list.file.get());
+  const std::string_view bytes(buffer.get(), read);
   if (std::ferror(list.file.get()) || read != size) {
     if (list.size > MaxListFileSize) return too_large(list.size);
     op.AppendLog(messages::SizeIs(static_cast<long long>(list.size)));
@@ -87,11 +89,13 @@ std::optional<BarcodeList> ReadBarcodeList(const std::string& path,
     return std::nullopt;
   }
   const TextForm form = FormOf(bytes);
+  // A list without a byte-order mark is read where it lies; a converted one lives in `converted`.
   std::string converted;
+  std::string_view text = bytes;
   if (form != TextForm::kPlain) {
-    ConvertedList text = ConvertToCodePage(bytes, form);
-    if (text.unmappable) {
-      const UnmappableCharacter& at = *text.unmappable;
+    ConvertedList converted_list = ConvertToCodePage(bytes, form);
+    if (converted_list.unmappable) {
+      const UnmappableCharacter& at = *converted_list.unmappable;
       op.AppendLog(messages::CharacterNotInCodePage(at.line, at.column, at.code, CodePageName()));
       why.kind = ListRejection::Kind::kUnmappable;
       why.line = at.line;
@@ -100,14 +104,12 @@ std::optional<BarcodeList> ReadBarcodeList(const std::string& path,
       return std::nullopt;
     }
     op.AppendLog(messages::ListConverted(FormName(form), CodePageName()));
-    converted = std::move(text.text);
-  } else {
-    converted = bytes;
+    converted = std::move(converted_list.text);
+    text = converted;
   }
-  if (converted.size() > MaxListFileSize)
-    return too_large(static_cast<long long>(converted.size()));
-  op.AppendLog(messages::SizeIs(static_cast<long long>(converted.size())));
-  auto entries = ParseBarcodeList(converted, require_13_digits, op, FindDuplicateBarcodes, &why);
+  if (text.size() > MaxListFileSize) return too_large(static_cast<long long>(text.size()));
+  op.AppendLog(messages::SizeIs(static_cast<long long>(text.size())));
+  auto entries = ParseBarcodeList(text, require_13_digits, op, FindDuplicateBarcodes, &why);
   if (!entries) {
     if (const auto hint = FormHint(bytes)) why.hint = *hint;
   }

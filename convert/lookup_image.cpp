@@ -61,10 +61,12 @@ void SortBarcodeEntries(BarcodeList& entries) {
   }
 }
 
-void BuildLookupImage(BarcodeList& entries, LookupImage& image) {
-  SortBarcodeEntries(entries);
+void BuildLookupImage(const BarcodeList& list, LookupImage& image) {
+  // The entries are taken in key order where they lie; moving the records would cost more.
+  const std::vector<std::uint32_t> order = OrderByKey(list);
+  const auto sorted = [&](std::size_t k) -> const BarcodeEntry& { return list[order[k]]; };
   std::uint8_t* const out = image.bytes().data();
-  const std::size_t n = entries.size();
+  const std::size_t n = list.size();
   const std::size_t q = n / GroupSlotCount;
   const std::size_t r = n % GroupSlotCount;
   out[ImageHeaderSize + GroupSizeOffset] = static_cast<std::uint8_t>(q + (r != 0 ? 1 : 0));
@@ -73,11 +75,11 @@ void BuildLookupImage(BarcodeList& entries, LookupImage& image) {
   std::size_t record_cursor = entry_cursor + IndexEntrySize * n;
   std::size_t next = 0;
   for (std::size_t g = 0; g < n && g < GroupSlotCount; ++g) {
-    PutIndexEntry(out + ImageHeaderSize + GroupIndexOffset + IndexEntrySize * g, entries[next].key,
+    PutIndexEntry(out + ImageHeaderSize + GroupIndexOffset + IndexEntrySize * g, sorted(next).key,
                   entry_cursor);
     const std::size_t members = q + (g < r ? 1 : 0);
     for (std::size_t k = 0; k < members; ++k, ++next) {
-      const BarcodeEntry& entry = entries[next];
+      const BarcodeEntry& entry = sorted(next);
       PutIndexEntry(out + entry_cursor, entry.key, record_cursor);
       entry_cursor += IndexEntrySize;
       const std::size_t length = std::min(entry.record_text.size(), MaxRecordLength);

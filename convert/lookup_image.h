@@ -71,8 +71,9 @@ class LookupImage {
 // Sorts by key in unsigned byte order; records move with their keys, equal keys keep their order.
 void SortBarcodeEntries(BarcodeList& entries);
 
-// Sorts `entries` and writes the image into `image`, which must be all 0xFF. The list holds at
-// most MaxBarcodeCount entries with pairwise different keys, as ReadBarcodeList leaves it.
-void BuildLookupImage(BarcodeList& entries, LookupImage& image);
+// Writes the image of `entries`, in key order, into `image`, which must be all 0xFF; the list
+// itself stays in its order. It holds at most MaxBarcodeCount entries with pairwise different
+// keys, as ReadBarcodeList leaves it.
+void BuildLookupImage(const BarcodeList& entries, LookupImage& image);
 
 }  // namespace quorvane

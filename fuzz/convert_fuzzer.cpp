@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static auto image = std::make_unique<LookupImage>();
   image->Clear();
   BuildLookupImage(*entries, *image);
+  SortBarcodeEntries(*entries);  // in the image's order
   const auto decoded = DecodeLookupImage(image->Built());
   Check(decoded.ok() && decoded.value().Intact());
   const DecodedRegion& region = decoded.value().region;

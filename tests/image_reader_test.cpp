@@ -22,6 +22,7 @@ Built Build(std::string_view list) {
   EXPECT_TRUE(parsed.entries) << (parsed.log.empty() ? "" : parsed.log.back());
   if (!parsed.entries) return built;
   built.entries = *parsed.entries;
+  SortBarcodeEntries(built.entries);
   BuildLookupImage(built.entries, *built.image);
   const auto span = built.image->Built();
   built.bytes.assign(span.begin(), span.end());

@@ -34,6 +34,7 @@ BarcodeList BuildFrom(std::string_view list, LookupImage& image) {
   EXPECT_TRUE(parsed.entries);
   BarcodeList entries = *parsed.entries;
   BuildLookupImage(entries, image);
+  SortBarcodeEntries(entries);  // in the image's order
   return entries;
 }
 

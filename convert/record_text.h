@@ -1,0 +1,74 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace quorvane {
+
+// The lookup image keeps at most this many bytes of a record text.
+inline constexpr std::size_t MaxRecordTextLength = 200;
+
+// A record's text, held in place: at most MaxRecordTextLength bytes, all the image keeps of it.
+// A list of 2000 records so needs no allocation per record. Longer text is cut when stored.
+class RecordText {
+ public:
+  // Leaves the bytes unwritten: only the first size() are ever read.
+  RecordText() noexcept {}                             // NOLINT(modernize-use-equals-default)
+  RecordText(std::string_view text) { Append(text); }  // NOLINT(google-explicit-constructor)
+  RecordText(const char* text) : RecordText(std::string_view(text)) {}         // NOLINT
+  RecordText(const std::string& text) : RecordText(std::string_view(text)) {}  // NOLINT
+
+  // Copies only the bytes in use: most records are far shorter than the room they have.
+  RecordText(const RecordText& other) noexcept : size_(other.size_) {
+    std::memcpy(bytes_, other.bytes_, size_);
+  }
+  RecordText& operator=(const RecordText& other) noexcept {
+    size_ = other.size_;
+    std::memmove(bytes_, other.bytes_, size_);
+    return *this;
+  }
+  ~RecordText() = default;
+
+  // Adds as much of `part` as still fits.
+  void Append(std::string_view part) {
+    const std::size_t n = std::min(part.size(), MaxRecordTextLength - size_);
+    std::memcpy(bytes_ + size_, part.data(), n);
+    size_ = static_cast<std::uint8_t>(size_ + n);
+  }
+  // For a writer that fills the bytes itself: the whole room, then how much of it is in use.
+  char* buffer() { return bytes_; }
+  void resize(std::size_t size) {
+    size_ = static_cast<std::uint8_t>(std::min(size, MaxRecordTextLength));
+  }
+
+  bool full() const { return size_ == MaxRecordTextLength; }
+  std::size_t room() const { return MaxRecordTextLength - size_; }
+
+  const char* data() const { return bytes_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::string_view view() const { return {bytes_, size_}; }
+  operator std::string_view() const { return view(); }  // NOLINT(google-explicit-constructor)
+  operator std::string() const { return std::string(view()); }  // NOLINT
+  std::string substr(std::size_t pos, std::size_t count = std::string_view::npos) const {
+    return std::string(view().substr(pos, count));
+  }
+
+  friend bool operator==(const RecordText& a, std::string_view b) { return a.view() == b; }
+  friend std::ostream& operator<<(std::ostream& out, const RecordText& text) {
+    return out << text.view();
+  }
+
+ private:
+  std::uint8_t size_ = 0;
+  char bytes_[MaxRecordTextLength];
+};
+
+static_assert(MaxRecordTextLength <= 255, "the length is kept in one byte");
+
+}  // namespace quorvane
