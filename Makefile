@@ -6,14 +6,14 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 FUZZ_SECONDS ?= 60
 
 # Debian packages the build, the tests, the benchmarks and the fuzzer need.
-PACKAGES := cmake ninja-build g++ pkgconf clang libclang-rt-14-dev clang-format \
+PACKAGES := cmake ninja-build g++ pkgconf clang libclang-rt-14-dev clang-format clang-tidy \
             libgtest-dev libgmock-dev libbenchmark-dev libhidapi-dev nlohmann-json3-dev libcli11-dev \
             qt6-base-dev qt6-l10n-tools libgl-dev fonts-liberation2 fonts-wqy-microhei
 
 EXAMPLE := examples/barcodes.txt
 CLI := build/bin/quorvane-cli
 
-.PHONY: all deps build test run gui screenshot sanitize tsan fuzz rig bench format format-check clean rig-windows \
+.PHONY: all deps build test run gui screenshot sanitize tsan fuzz rig bench format format-check clean rig-windows tidy \
         package package-test windows windows-gui translations
 
 all: build
@@ -67,6 +67,12 @@ screenshot: deps build
 	  xvfb xauth xdotool imagemagick >/dev/null
 	packaging/screenshot.sh
 	packaging/station-screenshot.sh
+
+# clang-tidy with the checked-in .clang-tidy over the core libraries; any finding fails.
+TIDY_SOURCES := $(sort $(wildcard base/*.cpp convert/*.cpp device/*.cpp workflows/*.cpp sim/*.cpp))
+tidy: deps
+	cmake --preset dev >/dev/null
+	run-clang-tidy -quiet -p build -j $$(nproc) $(TIDY_SOURCES)
 
 sanitize: deps
 	cmake --preset sanitize

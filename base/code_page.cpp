@@ -17,11 +17,16 @@ namespace {
 // `text` from one encoding into another with iconv, all of it or nothing; `failed_at`, when
 // given, is where it stopped (0 when the conversion is not to be had). `growth`: the most bytes
 // a byte of `text` may become.
+// What iconv_open returns when it cannot convert between the two codes.
+iconv_t IconvFailed() {
+  return reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr): iconv's own value
+}
+
 std::optional<std::string> ConvertWhole(const char* to_code, const char* from_code,
                                         std::string_view text, std::size_t growth,
                                         std::size_t* failed_at) {
   iconv_t convert = iconv_open(to_code, from_code);
-  if (convert == reinterpret_cast<iconv_t>(-1)) {
+  if (convert == IconvFailed()) {
     if (failed_at != nullptr) *failed_at = 0;
     return std::nullopt;
   }
@@ -92,7 +97,7 @@ std::string Utf8ToCodePage(std::string_view text) {
   return out;
 #else
   iconv_t convert = iconv_open("GBK", "UTF-8");
-  if (convert == reinterpret_cast<iconv_t>(-1)) return std::string(text);
+  if (convert == IconvFailed()) return std::string(text);
   std::string in(text);
   std::string out(in.size() * 2 + 4, '\0');
   char* from = in.data();

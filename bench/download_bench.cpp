@@ -9,9 +9,9 @@
 
 #include "base/silent_operator.h"
 #include "convert/lookup_image.h"
-#include "sim/patterned_image.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_bus.h"
+#include "tests/patterned_image.h"
 #include "workflows/app_state.h"
 #include "workflows/download.h"
 #include "workflows/read_back.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/silent_operator.h"
-#include "sim/patterned_image.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_bus.h"
+#include "tests/patterned_image.h"
 #include "workflows/station.h"
 
 namespace quorvane {

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "base/operator.h"
@@ -30,8 +29,8 @@ using BarcodeKey = std::array<std::uint8_t, BarcodeKeySize>;
 struct BarcodeEntry {
   // An empty entry; its record's unused bytes are left unwritten, not zeroed.
   BarcodeEntry() noexcept {}  // NOLINT(modernize-use-equals-default)
-  BarcodeEntry(const BarcodeKey& barcode, RecordText text, int counted_line)
-      : key(barcode), record_text(std::move(text)), line(counted_line) {}
+  BarcodeEntry(const BarcodeKey& barcode, const RecordText& text, int counted_line)
+      : key(barcode), record_text(text), line(counted_line) {}
 
   BarcodeKey key{};
   RecordText record_text;

@@ -28,8 +28,9 @@ class RecordText {
     std::memcpy(bytes_, other.bytes_, size_);
   }
   RecordText& operator=(const RecordText& other) noexcept {
+    if (this == &other) return *this;
     size_ = other.size_;
-    std::memmove(bytes_, other.bytes_, size_);
+    std::memcpy(bytes_, other.bytes_, size_);
     return *this;
   }
   ~RecordText() = default;

@@ -87,7 +87,7 @@ class BoundedWriter {
     HidDevice* device = nullptr;
   };
 
-  static void Run(std::shared_ptr<Shared> shared) {
+  static void Run(const std::shared_ptr<Shared>& shared) {
     Shared& s = *shared;
     const auto asked = [&] {
       const int phase = s.phase.load(std::memory_order_acquire);

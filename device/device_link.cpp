@@ -31,10 +31,10 @@ DeviceCaps CapsFromDescriptor(std::span<const std::uint8_t> descriptor, std::uin
                               std::uint16_t usage) {
 #ifdef _WIN32
   // Each collection is a handle of its own: what it reads is the collection's own.
-  const DeviceCaps fallback{ReportSize, ReportSize, {}, false};
+  DeviceCaps fallback{ReportSize, ReportSize, {}, false};
 #else
   // One node carries every collection: answers are told apart by their report ID.
-  const DeviceCaps fallback{ReportSize, ReportSize, {ReportId}, false};
+  DeviceCaps fallback{ReportSize, ReportSize, {ReportId}, false};
 #endif
   const auto collections = ParseReportDescriptor(descriptor);
   if (!collections) return fallback;

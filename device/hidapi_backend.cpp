@@ -47,7 +47,8 @@ std::string Utf8(const wchar_t* text) {
   std::string out;
   if (text == nullptr) return out;
   for (; *text != L'\0'; ++text) {
-    auto code = static_cast<std::uint32_t>(*text);
+    // A wide character holds a code point or a UTF-16 unit, never a negative number.
+    auto code = static_cast<std::uint32_t>(*text);  // NOLINT(bugprone-signed-char-misuse)
     if (code >= 0xD800 && code < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000) {
       code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<std::uint32_t>(text[1]) - 0xDC00);
       ++text;

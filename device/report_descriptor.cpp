@@ -20,7 +20,7 @@ constexpr std::uint8_t kUsage = 0x08;
 constexpr std::uint8_t kLongItem = 0xFE;
 
 // No USB HID report is longer than this; a larger sum means a malformed descriptor.
-constexpr std::uint64_t kMaxReportBits = 8u * 65536u;
+constexpr std::uint64_t kMaxReportBits = std::uint64_t{8} * 65536;
 constexpr std::size_t kMaxPushDepth = 16;
 constexpr std::size_t kMaxCollectionDepth = 32;
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "device/frames.h"
-#include "sim/patterned_image.h"
+#include "tests/patterned_image.h"
 #include "tests/sim_fixture.h"
 #include "tests/workflow_fixture.h"
 #include "workflows/download.h"
