@@ -10,6 +10,7 @@
 #include "cli/console_operator.h"
 #include "cli/device_choice.h"
 #include "cli/job_record.h"
+#include "cli/list_job.h"
 #include "cli/list_options.h"
 #include "cli/rejection_text.h"
 #include "cli/station_command.h"
@@ -70,28 +71,16 @@ void PrintEraseHelp(std::FILE* to) {
 namespace {
 
 Outcome RunLoad(ListOptions& options, Console& console) {
-  if (!TakeList(options, console.err, kJson | kRecord | kDevice, "load")) {
-    return Outcome::kUsage;
+  if (const auto opened = OpenListJob(options, console, "load", StationTask::kLoad)) {
+    return *opened;
   }
-  if (!DevicesFit(options.device, console.err, "load")) return Outcome::kUsage;
-  if (options.device.Several()) {
-    return RunStationCommand({"load", StationTask::kLoad, options.list, !options.any_length,
-                              options.json, options.record, options.device},
-                             console);
-  }
-  DeviceJob job(console, !options.any_length);
+  ListJob job(console, options, "load");
   job.state.skip_same = options.device.skip_same;
-  JobRecord record(options.record, "load", options.list);
-  if (const auto refused =
-          StartDeviceJob(job, record, options.device, {options.list}, console.err)) {
-    return *refused;
-  }
+  if (const auto refused = job.Start()) return *refused;
   AppState& state = job.state;
-  ConsoleOperator console_op(console.out, JobStyle(console.out), options.list);
-  SilentOperator silent;
-  silent.path = options.list;
-  KeepingOperator op(options.json ? static_cast<Operator&>(silent) : console_op);
-  console_op.SetTotal([&state] { return std::uint64_t{state.image->DataLength()}; });
+  ConsoleOperator& console_op = job.console;
+  KeepingOperator& op = job.op;
+  JobRecord& record = job.record;
   const bool done = LoadFileWorker(state, op);
   if (!options.json) {
     console_op.SetVerb(state.load_skipped ? "read" : "wrote");
@@ -105,17 +94,10 @@ Outcome RunLoad(ListOptions& options, Console& console) {
   const nlohmann::json device = DeviceJson(state.link);
   const Outcome recorded = record.Finish(outcome, result, image, device, &op, console.err);
   if (options.json) {
-    nlohmann::json document = {{"command", "load"},
-                               {"result", result},
-                               {"list", JsonName(options.list)},
-                               {"image", image},
-                               {"device", device},
-                               {"skipped", state.load_skipped.load()},
-                               {"lamp", LampName(op.lamp())},
-                               {"log", LogJson(op)},
-                               {"record", record.status()}};
-    document.update(RejectionJson(state.rejection));
-    PrintJson(console, document);
+    nlohmann::json document = {
+        {"command", "load"}, {"result", result}, {"list", JsonName(options.list)},
+        {"image", image},    {"device", device}, {"skipped", state.load_skipped.load()}};
+    job.PrintDocument(console, std::move(document));
   }
   return recorded;
 }

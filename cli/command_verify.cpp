@@ -8,6 +8,7 @@
 #include "cli/console_operator.h"
 #include "cli/device_choice.h"
 #include "cli/job_record.h"
+#include "cli/list_job.h"
 #include "cli/list_options.h"
 #include "cli/rejection_text.h"
 #include "cli/station_command.h"
@@ -65,25 +66,15 @@ nlohmann::json DifferenceJson(const LookupImage& image, const VerifyOutcome& out
 }
 
 Outcome RunVerify(ListOptions& options, Console& console) {
-  if (!TakeList(options, console.err, kJson | kRecord | kDevice, "verify")) return Outcome::kUsage;
-  if (!DevicesFit(options.device, console.err, "verify")) return Outcome::kUsage;
-  if (options.device.Several()) {
-    return RunStationCommand({"verify", StationTask::kVerify, options.list, !options.any_length,
-                              options.json, options.record, options.device},
-                             console);
+  if (const auto opened = OpenListJob(options, console, "verify", StationTask::kVerify)) {
+    return *opened;
   }
-  DeviceJob job(console, !options.any_length);
-  JobRecord record(options.record, "verify", options.list);
-  if (const auto refused =
-          StartDeviceJob(job, record, options.device, {options.list}, console.err)) {
-    return *refused;
-  }
+  ListJob job(console, options, "verify");
+  if (const auto refused = job.Start()) return *refused;
   AppState& state = job.state;
-  ConsoleOperator console_op(console.out, JobStyle(console.out), options.list);
-  SilentOperator silent;
-  silent.path = options.list;
-  KeepingOperator op(options.json ? static_cast<Operator&>(silent) : console_op);
-  console_op.SetTotal([&state] { return std::uint64_t{state.image->DataLength()}; });
+  ConsoleOperator& console_op = job.console;
+  KeepingOperator& op = job.op;
+  JobRecord& record = job.record;
   console_op.SetVerb("read");
   const VerifyOutcome outcome = VerifyFileWorker(state, op);
   const nlohmann::json image = ImageJson(*state.image);
@@ -105,12 +96,8 @@ Outcome RunVerify(ListOptions& options, Console& console) {
                              {"device", device},
                              {"chunks", outcome.chunks},
                              {"differing_chunks", outcome.differing_chunks},
-                             {"first_difference", DifferenceJson(*state.image, outcome)},
-                             {"lamp", LampName(op.lamp())},
-                             {"log", LogJson(op)},
-                             {"record", record.status()}};
-  document.update(RejectionJson(state.rejection));
-  PrintJson(console, document);
+                             {"first_difference", DifferenceJson(*state.image, outcome)}};
+  job.PrintDocument(console, std::move(document));
   return recorded;
 }
 

@@ -1,0 +1,26 @@
+#include "cli/list_job.h"
+
+#include "cli/rejection_text.h"
+#include "cli/station_command.h"
+
+namespace quorvane::cli {
+
+std::optional<Outcome> OpenListJob(ListOptions& options, Console& console, const char* command,
+                                   StationTask task) {
+  if (!TakeList(options, console.err, kJson | kRecord | kDevice, command)) return Outcome::kUsage;
+  if (!DevicesFit(options.device, console.err, command)) return Outcome::kUsage;
+  if (!options.device.Several()) return std::nullopt;
+  return RunStationCommand({command, task, options.list, !options.any_length, options.json,
+                            options.record, options.device},
+                           console);
+}
+
+void ListJob::PrintDocument(Console& io, nlohmann::json document) const {
+  document["lamp"] = LampName(op.lamp());
+  document["log"] = LogJson(op);
+  document["record"] = record.status();
+  document.update(RejectionJson(state.rejection));
+  PrintJson(io, document);
+}
+
+}  // namespace quorvane::cli
