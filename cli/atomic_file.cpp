@@ -1,6 +1,7 @@
 #include "cli/atomic_file.h"
 
 #include "base/append_file.h"
+#include "base/os.h"
 #include "base/regular_file.h"
 
 #include <cerrno>
@@ -11,26 +12,7 @@
 #include <memory>
 #include <system_error>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace quorvane::cli {
-namespace {
-
-bool SyncToDisk(std::FILE* file) {
-  if (std::fflush(file) != 0) return false;
-#ifdef _WIN32
-  return _commit(_fileno(file)) == 0;
-#else
-  return fsync(fileno(file)) == 0;
-#endif
-}
-
-}  // namespace
-
 Status WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
   namespace fs = std::filesystem;
   // One name beside the file, ours alone: what a run that was killed left there is stale, and
@@ -45,7 +27,7 @@ Status WriteFileAtomically(const std::string& path, std::span<const std::uint8_t
   std::unique_ptr<std::FILE, FileCloser> file(raw);
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), raw) == bytes.size();
   const int write_error = errno;
-  const bool synced = written && SyncToDisk(raw);
+  const bool synced = written && os::SyncToDisk(raw);
   // A file that is replaced keeps its permissions.
   std::error_code error;
   const fs::perms mode = fs::status(path, error).permissions();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/os.h"
 #include "cli/command.h"
 #include "cli/console_operator.h"
 #include "cli/device_choice.h"
@@ -186,11 +187,9 @@ Outcome RunDevices(const DevicesOptions& options, Console& console) {
                         {"log", nlohmann::json::array()}});
     return present.empty() ? Outcome::kNoDevice : Outcome::kSuccess;
   }
-  if (unopenable) {
-#ifdef __linux__
+  if (unopenable && os::DeviceAccessByRules()) {
     std::fprintf(console.out, "A device that cannot be opened usually lacks access. %s\n",
                  messages::AccessRuleAdvice().c_str());
-#endif
   }
   if (present.empty()) {
     std::fputs("No barcode device found.\n", console.out);

@@ -7,16 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/os.h"
 #include "cli/command.h"
 #include "workflows/plain_words.h"
-
-#ifdef _WIN32
-#include <io.h>
-#define QUORVANE_ISATTY(fd) _isatty(fd)
-#else
-#include <unistd.h>
-#define QUORVANE_ISATTY(fd) isatty(fd)
-#endif
 
 namespace quorvane::cli {
 
@@ -29,7 +22,7 @@ std::string TimeOfDay() {
 }
 
 bool IsTerminal(std::FILE* out) {
-  return QUORVANE_ISATTY(fileno(out)) != 0;
+  return os::IsTerminal(out);
 }
 
 ConsoleOperator::Style JobStyle(std::FILE* out) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/os.h"
 #include "base/regular_file.h"
 
 #include "cli/command.h"
@@ -27,11 +28,8 @@ bool FinishOutput(std::string& cause) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef SIGPIPE
-  // A reader that goes away (a pager closed early) must not end a job in the middle of writing
-  // the device's flash: the job finishes, and the lost output is told by the exit status.
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
+  // The job finishes though its reader goes away; the lost output is told by the exit status.
+  quorvane::os::IgnoreBrokenPipe();
   quorvane::cli::CatchInterrupts();
   std::vector<std::string_view> args(argv + 1, argv + argc);
   quorvane::cli::Console console;

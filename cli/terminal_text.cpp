@@ -1,16 +1,9 @@
 #include "cli/terminal_text.h"
 
 #include "base/code_page.h"
+#include "base/os.h"
 
 #include <algorithm>
-
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
 
 namespace quorvane::cli {
 namespace {
@@ -75,29 +68,20 @@ std::string NameForTerminal(std::string_view text) {
 std::string ForTerminal(std::string_view text) {
   const bool line_end = text.ends_with("\r\n");
   if (line_end) text.remove_suffix(2);
-#ifdef _WIN32
-  std::string out = EscapeControls(text, false);  // the console shows the program's code page
-#else
-  bool converted = true;
-  const std::string utf8 = CodePageToUtf8(text, &converted);
-  std::string out = EscapeControls(utf8, !converted);
-#endif
+  std::string out;
+  if (os::TerminalShowsUtf8()) {
+    bool converted = true;
+    const std::string utf8 = CodePageToUtf8(text, &converted);
+    out = EscapeControls(utf8, !converted);
+  } else {
+    out = EscapeControls(text, false);  // the console shows the program's code page
+  }
   if (line_end) out += "\r\n";
   return out;
 }
 
 std::size_t TerminalWidth(std::FILE* out) {
-#ifdef _WIN32
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
-  if (GetConsoleScreenBufferInfo(handle, &info)) {
-    return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
-  }
-#else
-  winsize size{};
-  if (ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-#endif
-  return 80;
+  return os::TerminalColumns(out).value_or(80);
 }
 
 std::string WrapIndented(std::string_view text, std::size_t width, std::string_view indent) {

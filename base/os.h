@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <optional>
+
+// What the programs need of the operating system beyond the C++ library: terminals, signals
+// and writing through to the disk. One file per system carries it (os_posix.cpp,
+// os_windows.cpp); code above base/ has no #ifdef of its own for these.
+namespace quorvane::os {
+
+// Whether `file` is an interactive terminal (or console).
+bool IsTerminal(std::FILE* file);
+
+// How many columns the terminal `file` shows; nothing when it is no terminal or will not say.
+std::optional<std::size_t> TerminalColumns(std::FILE* file);
+
+// Whether the terminal shows UTF-8. A POSIX terminal does; the Windows console shows the
+// program's code page, so text in it goes out unconverted.
+bool TerminalShowsUtf8();
+
+// Whether device access is given by rules the administrator installs (udev on Linux), so that
+// a device that cannot be opened is worth a word about them.
+bool DeviceAccessByRules();
+
+// Flushes `file` and waits until the system has its bytes on the disk.
+bool SyncToDisk(std::FILE* file);
+
+// The stop signals a job listens for: SIGINT, SIGTERM and SIGHUP, or SIGBREAK on Windows.
+// `handler` is installed for each so that a transfer under way finishes (SA_RESTART).
+using SignalHandler = void (*)(int);
+void CatchStopSignals(SignalHandler handler);
+
+// Installs `handler` again from within itself where the system resets it on each signal
+// (Windows); elsewhere nothing.
+void CatchAgain(int signal, SignalHandler handler);
+
+// Ends the process as if `signal` had not been caught, so that the parent sees what ended it.
+[[noreturn]] void EndBySignal(int signal);
+
+// A reader that goes away (a pager closed early) must not end a job in the middle of writing
+// the device's flash: writes to a closed pipe fail instead of ending the process.
+void IgnoreBrokenPipe();
+
+}  // namespace quorvane::os

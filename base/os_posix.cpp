@@ -1,0 +1,57 @@
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "base/os.h"
+
+namespace quorvane::os {
+
+bool IsTerminal(std::FILE* file) {
+  return isatty(fileno(file)) != 0;
+}
+
+std::optional<std::size_t> TerminalColumns(std::FILE* file) {
+  winsize size{};
+  if (ioctl(fileno(file), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return std::nullopt;
+}
+
+bool TerminalShowsUtf8() {
+  return true;
+}
+
+bool DeviceAccessByRules() {
+#ifdef __linux__
+  return true;
+#else
+  return false;
+#endif
+}
+
+bool SyncToDisk(std::FILE* file) {
+  return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+}
+
+void CatchStopSignals(SignalHandler handler) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;  // a transfer under way finishes; the job stops after it
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+void CatchAgain(int, SignalHandler) {}
+
+void EndBySignal(int signal) {
+  std::signal(signal, SIG_DFL);
+  raise(signal);
+  _exit(128 + signal);
+}
+
+void IgnoreBrokenPipe() {
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace quorvane::os

@@ -1,0 +1,52 @@
+#include <io.h>
+#include <windows.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "base/os.h"
+
+namespace quorvane::os {
+
+bool IsTerminal(std::FILE* file) {
+  return _isatty(_fileno(file)) != 0;
+}
+
+std::optional<std::size_t> TerminalColumns(std::FILE* file) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (GetConsoleScreenBufferInfo(handle, &info)) {
+    return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+  }
+  return std::nullopt;
+}
+
+bool TerminalShowsUtf8() {
+  return false;
+}
+
+bool DeviceAccessByRules() {
+  return false;
+}
+
+bool SyncToDisk(std::FILE* file) {
+  return std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
+}
+
+void CatchStopSignals(SignalHandler handler) {
+  std::signal(SIGINT, handler);
+  std::signal(SIGTERM, handler);
+  std::signal(SIGBREAK, handler);
+}
+
+void CatchAgain(int signal, SignalHandler handler) {
+  std::signal(signal, handler);  // the handler is reset on each signal there
+}
+
+void EndBySignal(int signal) {
+  std::_Exit(128 + signal);
+}
+
+void IgnoreBrokenPipe() {}
+
+}  // namespace quorvane::os
