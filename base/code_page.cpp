@@ -49,18 +49,14 @@ std::optional<std::string> ConvertWhole(const char* to_code, const char* from_co
 }  // namespace
 #endif
 
-std::string CodePageToUtf8(std::string_view text, bool* converted) {
-  if (converted != nullptr) *converted = true;
+Result<std::string> CodePageToUtf8Exactly(std::string_view text) {
   const bool ascii = std::all_of(text.begin(), text.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii) return std::string(text);
 #ifdef _WIN32
   const int length = static_cast<int>(text.size());
   const int wide_length = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
-  if (wide_length <= 0) {
-    if (converted != nullptr) *converted = false;
-    return std::string(text);
-  }
+  if (wide_length <= 0) return Error{"not text in the code page"};
   std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
   MultiByteToWideChar(CP_ACP, 0, text.data(), length, wide.data(), wide_length);
   const int out_length =
@@ -71,12 +67,14 @@ std::string CodePageToUtf8(std::string_view text, bool* converted) {
   return out;
 #else
   auto out = ConvertWhole("UTF-8", "GBK", text, 3, nullptr);
-  if (!out) {
-    if (converted != nullptr) *converted = false;
-    return std::string(text);
-  }
-  return *out;
+  if (!out) return Error{"not text in the code page"};
+  return *std::move(out);
 #endif
+}
+
+std::string CodePageToUtf8(std::string_view text) {
+  Result<std::string> converted = CodePageToUtf8Exactly(text);
+  return converted ? std::move(converted).value() : std::string(text);
 }
 
 std::string Utf8ToCodePage(std::string_view text) {

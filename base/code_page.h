@@ -5,12 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace quorvane {
 
 // The program's texts are 8-bit in its code page (GBK, where the device's tools come from).
-// Converts such a text to UTF-8; a text that does not convert is returned as it is, and
-// `converted`, when given, is set to false.
-std::string CodePageToUtf8(std::string_view text, bool* converted = nullptr);
+// Converts such a text to UTF-8, or says that it is not text in the code page.
+Result<std::string> CodePageToUtf8Exactly(std::string_view text);
+// The same, but a text that does not convert is returned as it is.
+std::string CodePageToUtf8(std::string_view text);
 
 // The other way: a UTF-8 text (a name the system or a device told) in the program's code page,
 // for a log entry. A character the code page cannot hold becomes '?'; bytes that are not UTF-8

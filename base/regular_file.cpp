@@ -45,7 +45,7 @@ std::string SystemText(int error) {
   return std::generic_category().message(error);
 }
 
-std::variant<OpenedFile, OpenFailure> OpenRegularFile(const std::string& path) {
+Result<OpenedFile, OpenFailure> OpenRegularFile(const std::string& path) {
 #ifdef _WIN32
   int fd = -1;
   if (_sopen_s(&fd, path.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYRW, 0) != 0) {

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <variant>
 
 #include "base/result.h"
 
@@ -40,7 +39,7 @@ struct OpenFailure {
 // Opens `path` for reading without blocking (a FIFO or a device never stalls the open) and
 // takes it only when it is a regular file. On Windows the file is opened without sharing:
 // while another program holds it open, it is not read.
-std::variant<OpenedFile, OpenFailure> OpenRegularFile(const std::string& path);
+Result<OpenedFile, OpenFailure> OpenRegularFile(const std::string& path);
 
 // "/x is a directory, not a file", "/x: No such file or directory", ... for tools' messages.
 std::string DescribeOpenFailure(const std::string& path, const OpenFailure& failure);

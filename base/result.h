@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -11,39 +12,48 @@ struct Error {
   std::string message;
 };
 
-// A value or the reason there is none. Failures travel as values; nothing here throws.
-template <class T>
+// A value, or the typed reason there is none. `E` is `Error` (words) unless the caller needs to
+// tell failures apart (`OpenFailure`, `cli::Outcome`); failures travel as values and nothing
+// here throws. `Result<void, E>` carries nothing on success: `Status` is `Result<void>`.
+template <class T, class E = Error>
 class [[nodiscard]] Result {
- public:
-  Result(T value) : state_(std::move(value)) {}      // NOLINT(google-explicit-constructor)
-  Result(Error error) : state_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
+  static_assert(!std::is_same_v<T, E>, "a value and its error must differ in type");
 
-  bool ok() const { return std::holds_alternative<T>(state_); }
+ public:
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
+  Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
+
+  bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
 
-  T& value() & { return std::get<T>(state_); }
-  const T& value() const& { return std::get<T>(state_); }
-  T&& value() && { return std::get<T>(std::move(state_)); }
-  const Error& error() const { return std::get<Error>(state_); }
+  T& value() & { return std::get<0>(state_); }
+  const T& value() const& { return std::get<0>(state_); }
+  T&& value() && { return std::get<0>(std::move(state_)); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  const E& error() const { return std::get<1>(state_); }
 
  private:
-  std::variant<T, Error> state_;
+  std::variant<T, E> state_;
 };
 
-// Success or the reason for failure, where success carries nothing.
-class [[nodiscard]] Status {
+template <class E>
+class [[nodiscard]] Result<void, E> {
  public:
-  Status() = default;
-  Status(Error error) : error_(std::move(error)), failed_(true) {}  // NOLINT
+  Result() = default;
+  Result(E error) : error_(std::move(error)), failed_(true) {}  // NOLINT
 
-  static Status Ok() { return {}; }
+  static Result Ok() { return {}; }
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
-  const Error& error() const { return error_; }
+  const E& error() const { return error_; }
 
  private:
-  Error error_;
+  E error_{};
   bool failed_ = false;
 };
+
+// Success, or the reason for failure in words.
+using Status = Result<void>;
 
 }  // namespace quorvane

@@ -76,11 +76,9 @@ Result<std::string> ResolveOutputFile(const std::string& output, const std::stri
 
 Result<std::string> ReadWholeFile(const std::string& path, std::size_t limit) {
   auto opened = OpenRegularFile(path);
-  if (const auto* failure = std::get_if<OpenFailure>(&opened)) {
-    return Error{DescribeOpenFailure(path, *failure)};
-  }
-  const FilePtr file = std::move(std::get<OpenedFile>(opened).file);
-  if (std::get<OpenedFile>(opened).size > limit) {
+  if (!opened) return Error{DescribeOpenFailure(path, opened.error())};
+  const FilePtr file = std::move(opened->file);
+  if (opened->size > limit) {
     return Error{path + " is larger than " + std::to_string(limit) + " bytes"};
   }
   std::string content;

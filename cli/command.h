@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -87,6 +89,10 @@ void PrintExitCodes(std::FILE* to);
 
 // After a usage error told on `err`: where to read more, in one line.
 void TryHelp(std::FILE* err, std::string_view command);
+
+// A step before a command's work: the command goes on (ok), or it has ended with the outcome
+// the error holds (refused, or done in another way, as by the station for several devices).
+using GoOn = Result<void, Outcome>;
 
 // The HID services of `console`, or the system's, kept in `own` for the command's run.
 HidBackend& BackendOf(Console& console, std::optional<HidapiBackend>& own);

@@ -41,13 +41,12 @@ Outcome RunBuild(ListOptions& options, Console& console) {
   }
   ConsoleOperator op(console.out);
   const std::atomic<bool> require_13_digits = !options.any_length;
-  FileProblem problem = FileProblem::kNone;
   ListRejection rejection;
   const auto image = std::make_unique<LookupImage>();
-  if (ConvertList(options.list, require_13_digits, op, *image, &problem, &rejection) ==
+  if (ConvertList(options.list, require_13_digits, op, *image, &rejection) ==
       ConversionResult::kRejected) {
     TellRejection(console.out, rejection);
-    return ListRefusal(problem);
+    return ListRefusal(rejection.file_problem);
   }
 
   const auto built = image->Built();

@@ -36,10 +36,9 @@ Outcome RunCheck(ListOptions& options, Console& console) {
   SilentOperator silent;
   KeepingOperator op(options.json ? static_cast<Operator&>(silent) : console_op);
   const std::atomic<bool> require_13_digits = !options.any_length;
-  FileProblem problem = FileProblem::kNone;
   ListRejection rejection;
-  const auto entries = ReadBarcodeList(options.list, require_13_digits, op, &problem, &rejection);
-  const Outcome outcome = entries ? Outcome::kSuccess : ListRefusal(problem);
+  const auto entries = ReadBarcodeList(options.list, require_13_digits, op, &rejection);
+  const Outcome outcome = entries ? Outcome::kSuccess : ListRefusal(rejection.file_problem);
   if (options.json) {
     nlohmann::json document = {
         {"command", "check"},

@@ -71,12 +71,12 @@ void PrintEraseHelp(std::FILE* to) {
 namespace {
 
 Outcome RunLoad(ListOptions& options, Console& console) {
-  if (const auto opened = OpenListJob(options, console, "load", StationTask::kLoad)) {
-    return *opened;
+  if (const GoOn opened = OpenListJob(options, console, "load", StationTask::kLoad); !opened) {
+    return opened.error();
   }
   ListJob job(console, options, "load");
   job.state.skip_same = options.device.skip_same;
-  if (const auto refused = job.Start()) return *refused;
+  if (const GoOn started = job.Start(); !started) return started.error();
   AppState& state = job.state;
   ConsoleOperator& console_op = job.console;
   KeepingOperator& op = job.op;
@@ -128,8 +128,8 @@ Outcome RunErase(const EraseOptions& options, Console& console) {
   }
   DeviceJob job(console);
   JobRecord record(options.record, "erase");
-  if (const auto refused = StartDeviceJob(job, record, options.device, {}, console.err)) {
-    return *refused;
+  if (const GoOn started = StartDeviceJob(job, record, options.device, {}, console.err); !started) {
+    return started.error();
   }
   ConsoleOperator console_op(console.out, JobStyle(console.out));
   SilentOperator silent;

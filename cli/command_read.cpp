@@ -77,8 +77,9 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
 
   DeviceJob job(console);
   JobRecord no_record("", "read");
-  if (const auto refused = StartDeviceJob(job, no_record, options.device, {}, console.err)) {
-    return *refused;
+  if (const GoOn started = StartDeviceJob(job, no_record, options.device, {}, console.err);
+      !started) {
+    return started.error();
   }
   AppState& state = job.state;
   ConsoleOperator console_op(console.out, JobStyle(console.out));

@@ -66,11 +66,11 @@ nlohmann::json DifferenceJson(const LookupImage& image, const VerifyOutcome& out
 }
 
 Outcome RunVerify(ListOptions& options, Console& console) {
-  if (const auto opened = OpenListJob(options, console, "verify", StationTask::kVerify)) {
-    return *opened;
+  if (const GoOn opened = OpenListJob(options, console, "verify", StationTask::kVerify); !opened) {
+    return opened.error();
   }
   ListJob job(console, options, "verify");
-  if (const auto refused = job.Start()) return *refused;
+  if (const GoOn started = job.Start(); !started) return started.error();
   AppState& state = job.state;
   ConsoleOperator& console_op = job.console;
   KeepingOperator& op = job.op;

@@ -219,7 +219,7 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
   KeepingOperator converting(list.json ? static_cast<Operator&>(silent) : plain);
   const std::atomic<bool> require_13_digits{!list.any_length};
   ListRejection rejection;
-  if (ConvertList(list.list, require_13_digits, converting, *image, nullptr, &rejection) !=
+  if (ConvertList(list.list, require_13_digits, converting, *image, &rejection) !=
       ConversionResult::kConverted) {
     const char* word = nullptr;
     const Outcome recorded =

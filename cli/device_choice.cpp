@@ -67,9 +67,8 @@ void TellRefusal(const DeviceRefusal& refusal, std::FILE* err) {
   std::fprintf(err, "quorvane-cli: %s", refusal.message.c_str());
 }
 
-std::optional<Outcome> StartDeviceJob(DeviceJob& job, JobRecord& record,
-                                      const DeviceOptions& device,
-                                      const std::vector<std::string>& others, std::FILE* err) {
+GoOn StartDeviceJob(DeviceJob& job, JobRecord& record, const DeviceOptions& device,
+                    const std::vector<std::string>& others, std::FILE* err) {
   if (!TakeQueryPattern(device, job.state.link.query_pattern, err)) return Outcome::kUsage;
   if (const Status target = record.Prepare(others); !target) {
     std::fprintf(err, "quorvane-cli: cannot keep the record: %s\n",
@@ -77,7 +76,7 @@ std::optional<Outcome> StartDeviceJob(DeviceJob& job, JobRecord& record,
     return Outcome::kIoError;
   }
   const auto refused = job.Choose(device.Single());
-  if (!refused) return std::nullopt;
+  if (!refused) return GoOn::Ok();
   TellRefusal(*refused, err);
   std::string message = refused->message;
   if (message.ends_with('\n')) message.pop_back();

@@ -41,10 +41,9 @@ class DeviceJob;
 
 // Before a device job: the record's target checked (refused as an I/O error, with nothing
 // sent to any device), then the device settled (a refusal is told on `err` and recorded).
-// What the command ends with when the job may not start.
-std::optional<Outcome> StartDeviceJob(DeviceJob& job, JobRecord& record,
-                                      const DeviceOptions& device,
-                                      const std::vector<std::string>& others, std::FILE* err);
+// Otherwise the command ends with the outcome told.
+GoOn StartDeviceJob(DeviceJob& job, JobRecord& record, const DeviceOptions& device,
+                    const std::vector<std::string>& others, std::FILE* err);
 
 // What a device job ended with, from whether it was `done`, whether it stopped on request, and
 // how far its first discovery got: a device not reached is told apart from a job that failed

@@ -5,11 +5,10 @@
 
 namespace quorvane::cli {
 
-std::optional<Outcome> OpenListJob(ListOptions& options, Console& console, const char* command,
-                                   StationTask task) {
+GoOn OpenListJob(ListOptions& options, Console& console, const char* command, StationTask task) {
   if (!TakeList(options, console.err, kJson | kRecord | kDevice, command)) return Outcome::kUsage;
   if (!DevicesFit(options.device, console.err, command)) return Outcome::kUsage;
-  if (!options.device.Several()) return std::nullopt;
+  if (!options.device.Several()) return GoOn::Ok();
   return RunStationCommand({command, task, options.list, !options.any_length, options.json,
                             options.record, options.device},
                            console);

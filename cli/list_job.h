@@ -35,10 +35,8 @@ class ListJob {
   }
 
   // Before anything is sent: the record's target checked and the device settled (see
-  // StartDeviceJob). What the command ends with when the job may not go on.
-  std::optional<Outcome> Start() {
-    return StartDeviceJob(job, record, options_.device, {options_.list}, err_);
-  }
+  // StartDeviceJob).
+  GoOn Start() { return StartDeviceJob(job, record, options_.device, {options_.list}, err_); }
 
   // Prints the job's JSON document: the command's own fields in `document`, then the lamp, the
   // log, the record's status and the list's rejection, which every list job tells.
@@ -61,9 +59,8 @@ class ListJob {
 };
 
 // The opening a list job on devices shares: the list and the device options taken, and with
-// several devices the station's run of `task` in the one job's place. Nothing when the job on
-// one device goes on.
-std::optional<Outcome> OpenListJob(ListOptions& options, Console& console, const char* command,
-                                   StationTask task);
+// several devices the station's run of `task` in the one job's place; the job on one device
+// goes on when it is ok.
+GoOn OpenListJob(ListOptions& options, Console& console, const char* command, StationTask task);
 
 }  // namespace quorvane::cli

@@ -135,7 +135,7 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
   if (with_list) {
     std::atomic<bool> require_13_digits{request.require_13_digits};
     ListRejection rejection;
-    if (ConvertList(request.list, require_13_digits, converting, *image, nullptr, &rejection) !=
+    if (ConvertList(request.list, require_13_digits, converting, *image, &rejection) !=
         ConversionResult::kConverted) {
       const char* word = nullptr;
       const Outcome recorded =

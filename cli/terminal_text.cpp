@@ -70,9 +70,8 @@ std::string ForTerminal(std::string_view text) {
   if (line_end) text.remove_suffix(2);
   std::string out;
   if (os::TerminalShowsUtf8()) {
-    bool converted = true;
-    const std::string utf8 = CodePageToUtf8(text, &converted);
-    out = EscapeControls(utf8, !converted);
+    const Result<std::string> utf8 = CodePageToUtf8Exactly(text);
+    out = utf8 ? EscapeControls(utf8.value(), false) : EscapeControls(text, true);
   } else {
     out = EscapeControls(text, false);  // the console shows the program's code page
   }

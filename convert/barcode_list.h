@@ -67,18 +67,19 @@ struct ListRejection {
   long long limit = 0;
   // What the file's form suggests as the cause (see FormHint); empty when nothing.
   std::string hint;
+  // With kUnreadable: what the path named, when it could not be opened as a file.
+  FileProblem file_problem = FileProblem::kNone;
 };
 
 // Opens and reads the list at `path` and checks it, telling every finding to `op`. The size
 // test and "Size is:" come first; the rest is ParseBarcodeList. Returns the entries in file
 // order, or nothing after a rejection that has already been logged. Only a regular file is
-// read; `problem`, when given, tells what the path named when it could not be read, and
-// `rejection` the figures of a rejection. A list that starts with a UTF-8 or UTF-16 byte-order
+// read; `rejection`, when given, gets the figures of a rejection, and for a path that could
+// not be read what it named. A list that starts with a UTF-8 or UTF-16 byte-order
 // mark is converted into the program's code page first, and the log says so; one without is
 // read byte for byte.
 std::optional<BarcodeList> ReadBarcodeList(const std::string& path,
                                            const std::atomic<bool>& require_13_digits, Operator& op,
-                                           FileProblem* problem = nullptr,
                                            ListRejection* rejection = nullptr);
 
 // The first pair of entries with equal keys: the smallest first index, then the smallest

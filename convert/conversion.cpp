@@ -6,9 +6,8 @@
 namespace quorvane {
 
 ConversionResult ConvertList(const std::string& path, const std::atomic<bool>& require_13_digits,
-                             Operator& op, LookupImage& image, FileProblem* problem,
-                             ListRejection* rejection) {
-  auto entries = ReadBarcodeList(path, require_13_digits, op, problem, rejection);
+                             Operator& op, LookupImage& image, ListRejection* rejection) {
+  auto entries = ReadBarcodeList(path, require_13_digits, op, rejection);
   if (!entries) return ConversionResult::kRejected;
   op.AppendLog(messages::kInTransition);
   BuildLookupImage(*entries, image);

@@ -18,10 +18,8 @@ enum class QUORVANE_NODISCARD ConversionResult {
 
 // The conversion step of a load, a verify and `build`: reads and checks the list at `path`,
 // then builds its lookup image into `image`, telling "In transition..." before the build and
-// "Conversion Success!" after it. Where a rejection came from a path that names no readable
-// file, `problem` (when given) says why.
+// "Conversion Success!" after it. `rejection`, when given, gets the figures of a rejection.
 ConversionResult ConvertList(const std::string& path, const std::atomic<bool>& require_13_digits,
-                             Operator& op, LookupImage& image, FileProblem* problem = nullptr,
-                             ListRejection* rejection = nullptr);
+                             Operator& op, LookupImage& image, ListRejection* rejection = nullptr);
 
 }  // namespace quorvane

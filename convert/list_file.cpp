@@ -52,19 +52,18 @@ const char* FormName(TextForm form) {
 
 std::optional<BarcodeList> ReadBarcodeList(const std::string& path,
                                            const std::atomic<bool>& require_13_digits, Operator& op,
-                                           FileProblem* problem, ListRejection* rejection) {
+                                           ListRejection* rejection) {
   ListRejection unused;
   ListRejection& why = rejection != nullptr ? *rejection : unused;
   why = {};
-  if (problem != nullptr) *problem = FileProblem::kNone;
   auto opened = OpenRegularFile(path);
-  if (const auto* failure = std::get_if<OpenFailure>(&opened)) {
-    if (problem != nullptr) *problem = failure->problem;
-    op.AppendLog(RefusalText(*failure));
+  if (!opened) {
+    op.AppendLog(RefusalText(opened.error()));
     why.kind = ListRejection::Kind::kUnreadable;
+    why.file_problem = opened.error().problem;
     return std::nullopt;
   }
-  const OpenedFile& list = std::get<OpenedFile>(opened);
+  const OpenedFile& list = opened.value();
   const auto too_large = [&](long long size) {
     op.AppendLog(messages::kFileTooLarge);
     why.kind = ListRejection::Kind::kTooLarge;

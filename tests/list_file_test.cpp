@@ -77,10 +77,10 @@ TEST(ReadBarcodeList, PathsThatAreNotListFilesAreRefusedInTheirOwnWords) {
   for (const Case& c : cases) {
     RecordingOperator op;
     const std::atomic<bool> require = false;
-    FileProblem problem = FileProblem::kNone;
-    EXPECT_FALSE(ReadBarcodeList(c.path, require, op, &problem)) << c.path;
+    ListRejection rejection;
+    EXPECT_FALSE(ReadBarcodeList(c.path, require, op, &rejection)) << c.path;
     EXPECT_EQ(op.log, std::vector<std::string>{c.text}) << c.path;
-    EXPECT_EQ(problem, c.problem) << c.path;
+    EXPECT_EQ(rejection.file_problem, c.problem) << c.path;
   }
 }
 

@@ -40,7 +40,7 @@ Converted Convert(const std::string& path) {
   Converted c;
   RecordingOperator op;
   const std::atomic<bool> require{true};
-  c.result = ConvertList(path, require, op, *c.image, nullptr, &c.rejection);
+  c.result = ConvertList(path, require, op, *c.image, &c.rejection);
   c.log = op.log;
   return c;
 }

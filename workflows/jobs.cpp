@@ -35,7 +35,7 @@ bool RunJob(DeviceJobGuard& guard, StopRequest& state_stop, Operator& op, Comman
 
 bool Convert(AppState& state, Operator& op) {
   state.list_path.Set(op.ReadPath());
-  return ConvertList(state.list_path.Get(), state.Require13Digits, op, *state.image, nullptr,
+  return ConvertList(state.list_path.Get(), state.Require13Digits, op, *state.image,
                      &state.rejection) == ConversionResult::kConverted;
 }
 

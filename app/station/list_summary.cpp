@@ -34,7 +34,7 @@ ListCheck CheckList(const std::string& path, bool require_13_digits) {
   Keeping keeping(check.log);
   auto image = std::make_unique<LookupImage>();
   const std::atomic<bool> require{require_13_digits};
-  if (ConvertList(path, require, keeping, *image, nullptr, &check.rejection) ==
+  if (ConvertList(path, require, keeping, *image, &check.rejection) ==
       ConversionResult::kConverted) {
     check.image = std::move(image);
   }
