@@ -100,9 +100,4 @@ HidBackend& BackendOf(Console& console, std::optional<HidapiBackend>& own);
 // Parses the words after the program's name and runs the command they name.
 Outcome RunCommandLine(Args args, Console& console);
 
-// Prints what `inspect --flash` tells of a flash dump and looks `lookups` up in it. True when
-// the data region is intact and every barcode was found.
-bool PrintFlashDump(std::FILE* out, const std::string& name, std::span<const std::uint8_t> bytes,
-                    const std::vector<std::string>& lookups);
-
 }  // namespace quorvane::cli

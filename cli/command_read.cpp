@@ -10,7 +10,7 @@
 #include "cli/command.h"
 #include "cli/console_operator.h"
 #include "cli/device_choice.h"
-#include "cli/inspect_json.h"
+#include "cli/inspect_report.h"
 #include "cli/job_record.h"
 #include "cli/list_options.h"
 #include "cli/terminal_text.h"
@@ -122,16 +122,12 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
     }
     return Outcome::kIoError;
   }
-  if (json) {
-    bool intact = false;
-    const nlohmann::json inspected = InspectJson(dump, /*flash=*/true, {}, intact);
-    op.SetLamp(intact ? Lamp::Success : Lamp::Failure);
-    return tell(inspected, intact);
-  }
+  const InspectReport report = Inspect(dump, /*flash=*/true, {});
+  op.SetLamp(report.Ok() ? Lamp::Success : Lamp::Failure);
+  if (json) return tell(InspectJson(report), report.Ok());
   console_op.Finish();
-  const bool intact = PrintFlashDump(console.out, output, dump, {});
-  op.SetLamp(intact ? Lamp::Success : Lamp::Failure);
-  return tell(nullptr, intact);
+  (void)PrintInspectReport(console.out, output, report);
+  return tell(nullptr, report.Ok());
 }
 
 }  // namespace
