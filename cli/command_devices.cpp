@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/hex.h"
 #include "base/os.h"
 #include "cli/command.h"
 #include "cli/console_operator.h"
@@ -139,8 +140,7 @@ Outcome RunDevices(const DevicesOptions& options, Console& console) {
       unopenable = true;
       open_error = backend.LastError(nullptr);
     }
-    char product[8];
-    std::snprintf(product, sizeof product, "0x%04x", static_cast<unsigned>(info.product_id));
+    const std::string product = HexText(info.product_id, 4, HexCase::kLower);
     if (json) {
       listed.push_back({{"path", JsonName(info.path)},
                         {"mode", ModeWord(mode)},

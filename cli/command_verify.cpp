@@ -1,6 +1,8 @@
 // quorvane-cli verify: whether the device holds a barcode list, read back without writing.
 #include <CLI/CLI.hpp>
 
+#include "base/hex.h"
+
 #include <memory>
 
 #include "base/silent_operator.h"
@@ -58,10 +60,8 @@ const char* VerifyResult(const DeviceLink& link, Outcome outcome, const VerifyOu
 
 nlohmann::json DifferenceJson(const LookupImage& image, const VerifyOutcome& outcome) {
   if (!outcome.first_difference) return nullptr;
-  char address[16];
-  std::snprintf(address, sizeof address, "0x%06X",
-                static_cast<unsigned>(image.FlashAddress() + *outcome.first_difference));
-  return {{"flash_address", address},
+  const auto address = static_cast<std::uint32_t>(image.FlashAddress() + *outcome.first_difference);
+  return {{"flash_address", HexText(address, 6)},
           {"where", JsonText(DescribeRegionOffset(image.DataRegion(), *outcome.first_difference))}};
 }
 

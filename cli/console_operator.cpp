@@ -9,6 +9,7 @@
 
 #include "base/os.h"
 #include "cli/command.h"
+#include "cli/job_record.h"
 #include "workflows/plain_words.h"
 
 namespace quorvane::cli {
@@ -56,15 +57,7 @@ void WriteTold(std::FILE* out, std::string_view text) {
 }
 
 const char* LampWords(Lamp lamp) {
-  switch (lamp) {
-    case Lamp::Failure:
-      return "red (failed)";
-    case Lamp::Success:
-      return "green (done)";
-    case Lamp::Busy:
-      break;
-  }
-  return "yellow (busy)";
+  return LampTexts(lamp).words;
 }
 
 void ConsoleOperator::ClearBar() {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/hex.h"
 #include "cli/job_record.h"
 #include "cli/terminal_text.h"
 #include "workflows/workflow_messages.h"
@@ -16,8 +17,7 @@ std::string ListPresent(const std::vector<PresentDevice>& present) {
 }
 
 std::string DeviceLine(const PresentDevice& device) {
-  char product[8];
-  std::snprintf(product, sizeof product, "0x%04x", static_cast<unsigned>(device.info.product_id));
+  const std::string product = HexText(device.info.product_id, 4, HexCase::kLower);
   return NameForTerminal(device.info.path) + "  " + ModeWord(device.mode) + "  " + product + "  " +
          (device.info.serial.empty() ? "no serial"
                                      : "serial " + NameForTerminal(device.info.serial)) +

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 
+#include "base/hex.h"
 #include "cli/console_operator.h"
 #include "cli/job_record.h"
 #include "cli/terminal_text.h"
@@ -11,12 +12,6 @@
 
 namespace quorvane::cli {
 namespace {
-
-std::string Hex32(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-  return text;
-}
 
 const char* Holds(bool ok) {
   return ok ? "holds" : "does not hold";
@@ -172,11 +167,14 @@ nlohmann::json InspectJson(const InspectReport& report) {
     return document;
   }
   if (const auto& header = report.decoded.header) {
-    document["header"] = {
-        {"total_length", header->total_length},        {"length_holds", header->length_ok},
-        {"header_crc", Hex32(header->header_crc)},     {"crc_holds", header->crc_ok},
-        {"computed_crc", Hex32(header->computed_crc)}, {"constants_hold", header->constants_ok},
-        {"trailing_bytes", header->trailing_bytes},    {"flash_base", Hex32(header->flash_base)}};
+    document["header"] = {{"total_length", header->total_length},
+                          {"length_holds", header->length_ok},
+                          {"header_crc", HexText(header->header_crc, 8)},
+                          {"crc_holds", header->crc_ok},
+                          {"computed_crc", HexText(header->computed_crc, 8)},
+                          {"constants_hold", header->constants_ok},
+                          {"trailing_bytes", header->trailing_bytes},
+                          {"flash_base", HexText(header->flash_base, 8)}};
   }
   document["region"] = RegionJson(report.decoded.region);
   document["verdict"] = report.Intact() ? "intact" : "damaged";

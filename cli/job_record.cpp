@@ -5,6 +5,7 @@
 
 #include "base/append_file.h"
 #include "base/code_page.h"
+#include "base/hex.h"
 #include "base/local_time.h"
 #include "base/regular_file.h"
 #include "base/sha256.h"
@@ -78,10 +79,8 @@ const char* ModeWord(DiscoveryResult mode) {
 nlohmann::json ImageJson(const LookupImage& image) {
   if (image.TotalLength() == 0xFFFFFFFF) return nullptr;  // cleared, nothing built
   const auto decoded = DecodeDataRegion(image.DataRegion());
-  char crc[16];
-  std::snprintf(crc, sizeof crc, "0x%08X", static_cast<unsigned>(image.HeaderCrc()));
   return {{"length", image.DataLength()},
-          {"crc", crc},
+          {"crc", HexText(image.HeaderCrc(), 8)},
           {"barcodes", decoded ? decoded.value().entry_table.size() : 0}};
 }
 
@@ -102,16 +101,20 @@ nlohmann::json PresentDeviceJson(const PresentDevice& device) {
           {"port", JsonName(device.info.port)}};
 }
 
-const char* LampName(Lamp lamp) {
+LampText LampTexts(Lamp lamp) {
   switch (lamp) {
     case Lamp::Failure:
-      return "red";
+      return {"red", "red (failed)"};
     case Lamp::Success:
-      return "green";
+      return {"green", "green (done)"};
     case Lamp::Busy:
       break;
   }
-  return "yellow";
+  return {"yellow", "yellow (busy)"};
+}
+
+const char* LampName(Lamp lamp) {
+  return LampTexts(lamp).name;
 }
 
 void PrintJson(Console& console, const nlohmann::json& document) {

@@ -105,7 +105,13 @@ class JobRecord {
 // The local time now with its UTC offset: "2026-12-15T17:31:02.123+01:00".
 std::string NowStampWithOffset();
 
-// "red", "green" or "yellow".
+// The lamp in words, one table for every place that names it: its colour ("red", "green",
+// "yellow", the JSON and record word) and the colour with its meaning ("red (failed)").
+struct LampText {
+  const char* name;
+  const char* words;
+};
+LampText LampTexts(Lamp lamp);
 const char* LampName(Lamp lamp);
 
 // The local time now, as the entries carry it.

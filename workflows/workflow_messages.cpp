@@ -2,37 +2,29 @@
 
 #include <cstdio>
 
+#include "base/hex.h"
+
 namespace quorvane::messages {
-namespace {
-
-std::string Hex(std::uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
-  return text;
-}
-
-}  // namespace
-
 std::string DeviceHoldsList(std::size_t barcodes, std::uint32_t length, std::uint32_t crc) {
   return "The device holds this list: " + std::to_string(barcodes) + " barcodes, " +
-         std::to_string(length) + " bytes, CRC " + Hex(crc, 8) + ".";
+         std::to_string(length) + " bytes, CRC " + HexText(crc, 8) + ".";
 }
 
 std::string AlreadyHoldsList(std::size_t barcodes, std::uint32_t length, std::uint32_t crc) {
   return "The device already holds this list: " + std::to_string(barcodes) + " barcodes, " +
-         std::to_string(length) + " bytes, CRC " + Hex(crc, 8) + ". Nothing was written.";
+         std::to_string(length) + " bytes, CRC " + HexText(crc, 8) + ". Nothing was written.";
 }
 
 std::string DeviceDiffers(std::uint32_t flash_address, const std::string& where,
                           std::size_t differing_chunks, std::size_t chunks) {
   return "The device does not hold this list: the first difference is at flash address " +
-         Hex(flash_address, 6) + ", in " + where + "; " + std::to_string(differing_chunks) +
+         HexText(flash_address, 6) + ", in " + where + "; " + std::to_string(differing_chunks) +
          " of " + std::to_string(chunks) + " chunks differ.";
 }
 
 std::string ReadsDiffer(std::uint32_t flash_address) {
   return "Read twice, the device's data differs between the reads (first at flash address " +
-         Hex(flash_address, 6) +
+         HexText(flash_address, 6) +
          "): the connection is not reliable. Check the cable and read again.";
 }
 
