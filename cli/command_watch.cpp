@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/hex.h"
 #include "base/silent_operator.h"
 #include "cli/command.h"
 #include "cli/console_operator.h"
@@ -243,10 +244,9 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
   armed.count = options.count;
   armed.timeout = std::chrono::milliseconds(static_cast<long long>(options.timeout * 1000));
   WatchTeller teller(console, options, image_json, converting.entries());
-  char figures[96];
-  std::snprintf(figures, sizeof figures, "%zu barcodes, %u bytes, CRC 0x%08X", BarcodeCount(*image),
-                static_cast<unsigned>(image->DataLength()),
-                static_cast<unsigned>(image->HeaderCrc()));
+  const std::string figures = std::to_string(BarcodeCount(*image)) + " barcodes, " +
+                              std::to_string(image->DataLength()) + " bytes, CRC " +
+                              HexText(image->HeaderCrc(), 8);
   if (list.json) {
     teller.out().Json({{"event", "armed"}, {"list", JsonName(list.list)}, {"image", image_json}});
   } else {

@@ -23,14 +23,15 @@ void PrintHeader(std::FILE* out, const ImageHeaderInfo& header, std::uint32_t re
     std::fprintf(out, ": the records end at image offset %zu",
                  ImageHeaderSize + std::size_t{region_end});
   }
-  std::fprintf(out, ")\nHeaderCrc: 0x%08" PRIX32 " (%s", header.header_crc, Holds(header.crc_ok));
-  if (!header.crc_ok) std::fprintf(out, ": computed 0x%08" PRIX32, header.computed_crc);
+  std::fprintf(out, ")\nHeaderCrc: %s (%s", HexText(header.header_crc, 8).c_str(),
+               Holds(header.crc_ok));
+  if (!header.crc_ok) std::fprintf(out, ": computed %s", HexText(header.computed_crc, 8).c_str());
   std::fprintf(out, ")\nHeader constants: %s\n", Holds(header.constants_ok));
   if (header.trailing_bytes != 0) {
     std::fprintf(out, "Trailing bytes: %zu after the image's end at offset %zu (damage)\n",
                  header.trailing_bytes, ImageHeaderSize + std::size_t{region_end});
   }
-  std::fprintf(out, "FlashBase: 0x%08" PRIX32 "\n", header.flash_base);
+  std::fprintf(out, "FlashBase: %s\n", HexText(header.flash_base, 8).c_str());
 }
 
 void PrintRegion(std::FILE* out, const DecodedRegion& region) {
@@ -144,8 +145,8 @@ InspectReport Inspect(std::span<const std::uint8_t> bytes, bool flash,
 
 bool PrintInspectReport(std::FILE* out, const std::string& name, const InspectReport& report) {
   if (report.flash) {
-    std::fprintf(out, "Flash dump: %s (%zu bytes), data region at 0x%08" PRIX32 "\n",
-                 NameForTerminal(name).c_str(), report.size, FlashBase);
+    std::fprintf(out, "Flash dump: %s (%zu bytes), data region at %s\n",
+                 NameForTerminal(name).c_str(), report.size, HexText(FlashBase, 8).c_str());
   } else {
     std::fprintf(out, "Image: %s (%zu bytes)\n", NameForTerminal(name).c_str(), report.size);
   }

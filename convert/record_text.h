@@ -18,8 +18,12 @@ inline constexpr std::size_t MaxRecordTextLength = 200;
 class RecordText {
  public:
   // Leaves the bytes unwritten: only the first size() are ever read.
-  RecordText() noexcept {}                             // NOLINT(modernize-use-equals-default)
-  RecordText(std::string_view text) { Append(text); }  // NOLINT(google-explicit-constructor)
+  RecordText() noexcept {}  // NOLINT(modernize-use-equals-default)
+  // Keeps the first MaxRecordTextLength bytes of `text`.
+  RecordText(std::string_view text)  // NOLINT(google-explicit-constructor)
+      : size_(static_cast<std::uint8_t>(std::min(text.size(), MaxRecordTextLength))) {
+    std::memcpy(bytes_, text.data(), size_);
+  }
   RecordText(const char* text) : RecordText(std::string_view(text)) {}         // NOLINT
   RecordText(const std::string& text) : RecordText(std::string_view(text)) {}  // NOLINT
 
@@ -35,20 +39,11 @@ class RecordText {
   }
   ~RecordText() = default;
 
-  // Adds as much of `part` as still fits.
-  void Append(std::string_view part) {
-    const std::size_t n = std::min(part.size(), MaxRecordTextLength - size_);
-    std::memcpy(bytes_ + size_, part.data(), n);
-    size_ = static_cast<std::uint8_t>(size_ + n);
-  }
   // For a writer that fills the bytes itself: the whole room, then how much of it is in use.
   char* buffer() { return bytes_; }
   void resize(std::size_t size) {
     size_ = static_cast<std::uint8_t>(std::min(size, MaxRecordTextLength));
   }
-
-  bool full() const { return size_ == MaxRecordTextLength; }
-  std::size_t room() const { return MaxRecordTextLength - size_; }
 
   const char* data() const { return bytes_; }
   std::size_t size() const { return size_; }

@@ -1,11 +1,12 @@
 // A stand-in cfgmgr32.dll for wine 8.0 (Debian 12), for the rig only: never shipped.
-// hidapi 0.13's Windows backend needs three functions that wine 8.0 lacks or stubs:
-//   CM_Get_Device_Interface_PropertyW   absent (hid_init gives up: "resolve DLL functions")
-//   CM_Get_Device_Interface_List_SizeW  a stub returning CR_FAILURE
-//   CM_Get_Device_Interface_ListW       an export stub (calling it raises an exception)
-// They are answered here through wine's SetupAPI (SetupDiGetClassDevs, SetupDiEnum-
-// DeviceInterfaces, SetupDiGetDeviceInterfaceDetail, SetupDiGetDeviceInstanceId). Every other
-// export forwards where wine's own cfgmgr32 forwards it (setup.sh writes the .def from it).
+// hidapi 0.13's Windows backend needs three functions of the configuration manager that wine
+// 8.0 lacks or stubs: an interface's property (absent: hid_init gives up, "resolve DLL
+// functions"), the size of the interface list (a stub that fails) and the list itself (a stub
+// that raises an exception). They are answered here through wine's SetupAPI
+// (SetupDiGetClassDevs, SetupDiEnumDeviceInterfaces, SetupDiGetDeviceInterfaceDetail,
+// SetupDiGetDeviceInstanceId), under names of their own: setup.sh writes the .def that exports
+// them under the configuration manager's names, and forwards every other export where wine's
+// own cfgmgr32 forwards it.
 #define _CFGMGR32_
 #include <initguid.h>
 #include <windows.h>
@@ -44,27 +45,25 @@ static CONFIGRET ListInterfaces(const GUID *guid, ULONG flags, WCHAR *buffer, UL
   return CR_SUCCESS;
 }
 
-__declspec(dllexport) CONFIGRET WINAPI CM_Get_Device_Interface_List_SizeW(PULONG length,
-                                                                          LPGUID guid,
-                                                                          DEVINSTID_W id,
-                                                                          ULONG flags) {
+// How many WCHARs the interface list of `guid` takes.
+CONFIGRET WINAPI InterfaceListSize(PULONG length, LPGUID guid, DEVINSTID_W id, ULONG flags) {
   if (!length || !guid) return CR_INVALID_POINTER;
   if (id) return CR_INVALID_DEVICE_ID;  // hidapi asks for no device in particular
   return ListInterfaces(guid, flags, NULL, 0, length);
 }
 
-__declspec(dllexport) CONFIGRET WINAPI CM_Get_Device_Interface_ListW(LPGUID guid, DEVINSTID_W id,
-                                                                     PZZWSTR buffer, ULONG length,
-                                                                     ULONG flags) {
+// The interface list of `guid` into `buffer`.
+CONFIGRET WINAPI InterfaceList(LPGUID guid, DEVINSTID_W id, PZZWSTR buffer, ULONG length,
+                               ULONG flags) {
   ULONG needed = 0;
   if (!guid || !buffer) return CR_INVALID_POINTER;
   if (id) return CR_INVALID_DEVICE_ID;
   return ListInterfaces(guid, flags, buffer, length, &needed);
 }
 
-__declspec(dllexport) CONFIGRET WINAPI CM_Get_Device_Interface_PropertyW(
-    LPCWSTR path, const DEVPROPKEY *key, DEVPROPTYPE *type, PBYTE buffer, PULONG size,
-    ULONG flags) {
+// An interface's property: only its device's instance id, all hidapi asks for.
+CONFIGRET WINAPI InterfaceProperty(LPCWSTR path, const DEVPROPKEY *key, DEVPROPTYPE *type,
+                                   PBYTE buffer, PULONG size, ULONG flags) {
   (void)flags;
   if (!path || !key || !type || !size) return CR_INVALID_POINTER;
   if (memcmp(key, &DEVPKEY_Device_InstanceId, sizeof *key) != 0) return CR_NO_SUCH_VALUE;

@@ -51,18 +51,20 @@ if [ ! -x "$OUT/udev-root/sbin/systemd-udevd" ]; then
   ln -sf ../bin/udevadm "$OUT/udev-root/sbin/systemd-udevd"  # udevadm is udevd by that name
 fi
 
-# The stand-in's exports: its three functions, and every one wine's own cfgmgr32.dll forwards
-# to setupapi, forwarded the same way.
+# The stand-in's exports: its three functions under the names hidapi resolves (the interface
+# property, the interface list's size, the list), and every one wine's own cfgmgr32.dll
+# forwards to setupapi, forwarded the same way.
 WINE_CFGMGR=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/cfgmgr32.dll
-OWN=(CM_Get_Device_Interface_PropertyW CM_Get_Device_Interface_List_SizeW
-     CM_Get_Device_Interface_ListW)
+CM=CM_Get_Device_Interface_
+OWN=("${CM}PropertyW=InterfaceProperty" "${CM}List_SizeW=InterfaceListSize"
+     "${CM}ListW=InterfaceList")
 {
   echo "LIBRARY cfgmgr32.dll"
   echo "EXPORTS"
   printf '  %s\n' "${OWN[@]}"
   x86_64-w64-mingw32-objdump -p "$WINE_CFGMGR" |
     sed -n 's/.*Forwarder RVA -- setupapi\.\([A-Za-z_0-9]*\)$/\1/p' |
-    grep -vxF "$(printf '%s\n' "${OWN[@]}")" | sed 's/.*/  &=setupapi.&/'
+    grep -vxF "$(printf '%s\n' "${OWN[@]%%=*}")" | sed 's/.*/  &=setupapi.&/'
 } > "$OUT/cfgmgr32.def"
 mkdir -p "$OUT/app"
 x86_64-w64-mingw32-gcc-posix -O2 -Wall -Werror -shared -o "$OUT/app/cfgmgr32.dll" \
