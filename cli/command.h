@@ -56,12 +56,12 @@ using Args = std::span<const std::string_view>;
 using CommandRun = std::function<Outcome(Console&)>;
 
 // A command of the command line. `add` registers its options on its subcommand and returns
-// what runs it; `help` prints its usage.
+// what runs it; `help` prints its usage, the options from what `add` registered.
 struct CommandEntry {
   std::string_view name;
   std::string_view summary;
   CommandRun (*add)(CLI::App& command);
-  void (*help)(std::FILE* to);
+  void (*help)(const CLI::App& command, std::FILE* to);
 };
 
 CommandRun AddCheck(CLI::App& command);
@@ -74,15 +74,15 @@ CommandRun AddVerify(CLI::App& command);
 CommandRun AddRead(CLI::App& command);
 CommandRun AddWatch(CLI::App& command);
 
-void PrintCheckHelp(std::FILE* to);
-void PrintBuildHelp(std::FILE* to);
-void PrintInspectHelp(std::FILE* to);
-void PrintDevicesHelp(std::FILE* to);
-void PrintLoadHelp(std::FILE* to);
-void PrintEraseHelp(std::FILE* to);
-void PrintVerifyHelp(std::FILE* to);
-void PrintReadHelp(std::FILE* to);
-void PrintWatchHelp(std::FILE* to);
+void PrintCheckHelp(const CLI::App& command, std::FILE* to);
+void PrintBuildHelp(const CLI::App& command, std::FILE* to);
+void PrintInspectHelp(const CLI::App& command, std::FILE* to);
+void PrintDevicesHelp(const CLI::App& command, std::FILE* to);
+void PrintLoadHelp(const CLI::App& command, std::FILE* to);
+void PrintEraseHelp(const CLI::App& command, std::FILE* to);
+void PrintVerifyHelp(const CLI::App& command, std::FILE* to);
+void PrintReadHelp(const CLI::App& command, std::FILE* to);
+void PrintWatchHelp(const CLI::App& command, std::FILE* to);
 
 // The exit codes, one table for every command, as --help and each command's help end.
 void PrintExitCodes(std::FILE* to);

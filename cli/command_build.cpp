@@ -8,6 +8,7 @@
 #include "cli/command.h"
 #include "cli/console_operator.h"
 #include "cli/list_options.h"
+#include "cli/option_help.h"
 #include "cli/rejection_text.h"
 #include "cli/terminal_text.h"
 #include "convert/conversion.h"
@@ -15,17 +16,16 @@
 
 namespace quorvane::cli {
 
-void PrintBuildHelp(std::FILE* to) {
+void PrintBuildHelp(const CLI::App& command, std::FILE* to) {
   std::fputs(
       "Usage: quorvane-cli build [--any-length] LIST -o IMAGE\n"
       "\n"
       "Checks the barcode list LIST as 'check' does, then writes its lookup image (header and\n"
       "data region) to IMAGE. IMAGE is replaced whole or not at all; after a rejection\n"
       "nothing is written.\n"
-      "\n"
-      "  --any-length    accept barcodes of 1 to 13 bytes (default: exactly 13)\n"
-      "  -o, --output    the image file to write\n",
+      "\n",
       to);
+  PrintOptionHelp(command, to);
   PrintExitCodes(to);
 }
 

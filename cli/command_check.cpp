@@ -10,21 +10,21 @@
 #include "cli/console_operator.h"
 #include "cli/job_record.h"
 #include "cli/list_options.h"
+#include "cli/option_help.h"
 #include "cli/rejection_text.h"
 #include "convert/barcode_list.h"
 
 namespace quorvane::cli {
 
-void PrintCheckHelp(std::FILE* to) {
+void PrintCheckHelp(const CLI::App& command, std::FILE* to) {
   std::fputs(
       "Usage: quorvane-cli check [--any-length] [--json] LIST\n"
       "\n"
       "Reads the barcode list LIST and checks it as a load would: size, barcode lengths,\n"
       "number of barcodes and duplicates. Prints every message on its own line.\n"
-      "\n"
-      "  --any-length  accept barcodes of 1 to 13 bytes (default: exactly 13)\n"
-      "  --json        print one JSON document: verdict, barcode count and the texts\n",
+      "\n",
       to);
+  PrintOptionHelp(command, to);
   PrintExitCodes(to);
 }
 
@@ -60,6 +60,8 @@ Outcome RunCheck(ListOptions& options, Console& console) {
 CommandRun AddCheck(CLI::App& command) {
   auto options = std::make_shared<ListOptions>();
   AddListOptions(command, *options, kJson);
+  command.get_option("--json")->description(
+      "print one JSON document: verdict, barcode count and the texts");
   return [options](Console& console) { return RunCheck(*options, console); };
 }
 

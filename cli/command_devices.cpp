@@ -12,6 +12,7 @@
 #include "cli/device_choice.h"
 #include "cli/interrupt.h"
 #include "cli/job_record.h"
+#include "cli/option_help.h"
 #include "cli/terminal_text.h"
 #include "device/device_link.h"
 #include "device/device_messages.h"
@@ -20,7 +21,7 @@
 
 namespace quorvane::cli {
 
-void PrintDevicesHelp(std::FILE* to) {
+void PrintDevicesHelp(const CLI::App& command, std::FILE* to) {
   std::fputs(
       "Usage: quorvane-cli devices [--watch] [--json]\n"
       "\n"
@@ -30,10 +31,10 @@ void PrintDevicesHelp(std::FILE* to) {
       "the serial number names the device for --device.\n"
       "A device whose report descriptor cannot be read is said so: the link then assumes\n"
       "64-byte reports with answers under report ID 0xBA.\n"
-      "\n"
-      "  --json   print one JSON document with every device\n"
-      "  --watch  then one line per device plugged in (+) or out (-), until Ctrl+C; with\n"
-      "           --json, JSON Lines: device-present, device-added, device-removed\n"
+      "\n",
+      to);
+  PrintOptionHelp(command, to);
+  std::fputs(
       "\n"
       "Example: quorvane-cli devices --watch\n",
       to);
@@ -202,8 +203,10 @@ Outcome RunDevices(const DevicesOptions& options, Console& console) {
 
 CommandRun AddDevices(CLI::App& command) {
   auto options = std::make_shared<DevicesOptions>();
-  command.add_flag("--json", options->json);
-  command.add_flag("--watch", options->watch);
+  command.add_flag("--json", options->json, "print one JSON document with every device");
+  command.add_flag("--watch", options->watch,
+                   "then one line per device plugged in (+) or out (-), until Ctrl+C; with "
+                   "--json, JSON Lines: device-present, device-added, device-removed");
   command.add_option("names", options->names);
   return [options](Console& console) { return RunDevices(*options, console); };
 }

@@ -12,6 +12,8 @@
 #include "cli/console_operator.h"
 #include "cli/inspect_report.h"
 #include "cli/job_record.h"
+#include "cli/list_options.h"
+#include "cli/option_help.h"
 #include "cli/terminal_text.h"
 #include "convert/image_reader.h"
 #include "convert/lookup_image.h"
@@ -49,7 +51,7 @@ bool TakeFile(InspectOptions& options, std::FILE* err) {
 
 }  // namespace
 
-void PrintInspectHelp(std::FILE* to) {
+void PrintInspectHelp(const CLI::App& command, std::FILE* to) {
   std::fputs(
       "Usage: quorvane-cli inspect IMAGE [--lookup BARCODE]...\n"
       "       quorvane-cli inspect --flash FILE [--lookup BARCODE]...\n"
@@ -57,11 +59,9 @@ void PrintInspectHelp(std::FILE* to) {
       "Shows what a lookup image holds: its header fields, whether its length and CRC hold,\n"
       "the number of barcodes and the group sizes. Each --lookup finds a barcode through the\n"
       "index as the device does and prints its record.\n"
-      "\n"
-      "  --flash FILE       read a flash dump instead: the data region at 0x120000, no header\n"
-      "  --lookup BARCODE   look BARCODE up (may be given more than once)\n"
-      "  --json             print one JSON document instead of the texts\n",
+      "\n",
       to);
+  PrintOptionHelp(command, to);
   PrintExitCodes(to);
 }
 
@@ -100,10 +100,15 @@ Outcome RunInspect(InspectOptions& options, Console& console) {
 CommandRun AddInspect(CLI::App& command) {
   auto options = std::make_shared<InspectOptions>();
   command.add_option("names", options->names);
-  command.add_option("--flash", options->flash_file);
+  command
+      .add_option("--flash", options->flash_file,
+                  "read a flash dump instead: the data region at 0x120000, no header")
+      ->type_name("FILE");
   // Each --lookup takes one barcode; the option may come again.
-  command.add_option("--lookup", options->lookups)->allow_extra_args(false);
-  command.add_flag("--json", options->json);
+  command.add_option("--lookup", options->lookups, "look BARCODE up (may be given more than once)")
+      ->type_name("BARCODE")
+      ->allow_extra_args(false);
+  AddJsonOption(command, options->json);
   return [options](Console& console) { return RunInspect(*options, console); };
 }
 

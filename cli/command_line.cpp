@@ -71,6 +71,26 @@ std::string Suggestion(std::string_view word, const std::vector<std::string>& kn
   return best == nullptr ? std::string() : " (did you mean " + *best + "?)";
 }
 
+// Registers `entry` on `app` as its subcommand, with its options and its own -h and --help
+// (set in `help`); `run` gets what runs it.
+CLI::App& AddCommand(CLI::App& app, const CommandEntry& entry, bool& help, CommandRun& run) {
+  CLI::App& command = *app.add_subcommand(std::string(entry.name), std::string(entry.summary));
+  command.set_help_flag();
+  command.add_flag("-h,--help", help);
+  // Unknown options are kept and answered in the program's own words, with a suggestion.
+  command.allow_extras();
+  run = entry.add(command);
+  return command;
+}
+
+// Prints the help of `entry`, its options as it registers them.
+void PrintCommandHelp(const CommandEntry& entry, std::FILE* to) {
+  CLI::App app("quorvane-cli");
+  bool help = false;
+  CommandRun run;
+  entry.help(AddCommand(app, entry, help, run), to);
+}
+
 std::vector<std::string> OptionNames(const CLI::App& command) {
   std::vector<std::string> names;
   for (const CLI::Option* option : command.get_options()) {
@@ -177,7 +197,7 @@ Outcome RunWords(Args args, Console& console) {
     }
     const auto asked = find(args[1]);
     if (asked == std::end(kCommands) || args.size() > 2) return unknown(args[1]);
-    asked->help(console.out);
+    PrintCommandHelp(*asked, console.out);
     return Outcome::kSuccess;
   }
   const auto named = find(first);
@@ -196,12 +216,7 @@ Outcome RunWords(Args args, Console& console) {
   CLI::App* command = nullptr;
   CommandRun run;
   if (named != std::end(kCommands)) {
-    command = app.add_subcommand(std::string(named->name), std::string(named->summary));
-    command->set_help_flag();
-    command->add_flag("-h,--help", command_help);
-    // Unknown options are kept and answered in the program's own words, with a suggestion.
-    command->allow_extras();
-    run = named->add(*command);
+    command = &AddCommand(app, *named, command_help, run);
   }
 
   // CLI11 takes the words last first.
@@ -231,7 +246,7 @@ Outcome RunWords(Args args, Console& console) {
     return Outcome::kUsage;
   }
   if (command_help) {
-    named->help(console.out);
+    named->help(*command, console.out);
     return Outcome::kSuccess;
   }
   // What CLI11 kept back: the options it does not know, and the "--" that ended the options.

@@ -12,13 +12,14 @@
 #include "cli/job_record.h"
 #include "cli/list_job.h"
 #include "cli/list_options.h"
+#include "cli/option_help.h"
 #include "cli/rejection_text.h"
 #include "cli/station_command.h"
 #include "device/hidapi_backend.h"
 #include "workflows/jobs.h"
 
 namespace quorvane::cli {
-void PrintLoadHelp(std::FILE* to) {
+void PrintLoadHelp(const CLI::App& command, std::FILE* to) {
   std::fputs(
       "Usage: quorvane-cli load [--any-length] [--skip-same] [--json] [--record FILE]\n"
       "                         [--device DEVICE]... [--all] [--query-pattern BYTES] LIST\n"
@@ -26,16 +27,10 @@ void PrintLoadHelp(std::FILE* to) {
       "The whole load job: checks and converts the barcode list LIST, brings the device into\n"
       "its loader and writes the lookup image into its flash, reading every chunk back.\n"
       "Prints every message with its time, the percentage, and the lamp's final colour.\n"
-      "\n"
-      "  --any-length     accept barcodes of 1 to 13 bytes (default: exactly 13)\n"
-      "  --skip-same      read the device's list first and write nothing when it is LIST's\n"
-      "  --json           print one JSON document instead of the texts\n"
-      "  --record FILE    append one JSON line per device for the run to FILE (an audit trail)\n"
-      "  --device DEVICE  the device to work on, by path, USB port or serial number\n"
-      "                   ('devices' lists them); needed when more than one is present.\n"
-      "                   Given more than once, the devices are loaded at the same time\n"
-      "  --all            load every barcode device present, at the same time\n"
-      "  --query-pattern BYTES  what a direct device expects in its query (51,56,44,54)\n"
+      "\n",
+      to);
+  PrintOptionHelp(command, to);
+  std::fputs(
       "\n"
       "With several devices, each line starts with the device's short name (its USB port,\n"
       "else its serial number, else its path), the list is converted once, and the exit\n"
@@ -46,22 +41,17 @@ void PrintLoadHelp(std::FILE* to) {
   PrintExitCodes(to);
 }
 
-void PrintEraseHelp(std::FILE* to) {
+void PrintEraseHelp(const CLI::App& command, std::FILE* to) {
   std::fputs(
       "Usage: quorvane-cli erase --yes [--json] [--record FILE] [--device DEVICE]... [--all]\n"
       "                          [--query-pattern BYTES]\n"
       "\n"
       "The Delete Data job: erases the stored lookup data on the device (the flash sector at\n"
       "0x120000, where every image begins). Without --yes nothing is erased.\n"
-      "\n"
-      "  --yes            confirm the erase\n"
-      "  --json           print one JSON document instead of the texts\n"
-      "  --record FILE    append one JSON line per device for the run to FILE (an audit trail)\n"
-      "  --device DEVICE  the device to work on, by path, USB port or serial number\n"
-      "                   ('devices' lists them); needed when more than one is present.\n"
-      "                   Given more than once, the devices are erased at the same time\n"
-      "  --all            erase every barcode device present, at the same time\n"
-      "  --query-pattern BYTES  what a direct device expects in its query (51,56,44,54)\n"
+      "\n",
+      to);
+  PrintOptionHelp(command, to);
+  std::fputs(
       "\n"
       "Example: quorvane-cli erase --yes --all\n",
       to);
@@ -155,18 +145,20 @@ Outcome RunErase(const EraseOptions& options, Console& console) {
 
 CommandRun AddLoad(CLI::App& command) {
   auto options = std::make_shared<ListOptions>();
-  AddListOptions(command, *options, kJson | kRecord | kDevice);
-  command.add_flag("--skip-same", options->device.skip_same);
+  AddListOptions(command, *options, kJson | kRecord);
+  command.add_flag("--skip-same", options->device.skip_same,
+                   "read the device's list first and write nothing when it is LIST's");
+  AddDeviceOption(command, options->device, {"load", "loaded"});
   return [options](Console& console) { return RunLoad(*options, console); };
 }
 
 CommandRun AddErase(CLI::App& command) {
   auto options = std::make_shared<EraseOptions>();
-  command.add_flag("--yes", options->yes);
-  command.add_flag("--json", options->json);
+  command.add_flag("--yes", options->yes, "confirm the erase");
+  AddJsonOption(command, options->json);
   command.add_option("names", options->names);
   AddRecordOption(command, options->record);
-  AddDeviceOption(command, options->device);
+  AddDeviceOption(command, options->device, {"erase", "erased"});
   return [options](Console& console) { return RunErase(*options, console); };
 }
 

@@ -13,6 +13,7 @@
 #include "cli/inspect_report.h"
 #include "cli/job_record.h"
 #include "cli/list_options.h"
+#include "cli/option_help.h"
 #include "cli/terminal_text.h"
 #include "convert/lookup_image.h"
 #include "device/hidapi_backend.h"
@@ -21,7 +22,7 @@
 
 namespace quorvane::cli {
 
-void PrintReadHelp(std::FILE* to) {
+void PrintReadHelp(const CLI::App& command, std::FILE* to) {
   std::fputs(
       "Usage: quorvane-cli read [--json] [--device DEVICE] -o FILE\n"
       "\n"
@@ -30,13 +31,9 @@ void PrintReadHelp(std::FILE* to) {
       "fixed part only, and said so). Writes it as a flash dump that 'inspect --flash' takes:\n"
       "the data at 0x120000 of a 2 MiB file, 0xFF elsewhere, replaced whole or not at all.\n"
       "Then prints what 'inspect --flash' tells of it.\n"
-      "\n"
-      "  -o, --output FILE  the flash dump to write\n"
-      "  --json             print one JSON document instead of the texts\n"
-      "  --device DEVICE    the device to work on, by path, USB port or serial number\n"
-      "                     ('devices' lists them); needed when more than one is present\n"
-      "  --query-pattern BYTES  what a direct device expects in its query (51,56,44,54)\n",
+      "\n",
       to);
+  PrintOptionHelp(command, to);
   PrintExitCodes(to);
 }
 
@@ -134,10 +131,10 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
 
 CommandRun AddRead(CLI::App& command) {
   auto options = std::make_shared<ReadOptions>();
-  command.add_option("-o,--output", options->output);
-  command.add_flag("--json", options->json);
+  command.add_option("-o,--output", options->output, "the flash dump to write")->type_name("FILE");
+  AddJsonOption(command, options->json);
   command.add_option("names", options->names);
-  AddDeviceOption(command, options->device, /*several=*/false);
+  AddDeviceOption(command, options->device, {});
   return [options](Console& console) { return RunRead(*options, console); };
 }
 

@@ -12,6 +12,7 @@
 #include "cli/job_record.h"
 #include "cli/list_job.h"
 #include "cli/list_options.h"
+#include "cli/option_help.h"
 #include "cli/rejection_text.h"
 #include "cli/station_command.h"
 #include "device/hidapi_backend.h"
@@ -19,7 +20,7 @@
 
 namespace quorvane::cli {
 
-void PrintVerifyHelp(std::FILE* to) {
+void PrintVerifyHelp(const CLI::App& command, std::FILE* to) {
   std::fputs(
       "Usage: quorvane-cli verify [--any-length] [--json] [--record FILE] [--device DEVICE]...\n"
       "                           [--all] [--query-pattern BYTES] LIST\n"
@@ -30,15 +31,10 @@ void PrintVerifyHelp(std::FILE* to) {
       "this list, with its barcode count, length and CRC, or where it first differs (which\n"
       "barcode's record or which index entry, and the flash address) and how many chunks\n"
       "differ in all.\n"
-      "\n"
-      "  --any-length     accept barcodes of 1 to 13 bytes (default: exactly 13)\n"
-      "  --json           print one JSON document instead of the texts\n"
-      "  --record FILE    append one JSON line for the run to FILE (an audit trail)\n"
-      "  --device DEVICE  the device to work on, by path, USB port or serial number\n"
-      "                   ('devices' lists them); needed when more than one is present.\n"
-      "                   Given more than once, the devices are verified at the same time\n"
-      "  --all            verify every barcode device present, at the same time\n"
-      "  --query-pattern BYTES  what a direct device expects in its query (51,56,44,54)\n"
+      "\n",
+      to);
+  PrintOptionHelp(command, to);
+  std::fputs(
       "\n"
       "Example: quorvane-cli verify --device 1-1 --device 1-2 barcodes.txt\n",
       to);
@@ -105,7 +101,8 @@ Outcome RunVerify(ListOptions& options, Console& console) {
 
 CommandRun AddVerify(CLI::App& command) {
   auto options = std::make_shared<ListOptions>();
-  AddListOptions(command, *options, kJson | kRecord | kDevice);
+  AddListOptions(command, *options, kJson | kRecord);
+  AddDeviceOption(command, options->device, {"verify", "verified"});
   return [options](Console& console) { return RunVerify(*options, console); };
 }
 

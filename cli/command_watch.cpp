@@ -13,6 +13,7 @@
 #include "cli/interrupt.h"
 #include "cli/job_record.h"
 #include "cli/list_options.h"
+#include "cli/option_help.h"
 #include "cli/rejection_text.h"
 #include "cli/station_command.h"
 #include "cli/station_console.h"
@@ -23,7 +24,7 @@
 
 namespace quorvane::cli {
 
-void PrintWatchHelp(std::FILE* to) {
+void PrintWatchHelp(const CLI::App& command, std::FILE* to) {
   std::fputs(
       "Usage: quorvane-cli watch [--any-length] [--count N] [--timeout SECONDS]\n"
       "                          [--only DEVICE]... [--record FILE] [--json]\n"
@@ -36,18 +37,10 @@ void PrintWatchHelp(std::FILE* to) {
       "leaves its loader and comes back within 5 s on the same port with the same serial\n"
       "number is the one just loaded, not a new one. A device plugged in as its loader is\n"
       "left alone (load it by name).\n"
-      "\n"
-      "  --count N          end once N devices were written (those left as they were and\n"
-      "                     those that failed do not count)\n"
-      "  --timeout SECONDS  end after this long; jobs under way finish first\n"
-      "  --only DEVICE      load only this device, by path, USB port or serial number; may\n"
-      "                     be given more than once\n"
-      "  --record FILE      append one JSON line per device job to FILE\n"
-      "  --json             print JSON Lines events instead of the texts: armed,\n"
-      "                     device-added, job-started, progress (every 10 %), job-ended,\n"
-      "                     device-removed, disarmed\n"
-      "  --any-length       accept barcodes of 1 to 13 bytes (default: exactly 13)\n"
-      "  --query-pattern BYTES  what a direct device expects in its query (51,56,44,54)\n"
+      "\n",
+      to);
+  PrintOptionHelp(command, to);
+  std::fputs(
       "\n"
       "Ctrl+C disarms: jobs under way stop at their next frame boundary. Running out of\n"
       "time before --count is reached counts as a failure (1).\n"
@@ -296,10 +289,25 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
 CommandRun AddWatch(CLI::App& command) {
   auto options = std::make_shared<WatchOptions>();
   AddListOptions(command, options->list, kJson | kRecord);
-  command.add_option("--query-pattern", options->list.device.query_pattern);
-  command.add_option("--count", options->count);
-  command.add_option("--timeout", options->timeout);
-  command.add_option("--only", options->only)->allow_extra_args(false);
+  command.get_option("--json")->description(
+      "print JSON Lines events instead of the texts: armed, device-added, job-started, "
+      "progress (every 10 %), job-ended, device-removed, disarmed");
+  command.get_option("--record")->description("append one JSON line per device job to FILE");
+  command
+      .add_option("--count", options->count,
+                  "end once N devices were written (those left as they were and those that "
+                  "failed do not count)")
+      ->type_name("N");
+  command
+      .add_option("--timeout", options->timeout, "end after this long; jobs under way finish first")
+      ->type_name("SECONDS");
+  command
+      .add_option("--only", options->only,
+                  "load only this device, by path, USB port or serial number; may be given "
+                  "more than once")
+      ->type_name("DEVICE")
+      ->allow_extra_args(false);
+  AddQueryPatternOption(command, options->list.device.query_pattern);
   return [options](Console& console) { return RunWatch(*options, console); };
 }
 

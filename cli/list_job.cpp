@@ -6,7 +6,7 @@
 namespace quorvane::cli {
 
 GoOn OpenListJob(ListOptions& options, Console& console, const char* command, StationTask task) {
-  if (!TakeList(options, console.err, kJson | kRecord | kDevice, command)) return Outcome::kUsage;
+  if (!TakeList(options, console.err, kJson | kRecord, command)) return Outcome::kUsage;
   if (!DevicesFit(options.device, console.err, command)) return Outcome::kUsage;
   if (!options.device.Several()) return GoOn::Ok();
   return RunStationCommand({command, task, options.list, !options.any_length, options.json,

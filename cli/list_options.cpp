@@ -9,27 +9,53 @@
 namespace quorvane::cli {
 
 void AddRecordOption(CLI::App& command, std::string& record) {
-  command.add_option("--record", record, "append one JSON line for the run to FILE");
+  command
+      .add_option("--record", record,
+                  "append one JSON line per device for the run to FILE (an audit trail)")
+      ->type_name("FILE");
 }
 
-void AddDeviceOption(CLI::App& command, DeviceOptions& device, bool several) {
+void AddDeviceOption(CLI::App& command, DeviceOptions& device, const DeviceWords& words) {
+  const std::string several = words.done.empty()
+                                  ? std::string()
+                                  : ". Given more than once, the devices are " +
+                                        std::string(words.done) + " at the same time";
   // Each --device takes one word: the list after it stays the list.
   command
       .add_option("--device", device.devices,
-                  "the device to work on, by path, USB port or serial number")
+                  "the device to work on, by path, USB port or serial number ('devices' lists "
+                  "them); needed when more than one is present" +
+                      several)
+      ->type_name("DEVICE")
       ->allow_extra_args(false);
-  if (several) command.add_flag("--all", device.all, "every barcode device present");
-  command.add_option("--query-pattern", device.query_pattern,
-                     "the four bytes a direct device expects in its query");
+  if (!words.verb.empty()) {
+    command.add_flag("--all", device.all,
+                     std::string(words.verb) + " every barcode device present, at the same time");
+  }
+  AddQueryPatternOption(command, device.query_pattern);
+}
+
+void AddQueryPatternOption(CLI::App& command, std::string& query_pattern) {
+  command
+      .add_option("--query-pattern", query_pattern,
+                  "what a direct device expects in its query (51,56,44,54)")
+      ->type_name("BYTES");
 }
 
 void AddListOptions(CLI::App& command, ListOptions& options, unsigned extras) {
-  command.add_flag("--any-length", options.any_length);
+  command.add_flag("--any-length", options.any_length,
+                   "accept barcodes of 1 to 13 bytes (default: exactly 13)");
   command.add_option("names", options.names);
-  if ((extras & kOutput) != 0) command.add_option("-o,--output", options.output);
-  if ((extras & kJson) != 0) command.add_flag("--json", options.json);
+  if ((extras & kOutput) != 0) {
+    command.add_option("-o,--output", options.output, "the image file to write")
+        ->type_name("IMAGE");
+  }
+  if ((extras & kJson) != 0) AddJsonOption(command, options.json);
   if ((extras & kRecord) != 0) AddRecordOption(command, options.record);
-  if ((extras & kDevice) != 0) AddDeviceOption(command, options.device);
+}
+
+CLI::Option* AddJsonOption(CLI::App& command, bool& json) {
+  return command.add_flag("--json", json, "print one JSON document instead of the texts");
 }
 
 namespace {

@@ -2,11 +2,16 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/regular_file.h"
 #include "cli/command.h"
 #include "device/frames.h"
+
+namespace CLI {
+class Option;
+}  // namespace CLI
 
 namespace quorvane::cli {
 
@@ -40,16 +45,26 @@ enum ListExtras : unsigned {
   kOutput = 1,
   kJson = 2,
   kRecord = 4,
-  kDevice = 8,
 };
 
 // Registers the list, --any-length and the `extras` on `command`.
 void AddListOptions(CLI::App& command, ListOptions& options, unsigned extras);
 
-// Registers --record FILE, and --device, --query-pattern and (with `several`) --all, for the
-// device jobs.
+// Registers --json with the usual description; a command that tells more sets its own.
+CLI::Option* AddJsonOption(CLI::App& command, bool& json);
+
+// How the help of --device and --all speaks of a device job: "load", "loaded". A job on one
+// device only leaves both empty, and gets no --all.
+struct DeviceWords {
+  std::string_view verb;
+  std::string_view done;
+};
+
+// Registers --record FILE; and --device, --query-pattern and, for a job on several devices,
+// --all.
 void AddRecordOption(CLI::App& command, std::string& record);
-void AddDeviceOption(CLI::App& command, DeviceOptions& device, bool several = true);
+void AddDeviceOption(CLI::App& command, DeviceOptions& device, const DeviceWords& words);
+void AddQueryPatternOption(CLI::App& command, std::string& query_pattern);
 
 // Whether --device and --all fit together: --all names no device beside it. When they do not,
 // says so on `err` with where to read more.

@@ -174,6 +174,29 @@ TEST(CliWords, UsageErrorsAreOneLineAndHelpIsAskedFor) {
   }
 }
 
+// The options part of each help comes from what the command registered: every option its
+// usage line names is described there, and no line runs past the width of a terminal.
+TEST(CliWords, EveryOptionOfTheUsageLineIsDescribed) {
+  for (const char* command :
+       {"check", "build", "inspect", "devices", "load", "erase", "verify", "read", "watch"}) {
+    SCOPED_TRACE(command);
+    const std::string help = Cli({command, "--help"}).out;
+    const std::string usage = help.substr(0, help.find("\n\n"));
+    std::istringstream words(usage);
+    for (std::string word; words >> word;) {
+      word = word.substr(word.find_first_not_of('['));
+      if (!word.starts_with('-')) continue;
+      word = word.substr(0, word.find_first_of("]."));
+      const bool described = help.find("\n  " + word + " ") != std::string::npos ||
+                             help.find("\n  " + word + ", ") != std::string::npos ||
+                             help.find(", " + word + " ") != std::string::npos;
+      EXPECT_TRUE(described) << word << "\n" << help;
+    }
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 88u) << line;
+  }
+}
+
 // Every example of the manual page, run as written against two simulated devices: the names it
 // gives a real station's devices stand for the simulator's, and the examples that watch until
 // Ctrl+C get it after a few seconds. None may be refused, and each must end as it says.
