@@ -14,6 +14,7 @@
 #include "bench/literal_convert.h"
 #include "convert/barcode_list.h"
 #include "convert/conversion.h"
+#include "convert/key_order.h"
 #include "convert/lookup_image.h"
 
 namespace quorvane {
@@ -97,6 +98,17 @@ void BM_ConvertFloor(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ConvertFloor)->Unit(benchmark::kMicrosecond);
+
+// Ordering the keys of 2000 random 13-digit barcodes, as conversion and the duplicate search do.
+void BM_OrderByKey(benchmark::State& state) {
+  std::mt19937_64 random(2000);
+  BarcodeList entries(MaxBarcodeCount);
+  for (BarcodeEntry& entry : entries) {
+    entry.key = MakeBarcodeKey(std::to_string(1000000000000ull + random() % 8999999999999ull));
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(OrderByKey(entries).data());
+}
+BENCHMARK(BM_OrderByKey)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quorvane

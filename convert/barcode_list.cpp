@@ -15,24 +15,20 @@ constexpr char kLineFeed = '\n';
 constexpr char kEndOfText = '\x1A';
 
 // Hands out the lines of a text file: a line ends at LF, a CR right before that LF belongs to
-// the line end, 0x1A ends the input, and a final LF opens no further line. Each line is looked
-// at once: its end is found, then the mark within it while the line is still in the cache.
+// the line end, 0x1A ends the input, and a final LF opens no further line.
 class LineReader {
  public:
-  explicit LineReader(std::string_view text) : text_(text) {}
+  explicit LineReader(std::string_view text) : text_(text) {
+    // The input ends at the first 0x1A: the rest of its line is the last line, as it stands.
+    if (const void* mark = std::memchr(text_.data(), kEndOfText, text_.size())) {
+      text_ =
+          text_.substr(0, static_cast<std::size_t>(static_cast<const char*>(mark) - text_.data()));
+    }
+  }
 
   bool Next(std::string_view& line) {
     if (pos_ >= text_.size()) return false;
     std::size_t end = text_.find(kLineFeed, pos_);
-    const std::size_t stop = end == std::string_view::npos ? text_.size() : end;
-    const void* mark = std::memchr(text_.data() + pos_, kEndOfText, stop - pos_);
-    if (mark != nullptr) {
-      // The input ends here: the rest of this line is the last line, taken as it stands.
-      text_ =
-          text_.substr(0, static_cast<std::size_t>(static_cast<const char*>(mark) - text_.data()));
-      if (pos_ >= text_.size()) return false;
-      end = std::string_view::npos;
-    }
     std::size_t next = end + 1;
     if (end == std::string_view::npos) {
       end = text_.size();

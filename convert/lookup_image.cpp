@@ -23,6 +23,18 @@ void PutIndexEntry(std::uint8_t* at, const BarcodeKey& key, std::size_t image_of
   PutBigEndian(at + key.size(), static_cast<std::uint32_t>(image_offset - ImageHeaderSize));
 }
 
+// How many entries ahead of the one being written the next record is asked for.
+constexpr std::size_t kReadAhead = 6;
+
+void Prefetch(const BarcodeEntry& entry) {
+#if defined(__GNUC__) || defined(__clang__)
+  const char* at = reinterpret_cast<const char*>(&entry);
+  for (std::size_t line = 0; line < sizeof entry; line += 64) __builtin_prefetch(at + line);
+#else
+  (void)entry;
+#endif
+}
+
 }  // namespace
 
 void LookupImage::Clear() {
@@ -79,6 +91,9 @@ void BuildLookupImage(const BarcodeList& list, LookupImage& image) {
                   entry_cursor);
     const std::size_t members = q + (g < r ? 1 : 0);
     for (std::size_t k = 0; k < members; ++k, ++next) {
+      // The entries are read out of their order in memory: ask for a later one's record
+      // early, so that its bytes are in the cache when its turn comes.
+      if (next + kReadAhead < n) Prefetch(sorted(next + kReadAhead));
       const BarcodeEntry& entry = sorted(next);
       PutIndexEntry(out + entry_cursor, entry.key, record_cursor);
       entry_cursor += IndexEntrySize;

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <numeric>
+#include <random>
 
 #include "base/crc16.h"
+#include "convert/key_order.h"
 
 #include "tests/test_support.h"
 
@@ -173,6 +178,50 @@ TEST(SortBarcodeEntries, UnsignedByteOrderWithTheFillerLast) {
   std::vector<std::string> order;
   for (const auto& entry : entries) order.push_back(entry.record_text);
   EXPECT_EQ(order, (std::vector<std::string>{"1", "420", "42", "A", "\xC0"}));
+}
+
+// The key order by comparison and by the digits' numbers must agree: lists of 13 digits take
+// the second way, anything else the first; equal keys (the duplicate search orders them too)
+// keep file order in both.
+TEST(OrderByKey, AgreesWithAStableSortOfTheBytes) {
+  std::mt19937 random(17);
+  const auto digits = [&](std::size_t count) {
+    std::string barcode;
+    for (std::size_t i = 0; i < count; ++i) barcode += static_cast<char>('0' + random() % 10);
+    return barcode;
+  };
+  struct Case {
+    const char* name;
+    std::function<std::string(std::size_t)> barcode;  // of the entry at this position
+  };
+  const Case cases[] = {
+      {"13 digits", [&](std::size_t) { return digits(13); }},
+      {"13 digits, many alike",
+       [&](std::size_t i) { return i % 3 == 0 ? "4006381333931" : digits(13); }},
+      {"one maker's, alike in the first 8", [&](std::size_t) { return "40063813" + digits(5); }},
+      {"extremes", [&](std::size_t i) { return i % 2 == 0 ? "9999999999999" : "0000000000000"; }},
+      {"one shorter", [&](std::size_t i) { return i == 700 ? digits(12) : digits(13); }},
+      {"one not a digit", [&](std::size_t i) { return i == 1999 ? "400638133393A" : digits(13); }},
+      {"bytes of every kind",
+       [&](std::size_t) {
+         std::string barcode(1 + random() % 13, '\0');
+         for (char& c : barcode) c = static_cast<char>(random() % 4 == 0 ? 0xFF : random());
+         return barcode;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BarcodeList entries;
+    for (std::size_t i = 0; i < MaxBarcodeCount; ++i) {
+      entries.emplace_back(MakeBarcodeKey(c.barcode(i)), RecordText(), static_cast<int>(i));
+    }
+    std::vector<std::uint32_t> expected(entries.size());
+    std::iota(expected.begin(), expected.end(), 0u);
+    std::stable_sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return entries[a].key < entries[b].key;
+    });
+    EXPECT_EQ(OrderByKey(entries), expected);
+  }
 }
 
 }  // namespace
