@@ -137,9 +137,7 @@ std::vector<ListCase> Cases() {
   };
 }
 
-void PrintTo(const ListCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using testing::PrintTo;
 
 class ListCases : public ::testing::TestWithParam<ListCase> {};
 

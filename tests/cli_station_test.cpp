@@ -129,9 +129,7 @@ struct RefusalCase {
   const char* says;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using testing::PrintTo;
 
 class CliStationRefusal : public ::testing::TestWithParam<RefusalCase> {};
 

@@ -38,9 +38,7 @@ struct FiguresCase {
   nlohmann::json limit;
 };
 
-void PrintTo(const FiguresCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using testing::PrintTo;
 
 class CliFigures : public ::testing::TestWithParam<FiguresCase> {};
 

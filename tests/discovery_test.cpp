@@ -64,9 +64,7 @@ struct DiscoveryCase {
   const char* path;  // the DevicePath after a find
 };
 
-void PrintTo(const DiscoveryCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using testing::PrintTo;
 
 class Discovery : public ::testing::TestWithParam<DiscoveryCase> {};
 
@@ -145,10 +143,6 @@ struct FollowCase {
   FollowKey key;
   const char* path_after;  // nullptr: it is not found again
 };
-
-void PrintTo(const FollowCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class Following : public ::testing::TestWithParam<FollowCase> {};
 

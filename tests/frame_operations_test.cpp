@@ -99,9 +99,7 @@ struct FailureCase {
   std::vector<std::string> events;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using testing::PrintTo;
 
 class FrameFailures : public ::testing::TestWithParam<FailureCase> {};
 
@@ -205,10 +203,6 @@ struct QueryCase {
   int value;
   std::vector<std::string> events;
 };
-
-void PrintTo(const QueryCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class Query : public ::testing::TestWithParam<QueryCase> {};
 

@@ -103,9 +103,7 @@ struct MarkCase {
   std::uint32_t code = 0;
 };
 
-void PrintTo(const MarkCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using testing::PrintTo;
 
 class ByteOrderMarks : public ::testing::TestWithParam<MarkCase> {};
 

@@ -86,9 +86,7 @@ struct StationCase {
   const char* one_told = nullptr;  // a text the log of one device or another must hold
 };
 
-void PrintTo(const StationCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using testing::PrintTo;
 
 class StationLoad : public ::testing::TestWithParam<StationCase> {};
 
@@ -166,10 +164,6 @@ struct SkipCase {
   DownloadResult result;
   const char* told;
 };
-
-void PrintTo(const SkipCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class SkipSame : public ::testing::TestWithParam<SkipCase> {};
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -16,6 +17,17 @@
 #include "convert/barcode_list.h"
 
 namespace quorvane::testing {
+
+// gtest names a case of a parameterised test by what PrintTo prints: a case with a `name` is
+// named by it. A test file brings this in with `using testing::PrintTo;` in the namespace of
+// its case structs, where gtest looks for it.
+template <class Case>
+requires requires(const Case& c, std::ostream& os) {
+  os << c.name;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // Keeps every text the code under test tells the operator.
 class RecordingOperator : public Operator {

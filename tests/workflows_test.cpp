@@ -42,9 +42,7 @@ struct RoadCase {
   const char* device = "";  // how the device behaves (simulator words)
 };
 
-void PrintTo(const RoadCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using testing::PrintTo;
 
 class LoadRoad : public ::testing::TestWithParam<RoadCase> {};
 
@@ -103,10 +101,6 @@ struct FailureCase {
   std::vector<std::string> messages;  // message boxes
   long frames;                        // frames the device got in all
 };
-
-void PrintTo(const FailureCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class LoadFailures : public ::testing::TestWithParam<FailureCase> {};
 
@@ -269,10 +263,6 @@ struct EraseCase {
   std::uint8_t closing;
 };
 
-void PrintTo(const EraseCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class EraseRoad : public ::testing::TestWithParam<EraseCase> {};
 
 TEST_P(EraseRoad, ErasesTheFirstSectorOnly) {
@@ -369,10 +359,6 @@ struct IdentityCase {
   std::vector<std::string> told;  // texts the log must hold
   sim::Mode first_mode = sim::Mode::kApplication;
 };
-
-void PrintTo(const IdentityCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class RightDevice : public ::testing::TestWithParam<IdentityCase> {};
 
@@ -491,10 +477,6 @@ struct StopCase {
   long reports;         // frames the device got; -1: some
 };
 
-void PrintTo(const StopCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 // An operator that makes the stop request when a given text is told.
 class StoppingOperator : public RecordingOperator {
  public:
@@ -605,10 +587,6 @@ struct EraseFailureCase {
   std::vector<std::string> progress;
   long frames;  // frames the device got in all: none after the failure, no closing command
 };
-
-void PrintTo(const EraseFailureCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class EraseFailures : public ::testing::TestWithParam<EraseFailureCase> {};
 
