@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "sim/device_words.h"
 #include "sim/sim_bus.h"
 
 using quorvane::sim::BusSettings;
-using quorvane::sim::Mode;
 using quorvane::sim::SimBus;
 
 struct hid_device_ {
@@ -27,27 +27,9 @@ struct hid_device_ {
 
 namespace {
 
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
+std::string Env(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
   return value == nullptr ? std::string() : std::string(value);
-}
-
-// The k-th device's settings from the variables that start with `prefix` (HIDSIM_ for the
-// first, HIDSIM_SECOND_ or HIDSIM_2_ for the second, HIDSIM_K_ for the k-th).
-BusSettings SettingsFromEnvironment(int k, const std::string& prefix, std::optional<Mode> mode) {
-  BusSettings settings = quorvane::sim::NthDevice(k, mode);
-  if (k == 1) settings = BusSettings{};  // the first keeps its own defaults
-  const std::string word = Env((prefix + "MODE").c_str());
-  if (!word.empty() && !quorvane::sim::ParseMode(word, settings.mode)) {
-    std::fprintf(stderr, "hidsim: %sMODE not understood: %s\n", prefix.c_str(), word.c_str());
-  }
-  settings.flash_file = Env((prefix + "FLASH").c_str());
-  settings.trace_file = Env((prefix + "TRACE").c_str());
-  const std::string words = Env((prefix + "FAULT").c_str());
-  if (!quorvane::sim::ParseDeviceWords(words, settings)) {
-    std::fprintf(stderr, "hidsim: %sFAULT not understood: %s\n", prefix.c_str(), words.c_str());
-  }
-  return settings;
 }
 
 std::mutex g_mutex;
@@ -65,27 +47,14 @@ void ReportOpenHandles() {
   if (!trace.empty()) std::ofstream(trace, std::ios::app) << "# open handles: " << open << "\n";
 }
 
-// Every device: the first from HIDSIM_*; HIDSIM_SECOND=MODE adds a second (HIDSIM_SECOND_*);
-// HIDSIM_DEVICES=N makes N in all, the k-th shaped by HIDSIM_k_*.
+// Every device the environment describes (see DevicesFromWords).
 void MakeBuses() {
-  g_buses.push_back(new SimBus(SettingsFromEnvironment(1, "HIDSIM_", Mode::kApplication)));
-  const std::string second = Env("HIDSIM_SECOND");
-  int count = std::atoi(Env("HIDSIM_DEVICES").c_str());
-  if (count < 0 || count > quorvane::sim::kMaxDevices) {
-    std::fprintf(stderr, "hidsim: HIDSIM_DEVICES is 1 to %d\n", quorvane::sim::kMaxDevices);
-    count = 1;
+  std::vector<std::string> complaints;
+  for (BusSettings& settings : quorvane::sim::DevicesFromWords(Env, complaints)) {
+    g_buses.push_back(new SimBus(std::move(settings)));
   }
-  if (!second.empty()) {
-    std::optional<Mode> mode;
-    if (!quorvane::sim::ParseMode(second, mode) || !mode) {
-      std::fprintf(stderr, "hidsim: HIDSIM_SECOND not understood: %s\n", second.c_str());
-    } else {
-      g_buses.push_back(new SimBus(SettingsFromEnvironment(2, "HIDSIM_SECOND_", mode)));
-    }
-  }
-  for (int k = static_cast<int>(g_buses.size()) + 1; k <= count; ++k) {
-    g_buses.push_back(new SimBus(
-        SettingsFromEnvironment(k, "HIDSIM_" + std::to_string(k) + "_", Mode::kApplication)));
+  for (const std::string& complaint : complaints) {
+    std::fprintf(stderr, "hidsim: %s\n", complaint.c_str());
   }
 }
 

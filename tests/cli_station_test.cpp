@@ -198,16 +198,11 @@ TEST(CliStation, WatchLoadsArrivalsAndSkipsADeviceHoldingTheList) {
   ASSERT_EQ(DeviceCli(env, {"load", kExample}).code, 0);  // SIM0001 holds the list already
   env["HIDSIM_DEVICES"] = "3";
   env["HIDSIM_3_MODE"] = "absent";  // plugged in while the station watches
-  std::vector<std::unique_ptr<sim::SimBus>> buses;
-  std::vector<sim::SimBus*> pointers;
-  for (int k = 1; k <= 3; ++k) {
-    buses.push_back(std::make_unique<sim::SimBus>(SettingsFromWords(env, k)));
-    pointers.push_back(buses.back().get());
-  }
-  sim::SimBackend backend(pointers);
+  DevicesFromWords devices(env);
+  sim::SimBackend backend(devices.pointers);
   std::thread plug([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    buses[2]->Plug();
+    devices.buses[2]->Plug();
   });
   const CliRun run =
       Cli({"watch", "--count", "2", "--timeout", "30", "--json", kExample}, &backend);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/command.h"
+#include "sim/device_words.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_bus.h"
 
@@ -70,50 +71,34 @@ inline CliRun CliProcess(const std::vector<std::string>& args) {
   return Shell(command);
 }
 
-// The settings of the k-th simulated device (from 1) from the words the stand-in library
-// reads: HIDSIM_MODE, HIDSIM_FLASH and HIDSIM_FAULT for the first; HIDSIM_SECOND (its mode),
-// HIDSIM_SECOND_FLASH and HIDSIM_SECOND_FAULT, or HIDSIM_2_*, for the second; HIDSIM_k_* for
-// the k-th.
-inline sim::BusSettings SettingsFromWords(const std::map<std::string, std::string>& env, int k) {
-  const auto word = [&](const std::string& name) {
-    const auto it = env.find(name);
-    return it == env.end() ? std::string() : it->second;
-  };
-  const bool second = k == 2 && env.count("HIDSIM_SECOND") != 0;
-  const std::string prefix = k == 1   ? "HIDSIM_"
-                             : second ? "HIDSIM_SECOND_"
-                                      : "HIDSIM_" + std::to_string(k) + "_";
-  sim::BusSettings settings =
-      k == 1 ? sim::BusSettings{} : sim::NthDevice(k, sim::Mode::kApplication);
-  const std::string mode = second ? word("HIDSIM_SECOND") : word(prefix + "MODE");
-  if (!mode.empty()) {
-    EXPECT_TRUE(sim::ParseMode(mode, settings.mode)) << mode;
+// The simulated devices the words describe, read as the stand-in library reads its
+// environment (see sim::DevicesFromWords), in this process.
+struct DevicesFromWords {
+  explicit DevicesFromWords(const std::map<std::string, std::string>& env) {
+    std::vector<std::string> complaints;
+    const auto word = [&](const std::string& name) {
+      const auto it = env.find(name);
+      return it == env.end() ? std::string() : it->second;
+    };
+    for (sim::BusSettings& settings : sim::DevicesFromWords(word, complaints)) {
+      buses.push_back(std::make_unique<sim::SimBus>(std::move(settings)));
+      pointers.push_back(buses.back().get());
+    }
+    EXPECT_EQ(complaints, std::vector<std::string>());
   }
-  settings.flash_file = word(prefix + "FLASH");
-  EXPECT_TRUE(sim::ParseDeviceWords(word(prefix + "FAULT"), settings));
-  return settings;
-}
 
-// How many devices the words set up: HIDSIM_DEVICES, or two where HIDSIM_SECOND is given.
-inline int DevicesInWords(const std::map<std::string, std::string>& env) {
-  const auto it = env.find("HIDSIM_DEVICES");
-  if (it != env.end()) return std::stoi(it->second);
-  return env.count("HIDSIM_SECOND") != 0 ? 2 : 1;
-}
+  std::vector<std::unique_ptr<sim::SimBus>> buses;
+  std::vector<sim::SimBus*> pointers;
+};
 
 // The commands in this process against simulated devices, set up from the words the stand-in
 // library reads. The command must leave no handle open.
 inline CliRun DeviceCli(const std::map<std::string, std::string>& env,
                         const std::vector<std::string>& args) {
-  std::vector<std::unique_ptr<sim::SimBus>> buses;
-  std::vector<sim::SimBus*> pointers;
-  for (int k = 1; k <= DevicesInWords(env); ++k) {
-    buses.push_back(std::make_unique<sim::SimBus>(SettingsFromWords(env, k)));
-    pointers.push_back(buses.back().get());
-  }
-  sim::SimBackend backend(pointers);
+  DevicesFromWords devices(env);
+  sim::SimBackend backend(devices.pointers);
   CliRun run = Cli(args, &backend);
-  for (const auto& bus : buses) {
+  for (const auto& bus : devices.buses) {
     EXPECT_EQ(bus->open_handles(), 0) << args[0];
   }
   return run;
