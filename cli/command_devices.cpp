@@ -115,8 +115,87 @@ Outcome WatchDevices(const DevicesOptions& options, Console& console, HidBackend
   return Outcome::kInterrupted;
 }
 
+// A device present, as `devices` tells it: found once, then shown as text or as JSON.
+struct ListedDevice {
+  PresentDevice device;
+  DeviceCaps caps;
+  std::string open_error;  // empty when it could be opened
+};
+
+std::vector<ListedDevice> ListPresent(HidBackend& backend) {
+  std::vector<ListedDevice> listed;
+  for (PresentDevice& device : ListDevices(backend, DeviceVendorId, /*with_unusable=*/true)) {
+    ListedDevice entry{std::move(device), {}, {}};
+    entry.caps = CapsFromDescriptor(backend.ReportDescriptor(entry.device.info.path),
+                                    entry.device.info.usage_page, entry.device.info.usage);
+    if (HidDevice* opened = backend.Open(entry.device.info.path)) {
+      backend.Close(opened);
+    } else {
+      entry.open_error = backend.LastError(nullptr);
+    }
+    listed.push_back(std::move(entry));
+  }
+  return listed;
+}
+
+nlohmann::json DevicesJson(const std::vector<ListedDevice>& listed) {
+  nlohmann::json devices = nlohmann::json::array();
+  for (const ListedDevice& entry : listed) {
+    const HidDeviceInfo& info = entry.device.info;
+    devices.push_back(
+        {{"path", JsonName(info.path)},
+         {"mode", ModeWord(entry.device.mode)},
+         {"product_id", HexText(info.product_id, 4, HexCase::kLower)},
+         {"serial", JsonName(info.serial)},
+         {"port", JsonName(info.port)},
+         {"descriptor_read", entry.caps.from_descriptor},
+         {"descriptor", DescriptorWord(entry.device.descriptor)},
+         {"report_lengths", {entry.caps.output_report_length, entry.caps.input_report_length}},
+         {"open_error", JsonName(entry.open_error)}});
+  }
+  return {{"command", "devices"},
+          {"result", listed.empty() ? "no-device" : "ok"},
+          {"devices", devices},
+          {"log", nlohmann::json::array()}};
+}
+
+// What the report descriptor told, where the link does not take it as it is.
+const char* DescriptorNote(DescriptorState state) {
+  switch (state) {
+    case DescriptorState::kRead:
+      break;
+    case DescriptorState::kNotReadable:
+      return "report descriptor not readable: 64-byte reports, answers under report ID 0xBA "
+             "assumed";
+    case DescriptorState::kMalformed:
+      return "report descriptor malformed: 64-byte reports, answers under report ID 0xBA "
+             "assumed";
+    case DescriptorState::kNoReportCollection:
+      return "no collection with input and output reports (only mouse or keyboard): no job "
+             "takes this one";
+  }
+  return nullptr;
+}
+
+void PrintDevices(const std::vector<ListedDevice>& listed, std::FILE* out) {
+  bool unopenable = false;
+  for (const ListedDevice& entry : listed) {
+    std::fprintf(out, "%s\n", DeviceLine(entry.device).c_str());
+    if (const char* note = DescriptorNote(entry.device.descriptor))
+      std::fprintf(out, "  %s\n", note);
+    if (!entry.open_error.empty()) {
+      unopenable = true;
+      std::fprintf(out, "  cannot be opened: %s\n", NameForTerminal(entry.open_error).c_str());
+    }
+  }
+  if (unopenable && os::DeviceAccessByRules()) {
+    std::fprintf(out, "A device that cannot be opened usually lacks access. %s\n",
+                 messages::AccessRuleAdvice().c_str());
+  }
+  if (listed.empty()) std::fputs("No barcode device found.\n", out);
+}
+
 Outcome RunDevices(const DevicesOptions& options, Console& console) {
-  const bool json = options.json;
   if (!options.names.empty()) {
     std::fprintf(console.err, "quorvane-cli: devices takes only --json and --watch\n");
     TryHelp(console.err, "devices");
@@ -125,78 +204,13 @@ Outcome RunDevices(const DevicesOptions& options, Console& console) {
   std::optional<HidapiBackend> system;
   HidBackend& backend = BackendOf(console, system);
   if (options.watch) return WatchDevices(options, console, backend);
-  const std::vector<PresentDevice> present =
-      ListDevices(backend, DeviceVendorId, /*with_unusable=*/true);
-  nlohmann::json listed = nlohmann::json::array();
-  bool unopenable = false;
-  for (const PresentDevice& device : present) {
-    const HidDeviceInfo& info = device.info;
-    const DiscoveryResult mode = device.mode;
-    const DeviceCaps caps =
-        CapsFromDescriptor(backend.ReportDescriptor(info.path), info.usage_page, info.usage);
-    std::string open_error;
-    if (HidDevice* opened = backend.Open(info.path)) {
-      backend.Close(opened);
-    } else {
-      unopenable = true;
-      open_error = backend.LastError(nullptr);
-    }
-    const std::string product = HexText(info.product_id, 4, HexCase::kLower);
-    if (json) {
-      listed.push_back({{"path", JsonName(info.path)},
-                        {"mode", ModeWord(mode)},
-                        {"product_id", product},
-                        {"serial", JsonName(info.serial)},
-                        {"port", JsonName(info.port)},
-                        {"descriptor_read", caps.from_descriptor},
-                        {"descriptor", DescriptorWord(device.descriptor)},
-                        {"report_lengths", {caps.output_report_length, caps.input_report_length}},
-                        {"open_error", JsonName(open_error)}});
-      continue;
-    }
-    std::fprintf(console.out, "%s\n", DeviceLine(device).c_str());
-    switch (device.descriptor) {
-      case DescriptorState::kRead:
-        break;
-      case DescriptorState::kNotReadable:
-        std::fputs(
-            "  report descriptor not readable: 64-byte reports, answers under report ID "
-            "0xBA assumed\n",
-            console.out);
-        break;
-      case DescriptorState::kMalformed:
-        std::fputs(
-            "  report descriptor malformed: 64-byte reports, answers under report ID 0xBA "
-            "assumed\n",
-            console.out);
-        break;
-      case DescriptorState::kNoReportCollection:
-        std::fputs(
-            "  no collection with input and output reports (only mouse or keyboard): no job "
-            "takes this one\n",
-            console.out);
-        break;
-    }
-    if (!open_error.empty()) {
-      std::fprintf(console.out, "  cannot be opened: %s\n", NameForTerminal(open_error).c_str());
-    }
+  const std::vector<ListedDevice> listed = ListPresent(backend);
+  if (options.json) {
+    PrintJson(console, DevicesJson(listed));
+  } else {
+    PrintDevices(listed, console.out);
   }
-  if (json) {
-    PrintJson(console, {{"command", "devices"},
-                        {"result", present.empty() ? "no-device" : "ok"},
-                        {"devices", listed},
-                        {"log", nlohmann::json::array()}});
-    return present.empty() ? Outcome::kNoDevice : Outcome::kSuccess;
-  }
-  if (unopenable && os::DeviceAccessByRules()) {
-    std::fprintf(console.out, "A device that cannot be opened usually lacks access. %s\n",
-                 messages::AccessRuleAdvice().c_str());
-  }
-  if (present.empty()) {
-    std::fputs("No barcode device found.\n", console.out);
-    return Outcome::kNoDevice;
-  }
-  return Outcome::kSuccess;
+  return listed.empty() ? Outcome::kNoDevice : Outcome::kSuccess;
 }
 
 }  // namespace
