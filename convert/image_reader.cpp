@@ -5,6 +5,7 @@
 
 #include "base/crc16.h"
 #include "convert/lookup_image.h"
+#include "convert/messages.h"
 
 namespace quorvane {
 namespace {
@@ -16,10 +17,6 @@ IndexEntry ReadIndexEntry(std::span<const std::uint8_t> region, std::size_t offs
   return entry;
 }
 
-Error Damaged(const std::string& what) {
-  return Error{"Damaged lookup data: " + what + "."};
-}
-
 // The parts every reader of a region needs: the group slots in use and the entry count.
 struct RegionIndex {
   std::uint8_t group_size = 0;
@@ -29,8 +26,7 @@ struct RegionIndex {
 
 Result<RegionIndex> ReadRegionIndex(std::span<const std::uint8_t> region) {
   if (region.size() < EntryTableOffset) {
-    return Damaged("the data region holds " + std::to_string(region.size()) +
-                   " bytes, fewer than its index needs (1280)");
+    return Error{messages::RegionTooShort(region.size())};
   }
   RegionIndex index;
   index.group_size = region[GroupSizeOffset];
@@ -38,22 +34,21 @@ Result<RegionIndex> ReadRegionIndex(std::span<const std::uint8_t> region) {
     const IndexEntry slot = ReadIndexEntry(region, GroupIndexOffset + IndexEntrySize * g);
     if (slot.offset == UnusedOffset) continue;
     if (index.slots.size() != g) {
-      return Damaged("group slot " + std::to_string(g) + " is used after an unused slot");
+      return Error{messages::SlotAfterUnusedSlot(g)};
     }
     index.slots.push_back(slot);
   }
   if (index.slots.empty()) {
-    if (index.group_size == 0xFF) return Error{"No lookup data: the region is erased."};
+    if (index.group_size == 0xFF) return Error{messages::kNoLookupData};
     return index;
   }
   if (region.size() < EntryTableOffset + IndexEntrySize) {
-    return Damaged("the entry table is cut off");
+    return Error{messages::EntryTableCutOff()};
   }
   const std::uint32_t first_record = ReadIndexEntry(region, EntryTableOffset).offset;
   if (first_record < EntryTableOffset + IndexEntrySize ||
       (first_record - EntryTableOffset) % IndexEntrySize != 0 || first_record > region.size()) {
-    return Damaged("the first entry points at " + std::to_string(first_record) +
-                   ", which is not the end of an entry table inside the region");
+    return Error{messages::FirstEntryMisplaced(first_record)};
   }
   index.count = (first_record - EntryTableOffset) / IndexEntrySize;
   return index;
@@ -73,27 +68,24 @@ Result<DecodedRegion> DecodeDataRegion(std::span<const std::uint8_t> region) {
   out.group_size = index.group_size;
   out.group_index = index.slots;
   if (index.group_size != q + (r != 0 ? 1 : 0)) {
-    return Damaged("the group size " + std::to_string(index.group_size) + " does not fit " +
-                   std::to_string(n) + " entries");
+    return Error{messages::GroupSizeUnfit(index.group_size, n)};
   }
   if (index.slots.size() != std::min(n, GroupSlotCount)) {
-    return Damaged(std::to_string(index.slots.size()) + " groups are used for " +
-                   std::to_string(n) + " entries");
+    return Error{messages::GroupCountUnfit(index.slots.size(), n)};
   }
 
   std::size_t cursor = EntryTableOffset + IndexEntrySize * n;
   for (std::size_t i = 0; i < n; ++i) {
     const IndexEntry entry = ReadIndexEntry(region, EntryTableOffset + IndexEntrySize * i);
     if (i > 0 && !(out.entry_table.back().key < entry.key)) {
-      return Damaged("entry " + std::to_string(i) + " is not in sorted order");
+      return Error{messages::EntryOutOfOrder(i)};
     }
     if (entry.offset != cursor) {
-      return Damaged("entry " + std::to_string(i) + " points at " + std::to_string(entry.offset) +
-                     " instead of " + std::to_string(cursor));
+      return Error{messages::EntryMisplaced(i, entry.offset, cursor)};
     }
     if (cursor >= region.size() || region[cursor] > MaxRecordLength ||
         cursor + 1 + region[cursor] > region.size()) {
-      return Damaged("the record of entry " + std::to_string(i) + " is cut off or too long");
+      return Error{messages::RecordCutOff(i)};
     }
     const std::size_t length = region[cursor];
     out.records.emplace_back(reinterpret_cast<const char*>(region.data() + cursor + 1), length);
@@ -104,7 +96,7 @@ Result<DecodedRegion> DecodeDataRegion(std::span<const std::uint8_t> region) {
     const std::size_t first = g * q + std::min(g, r);
     if (index.slots[g].offset != EntryTableOffset + IndexEntrySize * first ||
         index.slots[g].key != out.entry_table[first].key) {
-      return Damaged("group slot " + std::to_string(g) + " does not name the group's first entry");
+      return Error{messages::SlotNotGroupStart(g)};
     }
   }
   out.end = static_cast<std::uint32_t>(cursor);
@@ -113,8 +105,7 @@ Result<DecodedRegion> DecodeDataRegion(std::span<const std::uint8_t> region) {
 
 Result<DecodedImage> DecodeLookupImage(std::span<const std::uint8_t> image) {
   if (image.size() < ImageHeaderSize) {
-    return Damaged("the image holds " + std::to_string(image.size()) +
-                   " bytes, fewer than its header (36)");
+    return Error{messages::ImageTooShort(image.size())};
   }
   auto region = DecodeDataRegion(image.subspan(ImageHeaderSize));
   if (!region) return region.error();
@@ -151,7 +142,7 @@ Result<std::optional<LookupHit>> LookupBarcode(std::span<const std::uint8_t> reg
   const IndexEntry& slot = *(after - 1);
   const std::size_t group = static_cast<std::size_t>(after - index.slots.begin()) - 1;
   if (slot.offset < EntryTableOffset || (slot.offset - EntryTableOffset) % IndexEntrySize != 0) {
-    return Damaged("group slot " + std::to_string(group) + " points between entries");
+    return Error{messages::SlotBetweenEntries(group)};
   }
   const std::size_t first = (slot.offset - EntryTableOffset) / IndexEntrySize;
   const std::size_t last = std::min(index.count, first + index.group_size);
@@ -160,7 +151,7 @@ Result<std::optional<LookupHit>> LookupBarcode(std::span<const std::uint8_t> reg
     if (key < entry.key) break;
     if (key != entry.key) continue;
     if (entry.offset >= region.size() || entry.offset + 1 + region[entry.offset] > region.size()) {
-      return Damaged("the record of entry " + std::to_string(i) + " lies outside the region");
+      return Error{messages::RecordOutsideRegion(i)};
     }
     LookupHit hit;
     hit.group = group;

@@ -47,4 +47,69 @@ std::string CharacterNotInCodePage(int line, int column, std::uint32_t code,
          ", the code page of the device's texts. Please replace it and save the list again.";
 }
 
+namespace {
+
+std::string Damaged(const std::string& what) {
+  return "Damaged lookup data: " + what + ".";
+}
+
+}  // namespace
+
+std::string RegionTooShort(std::size_t bytes) {
+  return Damaged("the data region holds " + std::to_string(bytes) +
+                 " bytes, fewer than its index needs (1280)");
+}
+
+std::string ImageTooShort(std::size_t bytes) {
+  return Damaged("the image holds " + std::to_string(bytes) + " bytes, fewer than its header (36)");
+}
+
+std::string SlotAfterUnusedSlot(std::size_t slot) {
+  return Damaged("group slot " + std::to_string(slot) + " is used after an unused slot");
+}
+
+std::string EntryTableCutOff() {
+  return Damaged("the entry table is cut off");
+}
+
+std::string FirstEntryMisplaced(std::uint32_t offset) {
+  return Damaged("the first entry points at " + std::to_string(offset) +
+                 ", which is not the end of an entry table inside the region");
+}
+
+std::string GroupSizeUnfit(unsigned group_size, std::size_t entries) {
+  return Damaged("the group size " + std::to_string(group_size) + " does not fit " +
+                 std::to_string(entries) + " entries");
+}
+
+std::string GroupCountUnfit(std::size_t groups, std::size_t entries) {
+  return Damaged(std::to_string(groups) + " groups are used for " + std::to_string(entries) +
+                 " entries");
+}
+
+std::string EntryOutOfOrder(std::size_t entry) {
+  return Damaged("entry " + std::to_string(entry) + " is not in sorted order");
+}
+
+std::string EntryMisplaced(std::size_t entry, std::uint32_t offset, std::size_t expected) {
+  return Damaged("entry " + std::to_string(entry) + " points at " + std::to_string(offset) +
+                 " instead of " + std::to_string(expected));
+}
+
+std::string RecordCutOff(std::size_t entry) {
+  return Damaged("the record of entry " + std::to_string(entry) + " is cut off or too long");
+}
+
+std::string SlotNotGroupStart(std::size_t slot) {
+  return Damaged("group slot " + std::to_string(slot) + " does not name the group's first entry");
+}
+
+std::string SlotBetweenEntries(std::size_t slot) {
+  return Damaged("group slot " + std::to_string(slot) + " points between entries");
+}
+
+std::string RecordOutsideRegion(std::size_t entry) {
+  return Damaged("the record of entry " + std::to_string(entry) + " lies outside the region");
+}
+
 }  // namespace quorvane::messages

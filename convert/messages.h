@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,5 +47,22 @@ std::string SameBarcode(int first_line, int second_line);
 std::string ListConverted(std::string_view form, std::string_view code_page);
 std::string CharacterNotInCodePage(int line, int column, std::uint32_t code,
                                    std::string_view code_page);
+
+// What the image reader finds in lookup data: none, or where it is damaged. Each damage text
+// is one sentence, "Damaged lookup data: ...".
+inline constexpr const char* kNoLookupData = "No lookup data: the region is erased.";
+std::string RegionTooShort(std::size_t bytes);
+std::string ImageTooShort(std::size_t bytes);
+std::string SlotAfterUnusedSlot(std::size_t slot);
+std::string EntryTableCutOff();
+std::string FirstEntryMisplaced(std::uint32_t offset);
+std::string GroupSizeUnfit(unsigned group_size, std::size_t entries);
+std::string GroupCountUnfit(std::size_t groups, std::size_t entries);
+std::string EntryOutOfOrder(std::size_t entry);
+std::string EntryMisplaced(std::size_t entry, std::uint32_t offset, std::size_t expected);
+std::string RecordCutOff(std::size_t entry);
+std::string SlotNotGroupStart(std::size_t slot);
+std::string SlotBetweenEntries(std::size_t slot);
+std::string RecordOutsideRegion(std::size_t entry);
 
 }  // namespace quorvane::messages

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "device/device_messages.h"
 #include "device/report_buffers.h"
 #include "device/report_descriptor.h"
 
@@ -60,8 +61,7 @@ bool IsMouseOrKeyboard(const HidDeviceInfo& info) {
 }
 
 std::string DeviceIdentity::Describe() const {
-  return path + " (serial " + (serial.empty() ? "not told" : serial) + ", USB port " +
-         (port.empty() ? "not told" : port) + ")";
+  return messages::DeviceDescription(path, serial, port);
 }
 
 namespace {

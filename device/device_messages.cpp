@@ -7,6 +7,12 @@
 
 namespace quorvane::messages {
 
+std::string DeviceDescription(const std::string& path, const std::string& serial,
+                              const std::string& port) {
+  return path + " (serial " + (serial.empty() ? "not told" : serial) + ", USB port " +
+         (port.empty() ? "not told" : port) + ")";
+}
+
 std::string CannotOpen(const std::string& path, const std::string& reason) {
   std::string why = reason.empty() ? "no reason given" : reason;
   if (why.ends_with('.')) why.pop_back();

@@ -22,6 +22,11 @@ inline constexpr const char* kFinishLoadingCheckFailure = " Check failure!";
 inline constexpr const char* kFinishDirectLoadFailure = "Load failure!";
 inline constexpr const char* kFinishDirectCheckFailure = "Check failure!";
 
+// A device as a job names it: its path, serial number and USB port, "not told" where the
+// system does not tell them.
+std::string DeviceDescription(const std::string& path, const std::string& serial,
+                              const std::string& port);
+
 // Told after a text of the three above when the system would not open the device: its reason
 // and what fixes it on this system.
 std::string CannotOpen(const std::string& path, const std::string& reason);

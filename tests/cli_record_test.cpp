@@ -241,6 +241,8 @@ TEST(CliInterrupt, ASignalStopsTheLoadAtAFrameBoundary) {
     const std::string out = dir.File("out.txt");
     std::filesystem::remove(flash);
     std::filesystem::remove(record);
+    // The last row's output would let the signal go before this run has begun.
+    std::filesystem::remove(out);
     // Each answer comes 10 ms late, so the load takes seconds; the signal goes once the
     // percentage has moved, in the middle of writing.
     const std::string script =

@@ -159,30 +159,27 @@ RegionReadOutcome ReadDataRegion(LinkSession& session, const Pause& pause) {
 }
 
 std::string DescribeRegionOffset(std::span<const std::uint8_t> region, std::size_t offset) {
-  if (offset < GroupSizeOffset) return "the reserved bytes before the group size";
-  if (offset == GroupSizeOffset) return "the group size";
+  if (offset < GroupSizeOffset) return messages::kPlaceReserved;
+  if (offset == GroupSizeOffset) return messages::kPlaceGroupSize;
   if (offset < EntryTableOffset) {
     const std::size_t slot = (offset - GroupIndexOffset) / IndexEntrySize;
-    return slot < GroupSlotCount ? "group index slot " + std::to_string(slot)
-                                 : "the bytes between the group index and the entries";
+    return slot < GroupSlotCount ? messages::PlaceGroupSlot(slot) : messages::kPlaceAfterGroupIndex;
   }
   const auto decoded = DecodeDataRegion(region);
-  if (!decoded) return "the entry table";
+  if (!decoded) return messages::kPlaceEntryTable;
   const DecodedRegion& data = decoded.value();
   const std::size_t entries_end = EntryTableOffset + IndexEntrySize * data.entry_table.size();
   if (offset < entries_end) {
     const std::size_t i = (offset - EntryTableOffset) / IndexEntrySize;
-    return "index entry " + std::to_string(i) + " (barcode " +
-           BarcodeOfKey(data.entry_table[i].key) + ")";
+    return messages::PlaceIndexEntry(i, BarcodeOfKey(data.entry_table[i].key));
   }
   for (std::size_t i = 0; i < data.entry_table.size(); ++i) {
     const std::size_t start = data.entry_table[i].offset;
     if (offset >= start && offset < start + 1 + data.records[i].size()) {
-      return "the record of barcode " + BarcodeOfKey(data.entry_table[i].key) + " (entry " +
-             std::to_string(i) + ")";
+      return messages::PlaceRecord(i, BarcodeOfKey(data.entry_table[i].key));
     }
   }
-  return "after the data";
+  return messages::kPlaceAfterData;
 }
 
 }  // namespace quorvane

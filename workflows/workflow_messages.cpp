@@ -33,4 +33,16 @@ std::string WaitingForLoader(int seconds_left) {
          std::to_string(seconds_left) + " s left).";
 }
 
+std::string PlaceGroupSlot(std::size_t slot) {
+  return "group index slot " + std::to_string(slot);
+}
+
+std::string PlaceIndexEntry(std::size_t entry, const std::string& barcode) {
+  return "index entry " + std::to_string(entry) + " (barcode " + barcode + ")";
+}
+
+std::string PlaceRecord(std::size_t entry, const std::string& barcode) {
+  return "the record of barcode " + barcode + " (entry " + std::to_string(entry) + ")";
+}
+
 }  // namespace quorvane::messages

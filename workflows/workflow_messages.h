@@ -79,4 +79,15 @@ inline constexpr const char* kHoldsAnotherList = "The device holds another list:
 std::string DeviceDiffers(std::uint32_t flash_address, const std::string& where,
                           std::size_t differing_chunks, std::size_t chunks);
 
+// Where in the data region a verify found the first difference.
+inline constexpr const char* kPlaceReserved = "the reserved bytes before the group size";
+inline constexpr const char* kPlaceGroupSize = "the group size";
+inline constexpr const char* kPlaceAfterGroupIndex =
+    "the bytes between the group index and the entries";
+inline constexpr const char* kPlaceEntryTable = "the entry table";
+inline constexpr const char* kPlaceAfterData = "after the data";
+std::string PlaceGroupSlot(std::size_t slot);
+std::string PlaceIndexEntry(std::size_t entry, const std::string& barcode);
+std::string PlaceRecord(std::size_t entry, const std::string& barcode);
+
 }  // namespace quorvane::messages
