@@ -140,14 +140,17 @@ windows:
 	packaging/windows/msi-test.sh build-windows/quorvane-$(VERSION).msi
 
 # The window for Windows as well: qtbase cross-built from Debian's source into build-windows-qt
-# (about 25 minutes, once), the window and its DLLs into the same MSI with a Start-menu entry,
-# and a screenshot of it under wine on a virtual display (build-windows-gui/window.png).
+# (about 25 minutes, once), the window's tests under wine, the window and its DLLs into the
+# same MSI with a Start-menu entry, and a screenshot of it under wine on a virtual display
+# (build-windows-gui/window.png).
 windows-gui: windows
 	packaging/windows/fetch.sh $(WINSRC) --qt
 	packaging/windows/build-qt.sh $(WINSRC) build-windows-qt build-windows-qt/install
 	cmake --preset windows-gui
-	cmake --build --preset windows-gui --target quorvane
+	cmake --build --preset windows-gui --target quorvane quorvane-app-tests
 	packaging/windows/deploy-window.sh build-windows-gui/bin/Quorvane.exe \
+	  build-windows-qt/install build-windows-gui/deploy
+	packaging/windows/window-tests.sh build-windows-gui/bin/quorvane-app-tests.exe \
 	  build-windows-qt/install build-windows-gui/deploy
 	packaging/windows/make-msi.sh $(VERSION) build-windows/bin/quorvane-cli.exe \
 	  build-windows/quorvane-$(VERSION).msi $(WINSRC)/hidapi build-windows-gui/deploy
