@@ -11,7 +11,14 @@
 
 namespace quorvane {
 
-#ifndef _WIN32
+#ifdef _WIN32
+namespace {
+// GBK, as Windows numbers it. The program's own texts are GBK bytes and the device shows GBK,
+// so the conversions use it whatever code page the system runs in: with the system's (1252 on
+// a Western Windows) the program's own "！！" came out as "£¡£¡".
+constexpr UINT kCodePage = 936;
+}  // namespace
+#else
 namespace {
 
 // `text` from one encoding into another with iconv, all of it or nothing; `failed_at`, when
@@ -55,10 +62,10 @@ Result<std::string> CodePageToUtf8Exactly(std::string_view text) {
   if (ascii) return std::string(text);
 #ifdef _WIN32
   const int length = static_cast<int>(text.size());
-  const int wide_length = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+  const int wide_length = MultiByteToWideChar(kCodePage, 0, text.data(), length, nullptr, 0);
   if (wide_length <= 0) return Error{"not text in the code page"};
   std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), length, wide.data(), wide_length);
+  MultiByteToWideChar(kCodePage, 0, text.data(), length, wide.data(), wide_length);
   const int out_length =
       WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(out_length), '\0');
@@ -89,9 +96,9 @@ std::string Utf8ToCodePage(std::string_view text) {
   std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), wide_length);
   const int out_length =
-      WideCharToMultiByte(CP_ACP, 0, wide.data(), wide_length, nullptr, 0, "?", nullptr);
+      WideCharToMultiByte(kCodePage, 0, wide.data(), wide_length, nullptr, 0, "?", nullptr);
   std::string out(static_cast<std::size_t>(out_length), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), wide_length, out.data(), out_length, "?", nullptr);
+  WideCharToMultiByte(kCodePage, 0, wide.data(), wide_length, out.data(), out_length, "?", nullptr);
   return out;
 #else
   iconv_t convert = iconv_open("GBK", "UTF-8");
@@ -127,7 +134,7 @@ std::string Utf8ToCodePage(std::string_view text) {
 #ifdef _WIN32
 namespace {
 
-// One UTF-8 text in the system's code page, exactly; nothing when a character has no place.
+// One UTF-8 text in the program's code page, exactly; nothing when a character has no place.
 std::optional<std::string> ExactlyOnWindows(std::string_view text) {
   const int length = static_cast<int>(text.size());
   if (length == 0) return std::string();
@@ -137,11 +144,11 @@ std::optional<std::string> ExactlyOnWindows(std::string_view text) {
   std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), wide_length);
   BOOL used_default = FALSE;
-  const int out_length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), wide_length,
-                                             nullptr, 0, nullptr, &used_default);
+  const int out_length = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                             wide_length, nullptr, 0, nullptr, &used_default);
   if (out_length <= 0 || used_default) return std::nullopt;
   std::string out(static_cast<std::size_t>(out_length), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), wide_length, out.data(),
+  WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, wide.data(), wide_length, out.data(),
                       out_length, nullptr, nullptr);
   return out;
 }
@@ -170,11 +177,7 @@ std::optional<std::string> Utf8ToCodePageExactly(std::string_view text, std::siz
 }
 
 std::string CodePageName() {
-#ifdef _WIN32
-  return "code page " + std::to_string(GetACP());
-#else
   return "GBK";
-#endif
 }
 
 }  // namespace quorvane

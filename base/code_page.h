@@ -9,7 +9,8 @@
 
 namespace quorvane {
 
-// The program's texts are 8-bit in its code page (GBK, where the device's tools come from).
+// The program's texts are 8-bit in its code page, GBK (where the device's tools come from), on
+// every system: the device shows GBK, whatever code page the computer runs in.
 // Converts such a text to UTF-8, or says that it is not text in the code page.
 Result<std::string> CodePageToUtf8Exactly(std::string_view text);
 // The same, but a text that does not convert is returned as it is.
@@ -26,7 +27,7 @@ std::string Utf8ToCodePage(std::string_view text);
 std::optional<std::string> Utf8ToCodePageExactly(std::string_view text,
                                                  std::size_t* failed_at = nullptr);
 
-// The name of the program's code page, for the operator: "GBK" here, the system's on Windows.
+// The name of the program's code page, for the operator: "GBK".
 std::string CodePageName();
 
 }  // namespace quorvane

@@ -17,13 +17,6 @@ namespace {
 
 const std::string kFixtures = std::string(QUORVANE_FIXTURES) + "/spreadsheet";
 
-// The conversions below are into GBK, the program's code page here; on Windows it is the
-// system's, and the expected bytes do not apply.
-#define SKIP_UNLESS_GBK()                                                                \
-  if (CodePageName() != "GBK") {                                                         \
-    GTEST_SKIP() << "the program's code page is " << CodePageName() << " here, not GBK"; \
-  }
-
 struct Converted {
   ConversionResult result;
   std::vector<std::string> log;
@@ -77,13 +70,11 @@ void CheckExports(const std::string& folder) {
 }
 
 TEST(SpreadsheetExports, KeptExportsAreReadAsTheirFormSays) {
-  SKIP_UNLESS_GBK();
   CheckExports(kFixtures);
 }
 
 // The same with exports made now, where LibreOffice is installed.
 TEST(SpreadsheetExports, FreshExportsFromLibreOffice) {
-  SKIP_UNLESS_GBK();
   if (std::system("command -v soffice > /dev/null 2>&1") != 0) {
     GTEST_SKIP() << "LibreOffice (soffice) is not installed; the exports kept as fixtures are "
                     "checked by KeptExportsAreReadAsTheirFormSays";
@@ -108,7 +99,6 @@ using testing::PrintTo;
 class ByteOrderMarks : public ::testing::TestWithParam<MarkCase> {};
 
 TEST_P(ByteOrderMarks, ConvertOrSayWhere) {
-  SKIP_UNLESS_GBK();
   const MarkCase& c = GetParam();
   const ConvertedList converted = ConvertToCodePage(c.bytes, FormOf(c.bytes));
   if (c.line == 0) {
