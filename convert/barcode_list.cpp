@@ -5,29 +5,36 @@
 #include <cstring>
 
 #include "convert/key_order.h"
-#include "convert/line_ends.h"
 #include "convert/messages.h"
 
 namespace quorvane {
 namespace {
 
 constexpr char kTab = '\t';
+constexpr char kLineFeed = '\n';
+constexpr char kEndOfText = '\x1A';
 
 // Hands out the lines of a text file: a line ends at LF, a CR right before that LF belongs to
 // the line end, 0x1A ends the input, and a final LF opens no further line.
 class LineReader {
  public:
-  explicit LineReader(std::string_view text)
-      : ends_(FindLineEnds(text)), text_(text.substr(0, ends_.size)) {}
+  explicit LineReader(std::string_view text) : text_(text) {
+    // The input ends at the first 0x1A: the rest of its line is the last line, as it stands.
+    if (const void* mark = std::memchr(text_.data(), kEndOfText, text_.size())) {
+      text_ =
+          text_.substr(0, static_cast<std::size_t>(static_cast<const char*>(mark) - text_.data()));
+    }
+  }
 
   bool Next(std::string_view& line) {
     if (pos_ >= text_.size()) return false;
-    std::size_t end = text_.size();
-    std::size_t next = end;
-    if (feed_ < ends_.feeds.size()) {
-      end = ends_.feeds[feed_++];
-      next = end + 1;
-      if (end > pos_ && text_[end - 1] == '\r') --end;
+    std::size_t end = text_.find(kLineFeed, pos_);
+    std::size_t next = end + 1;
+    if (end == std::string_view::npos) {
+      end = text_.size();
+      next = end;
+    } else if (end > pos_ && text_[end - 1] == '\r') {
+      --end;
     }
     line = text_.substr(pos_, end - pos_);
     pos_ = next;
@@ -35,10 +42,8 @@ class LineReader {
   }
 
  private:
-  LineEnds ends_;
   std::string_view text_;
   std::size_t pos_ = 0;
-  std::size_t feed_ = 0;
 };
 
 // Calls `piece(text, followed_by_tab)` for every TAB-separated piece of `text`.

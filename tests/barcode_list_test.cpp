@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <random>
-
-#include "convert/line_ends.h"
 #include "tests/test_support.h"
 
 namespace quorvane {
@@ -284,29 +280,6 @@ TEST(BarcodeList, RecordTextsMatchTheRuleForRandomLines) {
         testing::Parse("Code\tName\t\tPrice\tA long column title\n1\t" + values, false);
     ASSERT_TRUE(outcome.entries);
     EXPECT_EQ((*outcome.entries)[0].record_text, ReferenceRecord(titles, values)) << values;
-  }
-}
-
-// The line ends are found several bytes a step: feeds and marks anywhere in a block, on its
-// edges and in the bytes after the last whole block must come out as a byte-by-byte scan finds
-// them.
-TEST(LineEnds, AsAByteByByteScanFindsThem) {
-  std::mt19937 random(5);
-  for (int round = 0; round < 2000; ++round) {
-    std::string text(random() % 130, 'x');
-    for (char& c : text) {
-      const auto pick = static_cast<unsigned>(random() % 40);
-      c = pick == 0 ? '\x1A' : pick < 6 ? '\n' : pick == 6 ? '\r' : static_cast<char>(0x80 | pick);
-    }
-    if (round % 3 == 0) std::erase(text, '\x1A');
-    LineEnds expected;
-    expected.size = std::min(text.find('\x1A'), text.size());
-    for (std::size_t at = 0; at < expected.size; ++at) {
-      if (text[at] == '\n') expected.feeds.push_back(static_cast<std::uint32_t>(at));
-    }
-    const LineEnds found = FindLineEnds(text);
-    EXPECT_EQ(found.size, expected.size) << round;
-    EXPECT_EQ(found.feeds, expected.feeds) << round;
   }
 }
 
