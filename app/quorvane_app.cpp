@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/quorvane_dlg.h"
+#include "base/os.h"
 #include "device/frames.h"
 
 namespace quorvane {
@@ -28,12 +29,7 @@ bool MainWindowKeys::eventFilter(QObject* watched, QEvent* event) {
 void EndProgramNow() {
   // A job may be in the middle of a transfer: the process ends without waiting for it or
   // tearing down what it uses.
-  std::fflush(nullptr);
-#if defined(__MINGW32__) || defined(__APPLE__)
-  std::_Exit(0);  // their C libraries have no quick_exit; nothing is registered with it anyway
-#else
-  std::quick_exit(0);
-#endif
+  os::EndNow(0);
 }
 
 CQuorvaneApp::CQuorvaneApp(int& argc, char** argv, HidBackend& backend)

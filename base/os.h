@@ -35,6 +35,11 @@ void CatchStopSignals(SignalHandler handler);
 // (Windows); elsewhere nothing.
 void CatchAgain(int signal, SignalHandler handler);
 
+// Ends the process at once with `code`, a job perhaps in the middle of a transfer: nothing is
+// waited for or torn down (no destructors, no handlers, no waiting on other threads), only the
+// C streams are flushed first.
+[[noreturn]] void EndNow(int code);
+
 // Ends the process as if `signal` had not been caught, so that the parent sees what ended it.
 [[noreturn]] void EndBySignal(int signal);
 

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "base/os.h"
@@ -43,6 +44,15 @@ void CatchStopSignals(SignalHandler handler) {
 }
 
 void CatchAgain(int, SignalHandler) {}
+
+void EndNow(int code) {
+  std::fflush(nullptr);
+#if defined(__APPLE__)
+  std::_Exit(code);  // its C library has no quick_exit; nothing is registered with it anyway
+#else
+  std::quick_exit(code);
+#endif
+}
 
 void EndBySignal(int signal) {
   std::signal(signal, SIG_DFL);

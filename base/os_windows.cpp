@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "base/os.h"
@@ -41,6 +42,14 @@ void CatchStopSignals(SignalHandler handler) {
 
 void CatchAgain(int signal, SignalHandler handler) {
   std::signal(signal, handler);  // the handler is reset on each signal there
+}
+
+void EndNow(int code) {
+  std::fflush(nullptr);
+  // Not ExitProcess (which _Exit calls): it lets the DLLs detach while the job's thread is
+  // still inside them, and under wine the window's process then never ended.
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+  std::_Exit(code);
 }
 
 void EndBySignal(int signal) {

@@ -80,7 +80,10 @@ TEST(Dialog, StartsAsTheTemplateSays) {
   EXPECT_EQ(w.dlg.windowTitle(), QStringLiteral("Quorvane_EN"));
   // Liberation Sans 9 pt, which `make deps` installs in Arial's place: dialog base units of
   // 7 x 14 pixels, so the template's 270 x 278 units are 473 x 487 pixels.
-  ASSERT_EQ(QFontInfo(DialogFont()).family(), QStringLiteral("Liberation Sans"));
+  // On Windows it is Arial itself, whose metrics Liberation Sans shares.
+  const QString family = QFontInfo(DialogFont()).family();
+  ASSERT_TRUE(family == QStringLiteral("Liberation Sans") || family == QStringLiteral("Arial"))
+      << family.toStdString();
   EXPECT_EQ(w.dlg.size(), QSize(473, 487));
   EXPECT_EQ(w.Find<QPlainTextEdit>("IDC_LOG")->geometry(), QRect(42, 161, 392, 275));
   EXPECT_EQ(w.Find<QPushButton>("IDC_LOAD_FILE")->geometry(), QRect(345, 117, 88, 25));

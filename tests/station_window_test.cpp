@@ -369,7 +369,11 @@ TEST(StationWindow, EveryControlHasANameAndItsOwnAccessKey) {
       continue;  // its viewport and scroll bars
     }
     SCOPED_TRACE(widget->metaObject()->className());
+#if QT_CONFIG(accessibility)
     EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->objectName().toStdString();
+#else
+    EXPECT_FALSE(widget->toolTip().isEmpty()) << widget->objectName().toStdString();
+#endif
   }
   for (auto* button : s.window->findChildren<QAbstractButton*>()) {
     const qsizetype at = button->text().indexOf(QLatin1Char('&'));

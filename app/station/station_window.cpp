@@ -109,8 +109,12 @@ StationWindow::StationWindow(HidBackend& backend, const StationSettings& setting
 }
 
 void StationWindow::Describe(QWidget* widget, const QString& name, const QString& description) {
+#if QT_CONFIG(accessibility)
   widget->setAccessibleName(name);
   widget->setAccessibleDescription(description);
+#else
+  (void)name;  // a Qt built without accessibility has no screen reader to tell
+#endif
   widget->setToolTip(description);
 }
 
