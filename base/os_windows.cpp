@@ -46,10 +46,7 @@ void CatchAgain(int signal, SignalHandler handler) {
 
 void EndNow(int code) {
   std::fflush(nullptr);
-  // Not ExitProcess (which _Exit calls): it lets the DLLs detach while the job's thread is
-  // still inside them, and under wine the window's process then never ended.
-  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
-  std::_Exit(code);
+  std::_Exit(code);  // its C library has no quick_exit; nothing is registered with it anyway
 }
 
 void EndBySignal(int signal) {
