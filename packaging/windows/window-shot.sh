@@ -7,10 +7,13 @@ set -euo pipefail
 DEPLOY=$(realpath "$1")
 OUT=$(realpath -m "$2")
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-export WINEDEBUG=-all DISPLAY=:77
+# A prefix of its own whose Arial is Liberation Sans (the same metrics), as window-tests.sh.
+export WINEDEBUG=-all DISPLAY=:77 WINEPREFIX=$DEPLOY-shot-prefix
 Xvfb :77 -screen 0 800x600x24 >/dev/null 2>&1 &
 xvfb=$!
 trap 'wineserver -k 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
+wineboot -i >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f >/dev/null 2>&1
 sleep 2
 (cd "$DEPLOY" && wine Quorvane.exe >/dev/null 2>&1 &)
 sleep 20
