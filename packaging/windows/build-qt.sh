@@ -12,7 +12,7 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 # Accessibility stays on: the station's controls have names a screen reader says.
 off=(sql network dbus opengl vulkan xml printsupport concurrent sharedmemory systemsemaphore
      tabletevent sessionmanager)
-flags=()
+flags=(-DFEATURE_accessibility=ON)
 for feature in "${off[@]}"; do flags+=("-DFEATURE_$feature=OFF"); done
 # Built once; again only when the features asked for change (the build folder is reused).
 stamp="$PREFIX/.quorvane-qt-features"
