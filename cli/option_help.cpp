@@ -3,7 +3,11 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
+
+#include "cli/terminal_text.h"
 
 namespace quorvane::cli {
 namespace {
@@ -23,33 +27,9 @@ std::string NamesOf(const CLI::Option& option) {
   return names;
 }
 
-// Appends `text` word by word, starting at `column` of a line that already holds `used`
-// columns, and continuing lines at `column`.
-void Wrap(std::string& out, std::string_view text, std::size_t used, std::size_t column) {
-  std::size_t at = used;
-  bool first_word = true;
-  while (!text.empty()) {
-    const std::size_t space = text.find(' ');
-    const std::string_view word = text.substr(0, space);
-    text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
-    if (!first_word && at + 1 + word.size() > kWidth) {
-      out += '\n';
-      out.append(column, ' ');
-      at = column;
-    } else if (!first_word) {
-      out += ' ';
-      ++at;
-    }
-    out += word;
-    at += word.size();
-    first_word = false;
-  }
-  out += '\n';
-}
-
 }  // namespace
 
-std::string OptionHelp(const CLI::App& command) {
+void PrintOptionHelp(const CLI::App& command, std::FILE* to) {
   std::vector<std::pair<std::string, const CLI::Option*>> shown;
   std::size_t widest = 0;
   for (const CLI::Option* option : command.get_options()) {
@@ -59,20 +39,12 @@ std::string OptionHelp(const CLI::App& command) {
       widest = std::max(widest, shown.back().first.size());
     }
   }
-  const std::size_t column = 2 + widest + 2;
-  std::string out;
+  const std::string indent(2 + widest + 2, ' ');
   for (const auto& [names, option] : shown) {
-    out += "  " + names;
-    const std::size_t used = 2 + names.size();
-    const std::size_t start = std::max(column, used + 2);
-    out.append(start - used, ' ');
-    Wrap(out, option->get_description(), start, column);
+    std::string lead = "  " + names + "  ";
+    if (lead.size() < indent.size()) lead.resize(indent.size(), ' ');
+    std::fprintf(to, "%s\n", WrapAfter(lead, option->get_description(), kWidth, indent).c_str());
   }
-  return out;
-}
-
-void PrintOptionHelp(const CLI::App& command, std::FILE* to) {
-  std::fputs(OptionHelp(command).c_str(), to);
 }
 
 }  // namespace quorvane::cli

@@ -84,8 +84,13 @@ std::size_t TerminalWidth(std::FILE* out) {
 }
 
 std::string WrapIndented(std::string_view text, std::size_t width, std::string_view indent) {
-  std::string out(indent);
-  std::size_t column = indent.size();
+  return WrapAfter(indent, text, width, indent);
+}
+
+std::string WrapAfter(std::string_view lead, std::string_view text, std::size_t width,
+                      std::string_view indent) {
+  std::string out(lead);
+  std::size_t column = lead.size();
   bool first = true;
   std::size_t at = 0;
   while (at < text.size()) {

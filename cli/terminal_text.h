@@ -28,4 +28,8 @@ std::size_t TerminalWidth(std::FILE* out);
 // too. The lines are joined by "\n", without one at the end.
 std::string WrapIndented(std::string_view text, std::size_t width, std::string_view indent);
 
+// The same with `lead` in place of the first line's indent (an option's names, say).
+std::string WrapAfter(std::string_view lead, std::string_view text, std::size_t width,
+                      std::string_view indent);
+
 }  // namespace quorvane::cli
