@@ -4,8 +4,10 @@
 #include <array>
 #include <cstring>
 
+#include "convert/byte_search.h"
 #include "convert/key_order.h"
 #include "convert/messages.h"
+#include "convert/short_copy.h"
 
 namespace quorvane {
 namespace {
@@ -45,6 +47,13 @@ class LineReader {
   std::string_view text_;
   std::size_t pos_ = 0;
 };
+
+// Where the first TAB of `text` stands, looking no further than `limit` bytes; npos if none.
+std::size_t FindTab(std::string_view text, std::size_t limit) {
+  const std::size_t count = std::min(text.size(), limit);
+  const std::size_t tab = byte_search::Find(text.data(), count, kTab);
+  return tab == count ? std::string_view::npos : tab;
+}
 
 // Calls `piece(text, followed_by_tab)` for every TAB-separated piece of `text`.
 template <class Fn>
@@ -87,27 +96,21 @@ bool ReadTitleLine(std::string_view line, TitleTable& titles) {
 void MakeRecordText(std::string_view values, const TitleTable& titles, RecordText& record) {
   char* const text = record.buffer();
   std::size_t used = 0;
-  const auto append = [&](const char* part, std::size_t size) {
-    const std::size_t n = std::min(size, MaxRecordTextLength - used);
-    std::memcpy(text + used, part, n);
-    used += n;
-  };
-  const auto add = [&](std::size_t column, std::string_view piece) {
-    if (column < titles.size()) append(titles[column].data(), titles[column].size());
-    append(piece.data(), piece.size());
-    if (used < MaxRecordTextLength) text[used++] = '\n';
-  };
   std::size_t column = 0;
-  while (used < MaxRecordTextLength) {
-    const std::size_t room = MaxRecordTextLength - used;
-    const std::size_t tab = values.substr(0, room + 1).find(kTab);
-    if (tab == std::string_view::npos) {
-      // The last piece, or one that fills the text whatever follows it.
-      if (!values.empty()) add(column, values);
-      break;
+  // A TAB at the end of the line opens no further piece.
+  while (used < MaxRecordTextLength && !values.empty()) {
+    if (column < titles.size()) {
+      const std::size_t n = std::min(titles[column].size(), MaxRecordTextLength - used);
+      CopyShort(text + used, titles[column].data(), n);
+      used += n;
     }
-    add(column, values.substr(0, tab));
-    values.remove_prefix(tab + 1);
+    // The piece, as far as it fits; a piece that fills the text ends it whatever follows.
+    const std::size_t room = std::min(values.size(), MaxRecordTextLength - used);
+    const std::size_t piece = byte_search::CopyUntil(text + used, values.data(), room, kTab);
+    used += piece;
+    if (used < MaxRecordTextLength) text[used++] = '\n';
+    if (piece == values.size()) break;  // the last piece
+    values.remove_prefix(piece + 1);
     ++column;
   }
   record.resize(used);
@@ -189,7 +192,10 @@ std::optional<BarcodeList> ParseBarcodeList(std::string_view text,
   int counted = 1;  // lines counted so far, the title line included
   while (reader.Next(line)) {
     if (line.empty() || line == "\r") continue;  // an empty line is passed over
-    const std::size_t tab = line.find(kTab);
+    // A barcode is at most BarcodeKeySize bytes: its TAB is looked for further only to tell
+    // how long a barcode that is too long is.
+    std::size_t tab = FindTab(line, BarcodeKeySize + 1);
+    if (tab == std::string_view::npos && line.size() > BarcodeKeySize + 1) tab = line.find(kTab);
     const std::size_t length = tab == std::string_view::npos ? line.size() : tab;
     if (length > BarcodeKeySize) {
       op.AppendLog(messages::BarcodeTooLong(counted + 1));
@@ -214,7 +220,7 @@ std::optional<BarcodeList> ParseBarcodeList(std::string_view text,
       entry.line = counted;
       BarcodeKey& key = entry.key;
       key.fill(0xFF);
-      std::memcpy(key.data(), line.data(), length);
+      CopyShort(reinterpret_cast<char*>(key.data()), line.data(), length);
       if (tab != std::string_view::npos)
         MakeRecordText(line.substr(tab + 1), titles, entry.record_text);
     }

@@ -5,6 +5,7 @@
 
 #include "base/crc16.h"
 #include "convert/key_order.h"
+#include "convert/short_copy.h"
 
 namespace quorvane {
 namespace {
@@ -99,7 +100,7 @@ void BuildLookupImage(const BarcodeList& list, LookupImage& image) {
       entry_cursor += IndexEntrySize;
       const std::size_t length = std::min(entry.record_text.size(), MaxRecordLength);
       out[record_cursor] = static_cast<std::uint8_t>(length);
-      std::memcpy(out + record_cursor + 1, entry.record_text.data(), length);
+      CopyShort(reinterpret_cast<char*>(out + record_cursor + 1), entry.record_text.data(), length);
       record_cursor += 1 + length;
     }
   }

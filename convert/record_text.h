@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "convert/short_copy.h"
+
 namespace quorvane {
 
 // The lookup image keeps at most this many bytes of a record text.
@@ -22,19 +24,19 @@ class RecordText {
   // Keeps the first MaxRecordTextLength bytes of `text`.
   RecordText(std::string_view text)  // NOLINT(google-explicit-constructor)
       : size_(static_cast<std::uint8_t>(std::min(text.size(), MaxRecordTextLength))) {
-    std::memcpy(bytes_, text.data(), size_);
+    CopyShort(bytes_, text.data(), size_);
   }
   RecordText(const char* text) : RecordText(std::string_view(text)) {}         // NOLINT
   RecordText(const std::string& text) : RecordText(std::string_view(text)) {}  // NOLINT
 
   // Copies only the bytes in use: most records are far shorter than the room they have.
   RecordText(const RecordText& other) noexcept : size_(other.size_) {
-    std::memcpy(bytes_, other.bytes_, size_);
+    CopyShort(bytes_, other.bytes_, size_);
   }
   RecordText& operator=(const RecordText& other) noexcept {
     if (this == &other) return *this;
     size_ = other.size_;
-    std::memcpy(bytes_, other.bytes_, size_);
+    CopyShort(bytes_, other.bytes_, size_);
     return *this;
   }
   ~RecordText() = default;
