@@ -1,6 +1,7 @@
 #include "convert/key_order.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -79,13 +80,24 @@ bool PackDigitKeys(const BarcodeList& entries, std::vector<std::uint64_t>& packe
   return true;
 }
 
-// Sorts `packed` by the bits above the position, least significant digit first, 11 bits a pass:
-// every step is a store, so no comparison can be mispredicted. Equal keys keep file order.
-void RadixSort(std::vector<std::uint64_t>& packed, unsigned bits) {
+// Sorts `packed` by the 44 bits above the position, least significant digit first, 11 bits a
+// pass: every step is a store, so no comparison can be mispredicted. Equal keys keep file order.
+// One reading counts every pass's digits; a pass whose digit is the same in every key (as the
+// leading digits of one maker's barcodes are) moves nothing and is left out.
+void RadixSort(std::vector<std::uint64_t>& packed) {
+  constexpr unsigned kPasses = 4;
+  static_assert(kPasses * kDigitBits >= 44);
+  std::array<std::array<std::uint32_t, std::size_t{1} << kDigitBits>, kPasses> counts{};
+  for (const std::uint64_t number : packed) {
+    for (unsigned pass = 0; pass < kPasses; ++pass) {
+      ++counts[pass][number >> (kPositionBits + pass * kDigitBits) & kDigitMask];
+    }
+  }
   std::vector<std::uint64_t> spare(packed.size());
-  for (unsigned shift = kPositionBits; shift < bits; shift += kDigitBits) {
-    std::uint32_t count[std::size_t{1} << kDigitBits] = {};
-    for (const std::uint64_t number : packed) ++count[number >> shift & kDigitMask];
+  for (unsigned pass = 0; pass < kPasses; ++pass) {
+    auto& count = counts[pass];
+    const unsigned shift = kPositionBits + pass * kDigitBits;
+    if (count[packed.front() >> shift & kDigitMask] == packed.size()) continue;
     std::uint32_t start = 0;
     for (std::uint32_t& c : count) start += std::exchange(c, start);
     for (const std::uint64_t number : packed) spare[count[number >> shift & kDigitMask]++] = number;
@@ -115,8 +127,7 @@ std::vector<std::uint32_t> OrderByKey(const BarcodeList& entries) {
   if (entries.size() > MaxBarcodeCount || !PackDigitKeys(entries, packed)) {
     return OrderByComparing(entries);
   }
-  // 13 decimal digits take 44 bits.
-  RadixSort(packed, kPositionBits + 44);
+  if (!packed.empty()) RadixSort(packed);
   std::vector<std::uint32_t> order(packed.size());
   for (std::size_t i = 0; i < packed.size(); ++i) {
     order[i] = static_cast<std::uint32_t>(packed[i] & kPositionMask);
