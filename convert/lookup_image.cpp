@@ -39,7 +39,14 @@ void Prefetch(const BarcodeEntry& entry) {
 }  // namespace
 
 void LookupImage::Clear() {
-  std::fill(bytes_.begin(), bytes_.end(), 0xFF);
+  std::fill_n(bytes_.begin(), written_, std::uint8_t{0xFF});
+  written_ = 0;
+}
+
+std::span<std::uint8_t> LookupImage::Front(std::size_t length) {
+  length = std::min(length, bytes_.size());
+  written_ = std::max(written_, length);
+  return std::span<std::uint8_t>(bytes_).first(length);
 }
 
 std::uint32_t LookupImage::TotalLength() const {
@@ -78,8 +85,11 @@ void BuildLookupImage(const BarcodeList& list, LookupImage& image) {
   // The entries are taken in key order where they lie; moving the records would cost more.
   const std::vector<std::uint32_t> order = OrderByKey(list);
   const auto sorted = [&](std::size_t k) -> const BarcodeEntry& { return list[order[k]]; };
-  std::uint8_t* const out = image.bytes().data();
   const std::size_t n = list.size();
+  // Every record takes at most one length byte and MaxRecordLength bytes of text.
+  std::uint8_t* const out =
+      image.Front(ImageHeaderSize + EntryTableOffset + n * (IndexEntrySize + 1 + MaxRecordLength))
+          .data();
   const std::size_t q = n / GroupSlotCount;
   const std::size_t r = n % GroupSlotCount;
   out[ImageHeaderSize + GroupSizeOffset] = static_cast<std::uint8_t>(q + (r != 0 ? 1 : 0));

@@ -48,11 +48,17 @@ class LookupImage {
  public:
   LookupImage() : bytes_(LookupImageSize, 0xFF) {}
 
-  // Fills the whole buffer with 0xFF, as every load job does first.
+  // Makes the whole buffer 0xFF again, as every load job does first.
   void Clear();
 
-  std::span<std::uint8_t> bytes() { return bytes_; }
+  // Writing through the whole buffer: Clear fills all of it afterwards.
+  std::span<std::uint8_t> bytes() {
+    written_ = bytes_.size();
+    return bytes_;
+  }
   std::span<const std::uint8_t> bytes() const { return bytes_; }
+  // Writing only the first `length` bytes: Clear need not fill past them afterwards.
+  std::span<std::uint8_t> Front(std::size_t length);
 
   // Fields of a built image, as the header tells them.
   std::uint32_t TotalLength() const;
@@ -66,6 +72,7 @@ class LookupImage {
 
  private:
   std::vector<std::uint8_t> bytes_;
+  std::size_t written_ = 0;  // the bytes past this are 0xFF
 };
 
 // Sorts by key in unsigned byte order; records move with their keys, equal keys keep their order.
