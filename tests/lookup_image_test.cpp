@@ -169,6 +169,28 @@ TEST(BuildLookupImage, RecordsAreCutAt200BytesAndEmptyOnesTakeOneByte) {
   EXPECT_EQ(BigEndianAt(bytes, 1316 + 17 * 2 + 13), records + 202 - 36);
 }
 
+// Clearing fills only as far as the image was written: whatever wrote it, nothing is left.
+TEST(LookupImage, ClearingUndoesEveryWrite) {
+  const auto all_erased = [](const LookupImage& image) {
+    return std::all_of(image.bytes().begin(), image.bytes().end(),
+                       [](std::uint8_t byte) { return byte == 0xFF; });
+  };
+  auto image = std::make_unique<LookupImage>();
+  BarcodeList entries;
+  for (int i = 0; i < static_cast<int>(MaxBarcodeCount); ++i) {
+    entries.emplace_back(MakeBarcodeKey(std::to_string(1000000000000 + i)),
+                         RecordText(std::string(MaxRecordLength, 'r')), i);
+  }
+  BuildLookupImage(entries, *image);
+  image->Clear();
+  EXPECT_TRUE(all_erased(*image)) << "after a full list";
+
+  image->bytes().back() = 0;
+  BuildLookupImage(BarcodeList(entries.begin(), entries.begin() + 3), *image);
+  image->Clear();
+  EXPECT_TRUE(all_erased(*image)) << "after a write through the whole buffer";
+}
+
 TEST(SortBarcodeEntries, UnsignedByteOrderWithTheFillerLast) {
   BarcodeList entries;
   for (const char* barcode : {"42", "420", "\xC0", "1", "A"}) {
