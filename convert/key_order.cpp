@@ -74,7 +74,9 @@ bool PackDigitKeys(const BarcodeList& entries, std::vector<std::uint64_t>& packe
     std::memcpy(&head, entries[i].key.data(), 8);
     std::memcpy(&tail, entries[i].key.data() + 5, 8);
     if (!EightDigits(head) || !EightDigits(tail)) return false;
-    const std::uint64_t number = EightDigitsValue(head) * 100000 + EightDigitsValue(tail) % 100000;
+    // Bytes 5 to 7 are counted in `head`: read as zeros in `tail`.
+    const std::uint64_t last_five = (tail & ~0xFFFFFFull) | 0x303030ull;
+    const std::uint64_t number = EightDigitsValue(head) * 100000 + EightDigitsValue(last_five);
     packed[i] = number << kPositionBits | i;
   }
   return true;
