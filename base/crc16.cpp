@@ -143,8 +143,9 @@ __attribute__((target(QUORVANE_CRC_WIDE))) std::uint32_t WideFoldedCrc(const std
   y[3] = WideLoad(data + 96);
   std::size_t at = 128;
   for (; at + 128 <= count; at += 128) {
-    for (int k = 0; k < 4; ++k)
+    for (std::size_t k = 0; k < 4; ++k) {
       y[k] = _mm256_xor_si256(WideFold(y[k], keys1024), WideLoad(data + at + 32 * k));
+    }
   }
   // The eight blocks, in the order of the bytes they came from, folded into one.
   __m128i x = _mm256_castsi256_si128(y[0]);

@@ -115,10 +115,6 @@ BusSettings NthDevice(int k, std::optional<Mode> mode) {
   return settings;
 }
 
-BusSettings SecondDevice(std::optional<Mode> mode) {
-  return NthDevice(2, mode);
-}
-
 bool ParseMode(const std::string& word, std::optional<Mode>& mode) {
   if (word == "application") {
     mode = Mode::kApplication;

@@ -56,9 +56,6 @@ struct BusSettings {
   bool renumber = false;  // it comes back from its restart under another path, as hidraw may
 };
 
-// A second device beside the first, as the tests and the stand-in library set it up: its own
-// path (/dev/hidraw-sim1), serial number (SIM0002) and USB port (1-2), in `mode`.
-BusSettings SecondDevice(std::optional<Mode> mode);
 // The k-th device (k from 1) as the stand-in library sets it up: /dev/hidraw-sim(k-1), serial
 // SIM000k, USB port 1-k, in `mode`.
 BusSettings NthDevice(int k, std::optional<Mode> mode);

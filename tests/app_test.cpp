@@ -25,27 +25,22 @@
 #include "sim/sim_backend.h"
 #include "sim/sim_bus.h"
 #include "tests/qt_print.h"
+#include "tests/sim_devices.h"
 #include "tests/test_support.h"
 
 namespace quorvane {
 namespace {
 
+using testing::DeviceSettings;
 using testing::TempDir;
 
 int g_argc = 1;
 char g_name[] = "quorvane-app-tests";
 char* g_argv[] = {g_name, nullptr};
 
-sim::BusSettings Device(std::optional<sim::Mode> mode, const std::string& faults = "") {
-  sim::BusSettings settings;
-  settings.mode = mode;
-  EXPECT_TRUE(sim::ParseFaults(faults, settings.faults, settings.stay, settings.answer));
-  return settings;
-}
-
 // The application over a simulated device, its dialog shown.
 struct Window {
-  explicit Window(sim::BusSettings settings = Device(sim::Mode::kLoader))
+  explicit Window(sim::BusSettings settings = DeviceSettings(sim::Mode::kLoader))
       : bus(std::move(settings)), backend(bus), app(g_argc, g_argv, backend), dlg(app.dialog()) {
     dlg.SetClock([] { return LocalTime{2021, 3, 5, 14, 5, 9, 7}; });
     dlg.show();
@@ -140,7 +135,7 @@ TEST(DialogDeathTest, ClosingDuringAJobEndsTheProgramCleanly) {
       {
         TempDir dir;
         // An application that never switches: the job waits for its loader for a minute.
-        Window w(Device(sim::Mode::kApplication, "stay"));
+        Window w(DeviceSettings(sim::Mode::kApplication, "stay"));
         w.Find<QLineEdit>("IDC_FILE_PATH")
             ->setText(QString::fromStdString(
                 dir.Write("list.txt", "Barcode\tName\r\n5012345678900\tPen\r\n")));
@@ -160,7 +155,7 @@ TEST(Dialog, EndingDuringAWriteAsksFirst) {
     for (const bool escape : {true, false}) {
       SCOPED_TRACE(std::string(stop ? "stop" : "go on") + (escape ? ", Escape" : ", close"));
       TempDir dir;
-      sim::BusSettings settings = Device(sim::Mode::kLoader);
+      sim::BusSettings settings = DeviceSettings(sim::Mode::kLoader);
       settings.reply_delay = std::chrono::milliseconds(5);  // the load takes a while
       Window w(settings);
       QStringList asked;
@@ -199,7 +194,7 @@ TEST(Dialog, EndingDuringAWriteAsksFirst) {
 // "Yes", the program ends at once, its load complete.
 TEST(Dialog, AYesAfterTheJobEndedEndsTheProgram) {
   TempDir dir;
-  sim::BusSettings settings = Device(sim::Mode::kLoader);
+  sim::BusSettings settings = DeviceSettings(sim::Mode::kLoader);
   settings.reply_delay = std::chrono::milliseconds(2);
   Window w(settings);
   auto* load = w.Find<QPushButton>("IDC_LOAD_FILE");
@@ -258,7 +253,7 @@ TEST(Dialog, LoadOnTheSimulatorEndsGreen) {
 }
 
 TEST(Dialog, FailingLoadEndsRedWithTheButtonBack) {
-  Window w(Device(std::nullopt));
+  Window w(DeviceSettings(std::nullopt));
   auto* load = w.Find<QPushButton>("IDC_LOAD_FILE");
   w.Find<QLineEdit>("IDC_FILE_PATH")->setText(QStringLiteral("/nonexistent/list.txt"));
   QTest::mouseClick(load, Qt::LeftButton);
@@ -306,7 +301,7 @@ TEST(Dialog, TheWindowGoingAwayEndsItsJob) {
   const auto start = std::chrono::steady_clock::now();
   {
     // An application that never switches: the job would wait for its loader for a minute.
-    Window w(Device(sim::Mode::kApplication, "stay"));
+    Window w(DeviceSettings(sim::Mode::kApplication, "stay"));
     w.Find<QLineEdit>("IDC_FILE_PATH")->setText(QString::fromStdString(list));
     QTest::mouseClick(w.Find<QPushButton>("IDC_LOAD_FILE"), Qt::LeftButton);
     ASSERT_TRUE(w.WaitFor([&] { return w.bus.reports_from_host() >= 2; }));
@@ -335,7 +330,7 @@ TEST(Dialog, MessageBoxTellsItsTextUnderTheProgramsName) {
   TempDir dir;
   // The erase frame is never answered and the closing command of a short load neither: here
   // the closing frame (the 52nd) goes unanswered, which a message box tells.
-  Window w(Device(sim::Mode::kLoader, "noreply@52"));
+  Window w(DeviceSettings(sim::Mode::kLoader, "noreply@52"));
   QStringList boxes;
   w.dlg.AnswerMessageBoxes([&](const QString& caption, const QString& text) {
     boxes << caption + QStringLiteral("|") + text;
@@ -412,7 +407,7 @@ TEST(Dialog, TheCommandLineAndADropFillThePath) {
   char list[] = "/data/from-the-command-line.txt";
   int argc = 2;
   char* argv[] = {g_name, list, nullptr};
-  sim::SimBus bus(Device(sim::Mode::kLoader));
+  sim::SimBus bus(DeviceSettings(sim::Mode::kLoader));
   sim::SimBackend backend(bus);
   CQuorvaneApp app(argc, argv, backend);
   app.dialog().show();

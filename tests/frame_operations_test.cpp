@@ -10,6 +10,7 @@
 namespace quorvane {
 namespace {
 
+using testing::DeviceSettings;
 using testing::SimulatedDevice;
 using Clock = std::chrono::steady_clock;
 
@@ -19,7 +20,7 @@ long ElapsedMs(Clock::time_point since) {
 }
 
 TEST(FrameOperations, EraseWriteReadBackAndFinishInTheLoader) {
-  SimulatedDevice sim(SimulatedDevice::Mode(sim::Mode::kLoader));
+  SimulatedDevice sim(DeviceSettings(sim::Mode::kLoader));
   DeviceHandle device = sim.Open();
   ASSERT_TRUE(device.valid());
   std::vector<std::uint8_t> data(52);
@@ -53,7 +54,7 @@ TEST(FrameOperations, TheVendorCollectionsOwnReportsAreUsed) {
                 {"reportlen=129,reportid=7,keyboard", 129}};
   for (const auto& shape : shapes) {
     SCOPED_TRACE(shape.words);
-    SimulatedDevice sim(SimulatedDevice::Mode(sim::Mode::kLoader), shape.words);
+    SimulatedDevice sim(DeviceSettings(sim::Mode::kLoader), shape.words);
     DeviceHandle device = sim.Open();
     ASSERT_TRUE(device.valid());
     EXPECT_TRUE(sim.link.discovered().caps.from_descriptor);
@@ -105,7 +106,7 @@ class FrameFailures : public ::testing::TestWithParam<FailureCase> {};
 
 // Each operation is tried after one erase that goes through; the fault hits its frame.
 TEST_P(FrameFailures, TellTheirOwnTextOnTheirChannel) {
-  SimulatedDevice sim(SimulatedDevice::Mode(sim::Mode::kLoader), GetParam().fault);
+  SimulatedDevice sim(DeviceSettings(sim::Mode::kLoader), GetParam().fault);
   DeviceHandle device = sim.Open();
   ASSERT_EQ(EraseSector(sim.session, device, 0x120000), FrameStatus::kOk);
   EXPECT_EQ(GetParam().operation(sim.session, device), FrameStatus::kFailed);
@@ -132,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(FrameOperations, ReadChunkOfAFailedReadLeavesTheTargetAlone) {
-  SimulatedDevice sim(SimulatedDevice::Mode(sim::Mode::kLoader), "noreply@1");
+  SimulatedDevice sim(DeviceSettings(sim::Mode::kLoader), "noreply@1");
   DeviceHandle device = sim.Open();
   std::vector<std::uint8_t> target(52, 0xAA);
   EXPECT_EQ(ReadChunk(sim.session, device, 52, 0x120000, target.data()), FrameStatus::kFailed);
@@ -140,7 +141,7 @@ TEST(FrameOperations, ReadChunkOfAFailedReadLeavesTheTargetAlone) {
 }
 
 TEST(FrameOperations, ReportsOfTheOtherCollectionArePassedOver) {
-  sim::BusSettings settings = SimulatedDevice::Mode(sim::Mode::kLoader);
+  sim::BusSettings settings = DeviceSettings(sim::Mode::kLoader);
   settings.keyboard_reports = true;
   SimulatedDevice sim(settings);
   DeviceHandle device = sim.Open();
@@ -161,7 +162,7 @@ TEST(FrameOperations, TheLinksLimitsAreTheDevicesOwn) {
 
 // The limits are shortened here; a busy machine may be late, never early.
 TEST(FrameOperations, AReadEndsAtItsLimit) {
-  SimulatedDevice sim(SimulatedDevice::Mode(sim::Mode::kLoader), "noreply@1");
+  SimulatedDevice sim(DeviceSettings(sim::Mode::kLoader), "noreply@1");
   sim.link.limits.read_ms = 200;
   DeviceHandle device = sim.Open();
   const auto start = Clock::now();
@@ -173,7 +174,7 @@ TEST(FrameOperations, AReadEndsAtItsLimit) {
 }
 
 TEST(FrameOperations, AWriteEndsAtItsLimitAndTheHandleIsClosedWhenTheSystemLetsGo) {
-  sim::BusSettings settings = SimulatedDevice::Mode(sim::Mode::kLoader);
+  sim::BusSettings settings = DeviceSettings(sim::Mode::kLoader);
   settings.stall_time = std::chrono::milliseconds(1500);
   SimulatedDevice sim(settings, "stall@1");
   sim.link.limits.write_ms = 300;
@@ -219,25 +220,25 @@ TEST_P(Query, AnswersWithTheDevicesByte) {
 
 INSTANTIATE_TEST_SUITE_P(FrameOperations, Query,
                          ::testing::Values(QueryCase{"Accepts",
-                                                     SimulatedDevice::Mode(sim::Mode::kDirect),
+                                                     DeviceSettings(sim::Mode::kDirect),
                                                      "",
                                                      DirectAnswer::Kind::kAnswered,
                                                      1,
                                                      {}},
                                            QueryCase{"Declines",
-                                                     SimulatedDevice::Mode(sim::Mode::kDirect),
+                                                     DeviceSettings(sim::Mode::kDirect),
                                                      "answer=0",
                                                      DirectAnswer::Kind::kAnswered,
                                                      0,
                                                      {}},
                                            QueryCase{"NoReply",
-                                                     SimulatedDevice::Mode(sim::Mode::kDirect),
+                                                     DeviceSettings(sim::Mode::kDirect),
                                                      "noreply@1",
                                                      DirectAnswer::Kind::kNoAnswer,
                                                      0,
                                                      {}},
                                            QueryCase{"Unopenable",
-                                                     SimulatedDevice::Mode(std::nullopt),
+                                                     DeviceSettings(std::nullopt),
                                                      "",
                                                      DirectAnswer::Kind::kNotOpened,
                                                      0,
@@ -257,7 +258,7 @@ TEST(SendTextCommand, BothCommandsSwitchTheApplicationToItsLoader) {
 
 TEST(SendTextCommand, NotSentUnlessTheApplicationTakesIt) {
   {
-    SimulatedDevice loader(SimulatedDevice::Mode(sim::Mode::kLoader));
+    SimulatedDevice loader(DeviceSettings(sim::Mode::kLoader));
     EXPECT_EQ(SendTextCommand(loader.session, "%%MtfbyMog"), TextCommandResult::kNotSent);
     EXPECT_TRUE(loader.op.events.empty());
     EXPECT_EQ(loader.bus.open_handles(), 0);

@@ -12,6 +12,7 @@
 #include "convert/conversion.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_bus.h"
+#include "tests/sim_devices.h"
 #include "tests/test_support.h"
 #include "tests/workflow_fixture.h"
 #include "workflows/armed.h"
@@ -27,27 +28,7 @@ constexpr const char* kList =
 constexpr const char* kOtherList =
     "Barcode\tName\r\n5012345678900\tPen\r\n4006381333931\tMug\r\n0123456789012\tBook\r\n";
 
-// Simulated devices side by side: the k-th at /dev/hidraw-sim(k-1), serial SIM000k, port 1-k,
-// each shaped by its words, all behind one backend.
-struct Devices {
-  explicit Devices(const std::vector<std::string>& words,
-                   std::optional<sim::Mode> mode = sim::Mode::kApplication) {
-    std::vector<sim::SimBus*> pointers;
-    for (std::size_t k = 0; k < words.size(); ++k) {
-      sim::BusSettings settings = sim::NthDevice(static_cast<int>(k) + 1, mode);
-      settings.stall_time = std::chrono::milliseconds(600);
-      EXPECT_TRUE(sim::ParseDeviceWords(words[k], settings)) << words[k];
-      buses.push_back(std::make_unique<sim::SimBus>(settings));
-      pointers.push_back(buses.back().get());
-    }
-    backend.emplace(pointers);
-  }
-
-  sim::SimBus& operator[](std::size_t k) { return *buses[k]; }
-
-  std::vector<std::unique_ptr<sim::SimBus>> buses;
-  std::optional<sim::SimBackend> backend;
-};
+using Devices = testing::SimulatedDevices;
 
 std::unique_ptr<LookupImage> ImageOf(TempDir& dir, const char* text) {
   auto image = std::make_unique<LookupImage>();

@@ -28,6 +28,7 @@
 #include "sim/sim_backend.h"
 #include "sim/sim_bus.h"
 #include "tests/qt_print.h"
+#include "tests/sim_devices.h"
 #include "tests/test_support.h"
 #include "workflows/plain_words.h"
 
@@ -56,20 +57,13 @@ QApplication& Application() {
 // Simulated devices, the k-th (from 1) with serial SIM000k on USB port 1-k, each in its mode
 // (nothing: plugged in later) and shaped by its words, and the station window over them.
 struct Station {
-  explicit Station(const std::vector<std::pair<std::optional<sim::Mode>, std::string>>& devices) {
+  explicit Station(const std::vector<testing::SimulatedDevices::Shape>& shapes)
+      : devices(shapes), buses(devices.buses) {
     Application();
-    std::vector<sim::SimBus*> pointers;
-    for (std::size_t k = 0; k < devices.size(); ++k) {
-      sim::BusSettings settings = sim::NthDevice(static_cast<int>(k) + 1, devices[k].first);
-      settings.stall_time = std::chrono::milliseconds(600);
-      EXPECT_TRUE(sim::ParseDeviceWords(devices[k].second, settings)) << devices[k].second;
-      buses.push_back(std::make_unique<sim::SimBus>(settings));
-      pointers.push_back(buses.back().get());
-    }
-    backend.emplace(pointers);
     StationSettings settings;
     settings.limits = TransferLimits{300, 250, 300};
-    window = std::make_unique<StationWindow>(*backend, settings, std::chrono::milliseconds(50));
+    window =
+        std::make_unique<StationWindow>(*devices.backend, settings, std::chrono::milliseconds(50));
     // A twentieth of each wait: a loader that never comes is given up after 3 s, not 60.
     window->SetPause([](int ms) { SleepPause(std::max(1, ms / 20)); });
     window->AnswerMessageBoxes([this](const QString& text) { told.push_back(text); });
@@ -116,8 +110,8 @@ struct Station {
     view->selectRow(static_cast<int>(k));
   }
 
-  std::vector<std::unique_ptr<sim::SimBus>> buses;
-  std::optional<sim::SimBackend> backend;
+  testing::SimulatedDevices devices;
+  std::vector<std::unique_ptr<sim::SimBus>>& buses;
   std::unique_ptr<StationWindow> window;
   std::vector<QString> told;
 };

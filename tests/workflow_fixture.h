@@ -10,6 +10,7 @@
 
 #include "sim/sim_backend.h"
 #include "sim/sim_bus.h"
+#include "tests/sim_devices.h"
 #include "tests/sim_texts.h"
 #include "tests/test_support.h"
 #include "workflows/app_state.h"
@@ -30,10 +31,8 @@ struct Harness {
 
   static sim::BusSettings Settings(std::optional<sim::Mode> mode, const std::string& faults,
                                    std::chrono::milliseconds stall) {
-    sim::BusSettings settings;
-    settings.mode = mode;
+    sim::BusSettings settings = DeviceSettings(mode, faults);
     settings.stall_time = stall;
-    EXPECT_TRUE(sim::ParseDeviceWords(faults, settings));
     return settings;
   }
 

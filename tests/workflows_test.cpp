@@ -6,6 +6,7 @@
 
 #include "device/frames.h"
 #include "tests/patterned_image.h"
+#include "tests/sim_devices.h"
 #include "tests/sim_fixture.h"
 #include "tests/workflow_fixture.h"
 #include "workflows/download.h"
@@ -15,6 +16,7 @@
 namespace quorvane {
 namespace {
 
+using testing::DeviceSettings;
 using testing::Harness;
 using testing::PollUntil;
 using testing::RecordingOperator;
@@ -330,7 +332,7 @@ TEST(Workflows, WithTwoDevicesTheJobKeepsToTheOneItFound) {
     SCOPED_TRACE(renumbered ? "its node renumbered" : "same node");
     sim::BusSettings first;
     first.renumber = renumbered;
-    const sim::BusSettings second = sim::SecondDevice(sim::Mode::kLoader);
+    const sim::BusSettings second = DeviceSettings(sim::Mode::kLoader, "", 2);
     sim::SimBus a(first);
     sim::SimBus b(second);
     sim::SimBackend backend({&a, &b});
@@ -365,16 +367,12 @@ class RightDevice : public ::testing::TestWithParam<IdentityCase> {};
 TEST_P(RightDevice, OnlyTheDeviceFoundGetsFrames) {
   const IdentityCase& c = GetParam();
   TempDir dir;
-  sim::BusSettings a;
-  a.mode = c.first_mode;
+  sim::BusSettings a = DeviceSettings(c.first_mode, c.first);
   a.renumber = true;
-  ASSERT_TRUE(sim::ParseDeviceWords(c.first, a));
   sim::SimBus first(a);
   std::optional<sim::SimBus> second;
   if (c.second != nullptr) {
-    sim::BusSettings b = sim::SecondDevice(c.second_mode);
-    ASSERT_TRUE(sim::ParseDeviceWords(c.second, b));
-    second.emplace(b);
+    second.emplace(DeviceSettings(c.second_mode, c.second, 2));
   }
   sim::SimBackend alone(first);
   sim::SimBackend both({&first, second ? &*second : &first});
@@ -562,10 +560,8 @@ INSTANTIATE_TEST_SUITE_P(
 // that goes away (the CLI's, as its command returns) waits for it to end and close its device.
 TEST(Workflows, ABackendGoingAwayWaitsForTheWriteItGaveUpOn) {
   TempDir dir;
-  sim::BusSettings settings;
-  settings.mode = sim::Mode::kLoader;
+  sim::BusSettings settings = DeviceSettings(sim::Mode::kLoader, "stall@2");
   settings.stall_time = std::chrono::milliseconds(800);
-  ASSERT_TRUE(sim::ParseDeviceWords("stall@2", settings));
   sim::SimBus bus(settings);
   {
     sim::SimBackend backend(bus);
