@@ -3,8 +3,9 @@
 // Looking for a TAB in the pieces of a line, and copying a piece up to its TAB. The pieces are
 // short and a line has several: a library search costs a call and its set-up each time, while
 // most answers lie in the first sixteen bytes. These are inline, sixteen bytes a step where the
-// processor has SSE2 (every x86-64 does), a byte a step elsewhere.
+// processor has SSE2 (every x86-64 does); elsewhere they call the C library.
 #include <cstddef>
+#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define QUORVANE_BYTE_SEARCH_SSE2 1
@@ -81,19 +82,17 @@ inline std::size_t CopyUntil(char* to, const char* from, std::size_t count, char
 
 #else
 
+// Elsewhere the C library's search, then a copy.
 inline std::size_t Find(const char* from, std::size_t count, char byte) {
-  for (std::size_t at = 0; at < count; ++at) {
-    if (from[at] == byte) return at;
-  }
-  return count;
+  const void* found = count == 0 ? nullptr : std::memchr(from, byte, count);
+  return found == nullptr ? count
+                          : static_cast<std::size_t>(static_cast<const char*>(found) - from);
 }
 
 inline std::size_t CopyUntil(char* to, const char* from, std::size_t count, char stop) {
-  for (std::size_t at = 0; at < count; ++at) {
-    if (from[at] == stop) return at;
-    to[at] = from[at];
-  }
-  return count;
+  const std::size_t length = Find(from, count, stop);
+  if (length > 0) std::memcpy(to, from, length);
+  return length;
 }
 
 #endif
