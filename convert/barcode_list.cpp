@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 
-#include "convert/byte_search.h"
 #include "convert/key_order.h"
 #include "convert/messages.h"
 #include "convert/short_copy.h"
@@ -47,13 +46,6 @@ class LineReader {
   std::string_view text_;
   std::size_t pos_ = 0;
 };
-
-// Where the first TAB of `text` stands, looking no further than `limit` bytes; npos if none.
-std::size_t FindTab(std::string_view text, std::size_t limit) {
-  const std::size_t count = std::min(text.size(), limit);
-  const std::size_t tab = byte_search::Find(text.data(), count, kTab);
-  return tab == count ? std::string_view::npos : tab;
-}
 
 // Calls `piece(text, followed_by_tab)` for every TAB-separated piece of `text`.
 template <class Fn>
@@ -106,7 +98,7 @@ void MakeRecordText(std::string_view values, const TitleTable& titles, RecordTex
     }
     // The piece, as far as it fits; a piece that fills the text ends it whatever follows.
     const std::size_t room = std::min(values.size(), MaxRecordTextLength - used);
-    const std::size_t piece = byte_search::CopyUntil(text + used, values.data(), room, kTab);
+    const std::size_t piece = CopyUntil(text + used, values.data(), room, kTab);
     used += piece;
     if (used < MaxRecordTextLength) text[used++] = '\n';
     if (piece == values.size()) break;  // the last piece
@@ -192,10 +184,7 @@ std::optional<BarcodeList> ParseBarcodeList(std::string_view text,
   int counted = 1;  // lines counted so far, the title line included
   while (reader.Next(line)) {
     if (line.empty() || line == "\r") continue;  // an empty line is passed over
-    // A barcode is at most BarcodeKeySize bytes: its TAB is looked for further only to tell
-    // how long a barcode that is too long is.
-    std::size_t tab = FindTab(line, BarcodeKeySize + 1);
-    if (tab == std::string_view::npos && line.size() > BarcodeKeySize + 1) tab = line.find(kTab);
+    const std::size_t tab = line.find(kTab);
     const std::size_t length = tab == std::string_view::npos ? line.size() : tab;
     if (length > BarcodeKeySize) {
       op.AppendLog(messages::BarcodeTooLong(counted + 1));
