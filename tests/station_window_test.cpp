@@ -57,8 +57,7 @@ QApplication& Application() {
 // Simulated devices, the k-th (from 1) with serial SIM000k on USB port 1-k, each in its mode
 // (nothing: plugged in later) and shaped by its words, and the station window over them.
 struct Station {
-  explicit Station(const std::vector<testing::SimulatedDevices::Shape>& shapes)
-      : devices(shapes), buses(devices.buses) {
+  explicit Station(const std::vector<testing::SimulatedDevices::Shape>& shapes) : devices(shapes) {
     Application();
     StationSettings settings;
     settings.limits = TransferLimits{300, 250, 300};
@@ -111,7 +110,6 @@ struct Station {
   }
 
   testing::SimulatedDevices devices;
-  std::vector<std::unique_ptr<sim::SimBus>>& buses;
   std::unique_ptr<StationWindow> window;
   std::vector<QString> told;
 };
@@ -123,10 +121,10 @@ TEST(StationWindow, TheTableFollowsPluggingAndUnplugging) {
   EXPECT_EQ(s.Row(1).device.info.serial, "SIM0002");
   EXPECT_EQ(s.Row(0).state, DeviceState::kReady);
 
-  s.buses[2]->Plug();
+  s.devices[2].Plug();
   ASSERT_TRUE(s.Rows(3));
   EXPECT_EQ(s.Row(2).name, QStringLiteral("1-3"));
-  s.buses[0]->Unplug();
+  s.devices[0].Unplug();
   ASSERT_TRUE(s.Rows(2));
   EXPECT_EQ(s.Row(0).name, QStringLiteral("1-2"));
   EXPECT_TRUE(s.Log().contains(QStringLiteral("1-3 plugged in")));
@@ -215,7 +213,7 @@ TEST(StationWindow, AutoLoadLoadsArrivalsAndLeavesADeviceHoldingTheList) {
   ASSERT_TRUE(s.WaitFor([&] { return s.Row(0).state == DeviceState::kUpToDate; }));
   EXPECT_EQ(s.Row(0).result, QStringLiteral("Already held this list"));
 
-  s.buses[1]->Plug();
+  s.devices[1].Plug();
   ASSERT_TRUE(s.WaitFor([&] {
     return s.window->devices().rows().size() == 2 && s.Row(1).state == DeviceState::kDone;
   }));
