@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the parts of Qt 6 the window uses (qtbase: Core, Gui, Widgets with
-# accessibility, the windows and offscreen platform plugins, Test) from Debian's qt6-base source with the mingw-w64 toolchain,
-# using the host's Qt for its build tools. About 25 minutes on two cores.
+# accessibility, the windows and offscreen platform plugins, Test) from Debian's qt6-base
+# source with the mingw-w64 toolchain, using the host's Qt for its build tools. About 25
+# minutes on two cores.
 #
 #   packaging/windows/build-qt.sh SRC_DIR BUILD_DIR PREFIX
 set -euo pipefail

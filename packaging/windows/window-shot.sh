@@ -7,13 +7,8 @@ set -euo pipefail
 DEPLOY=$(realpath "$1")
 OUT=$(realpath -m "$2")
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-# A prefix of its own whose Arial is Liberation Sans (the same metrics), as window-tests.sh.
-export WINEDEBUG=-all DISPLAY=:77 WINEPREFIX=$DEPLOY-shot-prefix
-Xvfb :77 -screen 0 800x600x24 >/dev/null 2>&1 &
-xvfb=$!
-trap 'wineserver -k 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
-wineboot -i >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f >/dev/null 2>&1
+. "$ROOT/packaging/windows/wine-display.sh"
+wine_display :77 800x600x24 "$DEPLOY-shot-prefix"
 sleep 2
 (cd "$DEPLOY" && wine Quorvane.exe >/dev/null 2>&1 &)
 sleep 20

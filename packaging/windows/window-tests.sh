@@ -6,9 +6,7 @@
 # (QWindow::handle() stays null after show()), so QWidget::close() returns without a close
 # event, and the tests that wait for a window to close hang.
 #
-# The prefix is the tests' own. Its Arial is Liberation Sans, as on the Linux machines: the two
-# have the same metrics, so the dialog's template units come out as on Windows, where Arial is
-# installed; without it wine falls back to a font of other metrics.
+# The prefix is the tests' own, its Arial standing as on Windows (wine-display.sh).
 #
 #   packaging/windows/window-tests.sh TESTS_EXE QT_PREFIX DEPLOY_DIR [GTEST_ARGS...]
 set -euo pipefail
@@ -22,12 +20,9 @@ cp -r "$DEPLOY" "$RUN"
 cp "$EXE" "$RUN/"
 cp "$QT/bin/Qt6Test.dll" "$RUN/"
 
-export WINEDEBUG=-all WINEPREFIX=$RUN/wine-prefix QT_QPA_PLATFORM=windows DISPLAY=:79
-Xvfb :79 -screen 0 1280x1024x24 >/dev/null 2>&1 &
-xvfb=$!
-trap 'wineserver -k 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
-wineboot -i >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f >/dev/null 2>&1
+. "$(dirname "$0")/wine-display.sh"
+export QT_QPA_PLATFORM=windows
+wine_display :79 1280x1024x24 "$RUN/wine-prefix"
 cd "$RUN"
 # Every case has its own limit in the tests; this one only keeps a hung wine from hanging CI.
 timeout 900 wine "$(basename "$EXE")" "$@"
