@@ -11,6 +11,7 @@ namespace quorvane {
 namespace {
 
 using testing::DeviceSettings;
+using testing::Shaped;
 using testing::SimulatedDevice;
 using Clock = std::chrono::steady_clock;
 
@@ -54,7 +55,7 @@ TEST(FrameOperations, TheVendorCollectionsOwnReportsAreUsed) {
                 {"reportlen=129,reportid=7,keyboard", 129}};
   for (const auto& shape : shapes) {
     SCOPED_TRACE(shape.words);
-    SimulatedDevice sim(DeviceSettings(sim::Mode::kLoader), shape.words);
+    SimulatedDevice sim(DeviceSettings(sim::Mode::kLoader, shape.words));
     DeviceHandle device = sim.Open();
     ASSERT_TRUE(device.valid());
     EXPECT_TRUE(sim.link.discovered().caps.from_descriptor);
@@ -106,7 +107,7 @@ class FrameFailures : public ::testing::TestWithParam<FailureCase> {};
 
 // Each operation is tried after one erase that goes through; the fault hits its frame.
 TEST_P(FrameFailures, TellTheirOwnTextOnTheirChannel) {
-  SimulatedDevice sim(DeviceSettings(sim::Mode::kLoader), GetParam().fault);
+  SimulatedDevice sim(DeviceSettings(sim::Mode::kLoader, GetParam().fault));
   DeviceHandle device = sim.Open();
   ASSERT_EQ(EraseSector(sim.session, device, 0x120000), FrameStatus::kOk);
   EXPECT_EQ(GetParam().operation(sim.session, device), FrameStatus::kFailed);
@@ -133,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(FrameOperations, ReadChunkOfAFailedReadLeavesTheTargetAlone) {
-  SimulatedDevice sim(DeviceSettings(sim::Mode::kLoader), "noreply@1");
+  SimulatedDevice sim(DeviceSettings(sim::Mode::kLoader, "noreply@1"));
   DeviceHandle device = sim.Open();
   std::vector<std::uint8_t> target(52, 0xAA);
   EXPECT_EQ(ReadChunk(sim.session, device, 52, 0x120000, target.data()), FrameStatus::kFailed);
@@ -162,7 +163,7 @@ TEST(FrameOperations, TheLinksLimitsAreTheDevicesOwn) {
 
 // The limits are shortened here; a busy machine may be late, never early.
 TEST(FrameOperations, AReadEndsAtItsLimit) {
-  SimulatedDevice sim(DeviceSettings(sim::Mode::kLoader), "noreply@1");
+  SimulatedDevice sim(DeviceSettings(sim::Mode::kLoader, "noreply@1"));
   sim.link.limits.read_ms = 200;
   DeviceHandle device = sim.Open();
   const auto start = Clock::now();
@@ -174,9 +175,9 @@ TEST(FrameOperations, AReadEndsAtItsLimit) {
 }
 
 TEST(FrameOperations, AWriteEndsAtItsLimitAndTheHandleIsClosedWhenTheSystemLetsGo) {
-  sim::BusSettings settings = DeviceSettings(sim::Mode::kLoader);
+  sim::BusSettings settings = DeviceSettings(sim::Mode::kLoader, "stall@1");
   settings.stall_time = std::chrono::milliseconds(1500);
-  SimulatedDevice sim(settings, "stall@1");
+  SimulatedDevice sim(settings);
   sim.link.limits.write_ms = 300;
   DeviceHandle device = sim.Open();
   ASSERT_TRUE(sim.link.HoldsLoaderHandle());
@@ -208,7 +209,7 @@ struct QueryCase {
 class Query : public ::testing::TestWithParam<QueryCase> {};
 
 TEST_P(Query, AnswersWithTheDevicesByte) {
-  SimulatedDevice sim(GetParam().settings, GetParam().fault);
+  SimulatedDevice sim(Shaped(GetParam().settings, GetParam().fault));
   sim.link.FindDevice();
   if (GetParam().settings.mode == std::nullopt) sim.link.AssumePath(sim::SimBus::kPath);
   const DirectAnswer answer = QueryDirect(sim.session);
@@ -247,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(FrameOperations, Query,
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(SendTextCommand, BothCommandsSwitchTheApplicationToItsLoader) {
-  SimulatedDevice sim;
+  SimulatedDevice sim(DeviceSettings(sim::Mode::kApplication));
   EXPECT_EQ(SendTextCommand(sim.session, "%%MtfbyMog"), TextCommandResult::kSent);
   EXPECT_EQ(SendTextCommand(sim.session, "%%HimeVlbhWQ"), TextCommandResult::kSent);
   EXPECT_TRUE(sim.op.events.empty());
@@ -264,7 +265,7 @@ TEST(SendTextCommand, NotSentUnlessTheApplicationTakesIt) {
     EXPECT_EQ(loader.bus.open_handles(), 0);
   }
   {
-    SimulatedDevice refused({}, "refuse@1");
+    SimulatedDevice refused(DeviceSettings(sim::Mode::kApplication, "refuse@1"));
     EXPECT_EQ(SendTextCommand(refused.session, "%%MtfbyMog"), TextCommandResult::kNotSent);
     EXPECT_EQ(refused.op.events, std::vector<std::string>{"box: The device is not connected."});
     EXPECT_EQ(refused.bus.open_handles(), 0);
@@ -274,7 +275,7 @@ TEST(SendTextCommand, NotSentUnlessTheApplicationTakesIt) {
 // A text that went out counts as sent whatever became of its reply: a reply that does not come
 // in time is told in a box with the system's words, and the loader's poll decides.
 TEST(SendTextCommand, AMissingReplyIsToldButTheTextCountsAsSent) {
-  SimulatedDevice sim({}, "noreply@1");
+  SimulatedDevice sim(DeviceSettings(sim::Mode::kApplication, "noreply@1"));
   sim.link.limits.blocking_ms = 300;
   const auto start = Clock::now();
   EXPECT_EQ(SendTextCommand(sim.session, "%%MtfbyMog"), TextCommandResult::kSent);
@@ -291,7 +292,7 @@ TEST(SendTextCommand, AMissingReplyIsToldButTheTextCountsAsSent) {
 // A device that restarts into its loader as it takes the second text, without replying: its
 // node goes away under the read, which is not a failure and tells nothing.
 TEST(SendTextCommand, ADeviceThatRestartsWithoutReplyingSwitchesQuietly) {
-  SimulatedDevice sim({}, "noreply@2");
+  SimulatedDevice sim(DeviceSettings(sim::Mode::kApplication, "noreply@2"));
   EXPECT_EQ(SendTextCommand(sim.session, "%%MtfbyMog"), TextCommandResult::kSent);
   const auto start = Clock::now();
   EXPECT_EQ(SendTextCommand(sim.session, "%%HimeVlbhWQ"), TextCommandResult::kSent);

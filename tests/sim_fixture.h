@@ -13,9 +13,9 @@ namespace quorvane::testing {
 
 // A simulated device and a link to it, in one process.
 struct SimulatedDevice {
-  // `settings` (see DeviceSettings) shaped further by `words`.
-  explicit SimulatedDevice(sim::BusSettings settings = {}, const std::string& words = "")
-      : bus(Shaped(std::move(settings), words)), backend(bus), link(backend) {
+  // A device made as DeviceSettings makes it.
+  explicit SimulatedDevice(sim::BusSettings settings)
+      : bus(std::move(settings)), backend(bus), link(backend) {
     // The simulator answers at once: an unanswered read need not wait the device's second.
     link.limits.read_ms = 250;
   }
