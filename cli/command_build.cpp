@@ -17,7 +17,7 @@
 namespace quorvane::cli {
 
 void PrintBuildHelp(const CLI::App& command, std::FILE* to) {
-  std::fputs(
+  PrintHelpText(
       "Usage: quorvane-cli build [--any-length] LIST -o IMAGE\n"
       "\n"
       "Checks the barcode list LIST as 'check' does, then writes its lookup image (header and\n"

@@ -17,7 +17,7 @@
 namespace quorvane::cli {
 
 void PrintCheckHelp(const CLI::App& command, std::FILE* to) {
-  std::fputs(
+  PrintHelpText(
       "Usage: quorvane-cli check [--any-length] [--json] LIST\n"
       "\n"
       "Reads the barcode list LIST and checks it as a load would: size, barcode lengths,\n"

@@ -22,7 +22,7 @@
 namespace quorvane::cli {
 
 void PrintDevicesHelp(const CLI::App& command, std::FILE* to) {
-  std::fputs(
+  PrintHelpText(
       "Usage: quorvane-cli devices [--watch] [--json]\n"
       "\n"
       "Lists the barcode devices present (USB vendor 0581): one line each with the path of\n"
@@ -34,7 +34,7 @@ void PrintDevicesHelp(const CLI::App& command, std::FILE* to) {
       "\n",
       to);
   PrintOptionHelp(command, to);
-  std::fputs(
+  PrintHelpText(
       "\n"
       "Example: quorvane-cli devices --watch\n",
       to);

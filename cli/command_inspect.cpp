@@ -52,7 +52,7 @@ bool TakeFile(InspectOptions& options, std::FILE* err) {
 }  // namespace
 
 void PrintInspectHelp(const CLI::App& command, std::FILE* to) {
-  std::fputs(
+  PrintHelpText(
       "Usage: quorvane-cli inspect IMAGE [--lookup BARCODE]...\n"
       "       quorvane-cli inspect --flash FILE [--lookup BARCODE]...\n"
       "\n"

@@ -7,6 +7,7 @@
 
 #include "cli/command.h"
 #include "cli/job_record.h"
+#include "cli/option_help.h"
 #include "cli/terminal_text.h"
 #include "quorvane/version.h"
 
@@ -28,15 +29,16 @@ constexpr CommandEntry kCommands[] = {
 };
 
 void PrintUsage(std::FILE* to) {
-  std::fputs("Usage: quorvane-cli COMMAND [OPTIONS]\n\nCommands:\n", to);
+  std::string text = "Usage: quorvane-cli COMMAND [OPTIONS]\n\nCommands:\n";
   for (const CommandEntry& command : kCommands) {
-    std::fprintf(to, "  %-9.*s %.*s\n", static_cast<int>(command.name.size()), command.name.data(),
-                 static_cast<int>(command.summary.size()), command.summary.data());
+    std::string name = "  " + std::string(command.name);
+    name.resize(12, ' ');
+    text += name + std::string(command.summary) + "\n";
   }
-  std::fputs(
+  text +=
       "\n'quorvane-cli help COMMAND' (or 'quorvane-cli COMMAND --help') tells more about a\n"
-      "command; 'quorvane-cli --version' (or -V) tells the version.\n",
-      to);
+      "command; 'quorvane-cli --version' (or -V) tells the version.\n";
+  PrintHelpText(text, to);
   PrintExitCodes(to);
 }
 
@@ -103,7 +105,7 @@ std::vector<std::string> OptionNames(const CLI::App& command) {
 }  // namespace
 
 void PrintExitCodes(std::FILE* to) {
-  std::fputs(
+  PrintHelpText(
       "\n"
       "Exit status, the same for every command:\n"
       "  0      done: accepted, written, loaded, erased, the device holds the list, intact\n"
@@ -217,6 +219,9 @@ Outcome RunWords(Args args, Console& console) {
   CommandRun run;
   if (named != std::end(kCommands)) {
     command = &AddCommand(app, *named, command_help, run);
+  } else {
+    // An option of its own that is not known is answered below, with a suggestion.
+    app.allow_extras();
   }
 
   // CLI11 takes the words last first.
@@ -233,6 +238,12 @@ Outcome RunWords(Args args, Console& console) {
     return Outcome::kUsage;
   }
   if (named == std::end(kCommands)) {
+    if (const std::vector<std::string> extra = app.remaining(); !extra.empty()) {
+      std::fprintf(console.err, "quorvane-cli: unknown option %s%s\nTry 'quorvane-cli --help'.\n",
+                   NameForTerminal(extra.front()).c_str(),
+                   Suggestion(extra.front(), OptionNames(app)).c_str());
+      return Outcome::kUsage;
+    }
     if (version) {
       std::fprintf(console.out, "quorvane-cli %s\n", QUORVANE_VERSION);
       return Outcome::kSuccess;

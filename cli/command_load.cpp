@@ -20,9 +20,10 @@
 
 namespace quorvane::cli {
 void PrintLoadHelp(const CLI::App& command, std::FILE* to) {
-  std::fputs(
-      "Usage: quorvane-cli load [--any-length] [--skip-same] [--json] [--record FILE]\n"
-      "                         [--device DEVICE]... [--all] [--query-pattern BYTES] LIST\n"
+  PrintHelpText(
+      "Usage: quorvane-cli load [--any-length] [--skip-same] [--allow-empty] [--json]\n"
+      "                         [--record FILE] [--device DEVICE]... [--all]\n"
+      "                         [--query-pattern BYTES] LIST\n"
       "\n"
       "The whole load job: checks and converts the barcode list LIST, brings the device into\n"
       "its loader and writes the lookup image into its flash, reading every chunk back.\n"
@@ -30,7 +31,7 @@ void PrintLoadHelp(const CLI::App& command, std::FILE* to) {
       "\n",
       to);
   PrintOptionHelp(command, to);
-  std::fputs(
+  PrintHelpText(
       "\n"
       "With several devices, each line starts with the device's short name (its USB port,\n"
       "else its serial number, else its path), the list is converted once, and the exit\n"
@@ -42,7 +43,7 @@ void PrintLoadHelp(const CLI::App& command, std::FILE* to) {
 }
 
 void PrintEraseHelp(const CLI::App& command, std::FILE* to) {
-  std::fputs(
+  PrintHelpText(
       "Usage: quorvane-cli erase --yes [--json] [--record FILE] [--device DEVICE]... [--all]\n"
       "                          [--query-pattern BYTES]\n"
       "\n"
@@ -51,7 +52,7 @@ void PrintEraseHelp(const CLI::App& command, std::FILE* to) {
       "\n",
       to);
   PrintOptionHelp(command, to);
-  std::fputs(
+  PrintHelpText(
       "\n"
       "Example: quorvane-cli erase --yes --all\n",
       to);
@@ -66,6 +67,7 @@ Outcome RunLoad(ListOptions& options, Console& console) {
   }
   ListJob job(console, options, "load");
   job.state.skip_same = options.device.skip_same;
+  job.state.refuse_empty_list = !options.allow_empty;
   if (const GoOn started = job.Start(); !started) return started.error();
   AppState& state = job.state;
   ConsoleOperator& console_op = job.console;
@@ -113,7 +115,8 @@ Outcome RunErase(const EraseOptions& options, Console& console) {
   if (!DevicesFit(options.device, console.err, "erase")) return Outcome::kUsage;
   if (options.device.Several()) {
     return RunStationCommand(
-        {"erase", StationTask::kErase, {}, true, options.json, options.record, options.device},
+        {"erase", StationTask::kErase, {}, true, false, options.json, options.record,
+         options.device},
         console);
   }
   DeviceJob job(console);
@@ -148,6 +151,7 @@ CommandRun AddLoad(CLI::App& command) {
   AddListOptions(command, *options, kJson | kRecord);
   command.add_flag("--skip-same", options->device.skip_same,
                    "read the device's list first and write nothing when it is LIST's");
+  AddAllowEmptyOption(command, options->allow_empty);
   AddDeviceOption(command, options->device, {"load", "loaded"});
   return [options](Console& console) { return RunLoad(*options, console); };
 }

@@ -23,7 +23,7 @@
 namespace quorvane::cli {
 
 void PrintReadHelp(const CLI::App& command, std::FILE* to) {
-  std::fputs(
+  PrintHelpText(
       "Usage: quorvane-cli read [--json] [--device DEVICE] -o FILE\n"
       "\n"
       "Brings the device into a state that takes frames and reads its lookup data back, as\n"

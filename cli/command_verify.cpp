@@ -21,7 +21,7 @@
 namespace quorvane::cli {
 
 void PrintVerifyHelp(const CLI::App& command, std::FILE* to) {
-  std::fputs(
+  PrintHelpText(
       "Usage: quorvane-cli verify [--any-length] [--json] [--record FILE] [--device DEVICE]...\n"
       "                           [--all] [--query-pattern BYTES] LIST\n"
       "\n"
@@ -34,7 +34,7 @@ void PrintVerifyHelp(const CLI::App& command, std::FILE* to) {
       "\n",
       to);
   PrintOptionHelp(command, to);
-  std::fputs(
+  PrintHelpText(
       "\n"
       "Example: quorvane-cli verify --device 1-1 --device 1-2 barcodes.txt\n",
       to);

@@ -25,9 +25,9 @@
 namespace quorvane::cli {
 
 void PrintWatchHelp(const CLI::App& command, std::FILE* to) {
-  std::fputs(
-      "Usage: quorvane-cli watch [--any-length] [--count N] [--timeout SECONDS]\n"
-      "                          [--only DEVICE]... [--record FILE] [--json]\n"
+  PrintHelpText(
+      "Usage: quorvane-cli watch [--any-length] [--allow-empty] [--count N]\n"
+      "                          [--timeout SECONDS] [--only DEVICE]... [--record FILE] [--json]\n"
       "                          [--query-pattern BYTES] LIST\n"
       "\n"
       "Armed mode: checks and converts the barcode list LIST once, then watches for barcode\n"
@@ -40,7 +40,7 @@ void PrintWatchHelp(const CLI::App& command, std::FILE* to) {
       "\n",
       to);
   PrintOptionHelp(command, to);
-  std::fputs(
+  PrintHelpText(
       "\n"
       "Ctrl+C disarms: jobs under way stop at their next frame boundary. Running out of\n"
       "time before --count is reached counts as a failure (1).\n"
@@ -213,8 +213,8 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
   KeepingOperator converting(list.json ? static_cast<Operator&>(silent) : plain);
   const std::atomic<bool> require_13_digits{!list.any_length};
   ListRejection rejection;
-  if (ConvertList(list.list, require_13_digits, converting, *image, &rejection) !=
-      ConversionResult::kConverted) {
+  if (!ConvertForDevices(list.list, require_13_digits, !list.allow_empty, converting, *image,
+                         rejection)) {
     const char* word = nullptr;
     const Outcome recorded =
         EndRejectedList(console, list.json, rejection, converting, check, word);
@@ -289,6 +289,7 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
 CommandRun AddWatch(CLI::App& command) {
   auto options = std::make_shared<WatchOptions>();
   AddListOptions(command, options->list, kJson | kRecord);
+  AddAllowEmptyOption(command, options->list.allow_empty);
   command.get_option("--json")->description(
       "print JSON Lines events instead of the texts: armed, device-added, job-started, "
       "progress (every 10 %), job-ended, device-removed, disarmed");

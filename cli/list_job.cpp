@@ -9,8 +9,8 @@ GoOn OpenListJob(ListOptions& options, Console& console, const char* command, St
   if (!TakeList(options, console.err, kJson | kRecord, command)) return Outcome::kUsage;
   if (!DevicesFit(options.device, console.err, command)) return Outcome::kUsage;
   if (!options.device.Several()) return GoOn::Ok();
-  return RunStationCommand({command, task, options.list, !options.any_length, options.json,
-                            options.record, options.device},
+  return RunStationCommand({command, task, options.list, !options.any_length, options.allow_empty,
+                            options.json, options.record, options.device},
                            console);
 }
 

@@ -54,6 +54,12 @@ void AddListOptions(CLI::App& command, ListOptions& options, unsigned extras) {
   if ((extras & kRecord) != 0) AddRecordOption(command, options.record);
 }
 
+void AddAllowEmptyOption(CLI::App& command, bool& allow_empty) {
+  command.add_flag("--allow-empty", allow_empty,
+                   "load a list that holds no barcodes, which empties the device (refused "
+                   "without it; erase empties a device too)");
+}
+
 CLI::Option* AddJsonOption(CLI::App& command, bool& json) {
   return command.add_flag("--json", json, "print one JSON document instead of the texts");
 }

@@ -36,6 +36,7 @@ struct ListOptions {
   std::string output;    // -o, where the command takes one
   bool json = false;     // --json: one JSON document instead of the texts
   std::string record;    // --record FILE: a JSON line appended for the run
+  bool allow_empty = false;  // --allow-empty (load, watch): a list without a barcode is written
   DeviceOptions device;  // --device, --query-pattern
 };
 
@@ -49,6 +50,10 @@ enum ListExtras : unsigned {
 
 // Registers the list, --any-length and the `extras` on `command`.
 void AddListOptions(CLI::App& command, ListOptions& options, unsigned extras);
+
+// Registers --allow-empty: a list without a barcode, which empties the device, is loaded all the
+// same.
+void AddAllowEmptyOption(CLI::App& command, bool& allow_empty);
 
 // Registers --json with the usual description; a command that tells more sets its own.
 CLI::Option* AddJsonOption(CLI::App& command, bool& json);

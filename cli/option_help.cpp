@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <string_view>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,8 +13,6 @@
 namespace quorvane::cli {
 namespace {
 
-// Lines of the help stay within this many columns.
-constexpr std::size_t kWidth = 88;
 // Names wider than this get their description after two spaces instead of in the column.
 constexpr std::size_t kWidestInColumn = 18;
 
@@ -27,7 +26,115 @@ std::string NamesOf(const CLI::Option& option) {
   return names;
 }
 
+std::size_t IndentOf(std::string_view line) {
+  const std::size_t at = line.find_first_not_of(' ');
+  return at == std::string_view::npos ? line.size() : at;
+}
+
+bool IsUsage(std::string_view line) {
+  line.remove_prefix(IndentOf(line));
+  return line.starts_with("Usage: ") || line.starts_with("quorvane-cli ");
+}
+
+// Where the text of `line` wraps back to: after "Usage: quorvane-cli COMMAND ", after the gap
+// of a table row, else at its indent.
+std::size_t HangingColumn(std::string_view line) {
+  const std::size_t indent = IndentOf(line);
+  if (IsUsage(line)) {
+    std::size_t at = indent;
+    for (int word = 0; word < (line.substr(indent).starts_with("Usage: ") ? 3 : 2); ++word) {
+      at = line.find(' ', at);
+      if (at == std::string_view::npos) return indent;
+      at = line.find_first_not_of(' ', at);
+      if (at == std::string_view::npos) return indent;
+    }
+    return at;
+  }
+  if (indent > 0) {
+    const std::size_t gap = line.find("  ", indent);
+    if (gap != std::string_view::npos) {
+      const std::size_t text = line.find_first_not_of(' ', gap);
+      if (text != std::string_view::npos) return text;
+    }
+  }
+  return indent;
+}
+
+// Spaces inside [...] become a mark no wrapping breaks at, and back.
+constexpr char kKeep = '\x1F';
+std::string KeepBrackets(std::string_view text) {
+  std::string out(text);
+  int depth = 0;
+  for (char& c : out) {
+    depth += c == '[' ? 1 : c == ']' ? -1 : 0;
+    if (c == ' ' && depth > 0) c = kKeep;
+  }
+  return out;
+}
+
+// One entry of the help: its first line's lead (up to the hanging column), its words, where it
+// wraps back to.
+struct HelpEntry {
+  std::string lead;
+  std::string words;
+  std::size_t hanging = 0;
+  std::size_t indent = 0;
+  bool usage = false;
+  bool open = false;  // a further line may continue it
+};
+
 }  // namespace
+
+std::string WrapHelpText(std::string_view text, std::size_t width) {
+  std::string out;
+  HelpEntry entry;
+  const auto flush = [&] {
+    if (!entry.open) return;
+    std::string wrapped = WrapAfter(entry.lead, KeepBrackets(entry.words), width,
+                                    std::string(entry.hanging, ' '));
+    for (char& c : wrapped) c = c == kKeep ? ' ' : c;
+    out += wrapped + "\n";
+    entry = {};
+  };
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    const std::size_t indent = IndentOf(line);
+    if (indent == line.size()) {
+      flush();
+      out += "\n";
+      continue;
+    }
+    const std::string_view content = line.substr(indent);
+    const bool continues =
+        entry.open && !IsUsage(line) &&
+        (indent > entry.indent || (indent == 0 && entry.indent == 0 && !entry.usage));
+    if (continues) {
+      // A row with no gap in its first line wraps back to where its own next line stood.
+      if (entry.hanging == entry.indent) entry.hanging = indent;
+      entry.words += ' ';
+      entry.words += content;
+      continue;
+    }
+    flush();
+    entry.open = true;
+    entry.indent = indent;
+    entry.usage = IsUsage(line);
+    entry.hanging = HangingColumn(line);
+    entry.lead = std::string(line.substr(0, entry.hanging));
+    entry.words = std::string(line.substr(entry.hanging));
+    if (content.ends_with(':')) flush();  // a heading: what follows is its own
+  }
+  flush();
+  return out;
+}
+
+void PrintHelpText(std::string_view text, std::FILE* to) {
+  const std::string wrapped = WrapHelpText(text, TerminalWidth(to));
+  std::fwrite(wrapped.data(), 1, wrapped.size(), to);
+}
 
 void PrintOptionHelp(const CLI::App& command, std::FILE* to) {
   std::vector<std::pair<std::string, const CLI::Option*>> shown;
@@ -43,7 +150,8 @@ void PrintOptionHelp(const CLI::App& command, std::FILE* to) {
   for (const auto& [names, option] : shown) {
     std::string lead = "  " + names + "  ";
     if (lead.size() < indent.size()) lead.resize(indent.size(), ' ');
-    std::fprintf(to, "%s\n", WrapAfter(lead, option->get_description(), kWidth, indent).c_str());
+    std::fprintf(to, "%s\n",
+                 WrapAfter(lead, option->get_description(), TerminalWidth(to), indent).c_str());
   }
 }
 

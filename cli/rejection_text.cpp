@@ -17,7 +17,8 @@ std::string Figures(const ListRejection& r) {
   const std::string limit = std::to_string(r.limit);
   switch (r.kind) {
     case Kind::kTooLarge:
-      return "The file has " + amount + " bytes; the limit is " + limit + ".";
+      return (r.converted ? "The list converts to " : "The file has ") + amount +
+             " bytes; the limit is " + limit + ".";
     case Kind::kTooManyColumns:
       return "Line 1 names " + amount + " value columns; the limit is " + limit + ".";
     case Kind::kBarcodeTooLong:
@@ -37,6 +38,9 @@ std::string Figures(const ListRejection& r) {
     case Kind::kNone:
     case Kind::kUnreadable:
     case Kind::kEmpty:
+    case Kind::kNotText:  // the log's line and the hint say it all
+    case Kind::kDamaged:
+    case Kind::kNoBarcodes:
       break;
   }
   return {};
@@ -61,11 +65,13 @@ nlohmann::json RejectionJson(const ListRejection& r) {
   const bool barcode = r.kind == Kind::kBarcodeTooLong || r.kind == Kind::kBarcodeTooShort ||
                        r.kind == Kind::kDuplicate;
   const bool counted = r.kind == Kind::kTooLarge || r.kind == Kind::kTooManyColumns ||
-                       r.kind == Kind::kTooManyBarcodes;
+                       r.kind == Kind::kTooManyBarcodes || r.kind == Kind::kDamaged ||
+                       r.kind == Kind::kNoBarcodes;
   nlohmann::json value = nullptr;
   if (barcode) value = JsonText(r.value);
   if (counted) value = r.amount;
   if (r.kind == Kind::kUnmappable) value = JsonName(r.value);
+  if (r.kind == Kind::kNotText) value = r.value;
   return {{"line", r.line > 0 ? nlohmann::json(r.line) : nlohmann::json(nullptr)},
           {"value", value},
           {"limit", r.limit > 0 ? nlohmann::json(r.limit) : nlohmann::json(nullptr)},

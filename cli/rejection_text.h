@@ -19,6 +19,8 @@ std::vector<std::string> RejectionLines(const ListRejection& rejection);
 void TellRejection(std::FILE* out, const ListRejection& rejection);
 
 // The same for JSON: {"line", "value", "limit", "hint"}, each null where it does not apply.
+// "value" is the barcode, the character, the figure over its limit, the byte where an encoding
+// is damaged, or the form of a file that is no text ("xlsx", "ods", "xls", ...).
 nlohmann::json RejectionJson(const ListRejection& rejection);
 
 }  // namespace quorvane::cli

@@ -13,6 +13,7 @@
 #include "cli/station_console.h"
 #include "cli/terminal_text.h"
 #include "convert/conversion.h"
+#include "workflows/jobs.h"
 
 namespace quorvane::cli {
 namespace {
@@ -83,6 +84,19 @@ Ended EndOf(const StationJob& job, StationTask task) {
 
 }  // namespace
 
+bool ConvertForDevices(const std::string& list, const std::atomic<bool>& require_13_digits,
+                       bool refuse_empty, Operator& op, LookupImage& image,
+                       ListRejection& rejection) {
+  if (ConvertList(list, require_13_digits, op, image, &rejection) !=
+      ConversionResult::kConverted) {
+    return false;
+  }
+  if (!refuse_empty) return true;
+  const auto refused = EmptyListRefusal(image, op);
+  if (refused) rejection = *refused;
+  return !refused;
+}
+
 Outcome EndRejectedList(Console& console, bool json, const ListRejection& rejection,
                         KeepingOperator& converting, JobRecord& record, const char*& word) {
   if (!json) {
@@ -135,8 +149,9 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
   if (with_list) {
     std::atomic<bool> require_13_digits{request.require_13_digits};
     ListRejection rejection;
-    if (ConvertList(request.list, require_13_digits, converting, *image, &rejection) !=
-        ConversionResult::kConverted) {
+    if (!ConvertForDevices(request.list, require_13_digits,
+                           request.task == StationTask::kLoad && !request.allow_empty, converting,
+                           *image, rejection)) {
       const char* word = nullptr;
       const Outcome recorded =
           EndRejectedList(console, request.json, rejection, converting, check, word);

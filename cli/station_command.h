@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "cli/command.h"
@@ -16,6 +17,7 @@ struct StationRequest {
   StationTask task = StationTask::kLoad;
   std::string list;  // load and verify
   bool require_13_digits = true;
+  bool allow_empty = false;  // load: a list without a barcode is written, emptying the devices
   bool json = false;
   std::string record;
   DeviceOptions device;
@@ -25,6 +27,12 @@ struct StationRequest {
 // its device's short name; the record gets one line per device; --json prints one document with
 // one entry per device. Ends with the worst of the jobs' outcomes.
 Outcome RunStationCommand(const StationRequest& request, Console& console);
+
+// Converts the list for a run on devices; with `refuse_empty`, a list without a barcode is
+// refused too (see EmptyListRefusal). False, with `rejection` filled, when it was not taken.
+bool ConvertForDevices(const std::string& list, const std::atomic<bool>& require_13_digits,
+                       bool refuse_empty, Operator& op, LookupImage& image,
+                       ListRejection& rejection);
 
 // Ends a run whose list was not taken, before any device is touched: the figures beside the
 // log's texts and the red lamp (unless `json`), the record's line. What the command ends with;

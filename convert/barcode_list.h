@@ -58,6 +58,9 @@ struct ListRejection {
     kTooManyBarcodes,  // `amount` barcodes, over `limit`
     kDuplicate,        // lines `other_line` and `line` both hold barcode `value`
     kUnmappable,       // a character of a converted list has no place in the code page
+    kNotText,          // not text at all (a spreadsheet file, NUL bytes): `value` names the form
+    kDamaged,          // a converted list's encoding (`value`) is damaged at byte `amount`
+    kNoBarcodes,       // the list holds no barcode, and loading it would empty the device
   };
   Kind kind = Kind::kNone;
   int line = 0;  // counted as the reader counts (line 1 is the title line)
@@ -65,19 +68,23 @@ struct ListRejection {
   std::string value;
   long long amount = 0;
   long long limit = 0;
+  // With kTooLarge: `amount` is the size of the list converted into the code page, not the
+  // file's.
+  bool converted = false;
   // What the file's form suggests as the cause (see FormHint); empty when nothing.
   std::string hint;
   // With kUnreadable: what the path named, when it could not be opened as a file.
   FileProblem file_problem = FileProblem::kNone;
 };
 
-// Opens and reads the list at `path` and checks it, telling every finding to `op`. The size
-// test and "Size is:" come first; the rest is ParseBarcodeList. Returns the entries in file
+// Opens and reads the list at `path` and checks it, telling every finding to `op`. A file that is
+// no text (see NotTextForm) is refused first, then the size test and "Size is:"; the rest is
+// ParseBarcodeList. Returns the entries in file
 // order, or nothing after a rejection that has already been logged. Only a regular file is
 // read; `rejection`, when given, gets the figures of a rejection, and for a path that could
-// not be read what it named. A list that starts with a UTF-8 or UTF-16 byte-order
-// mark is converted into the program's code page first, and the log says so; one without is
-// read byte for byte.
+// not be read what it named. A list in UTF-8 or UTF-16 (see FormOf) is converted into the
+// program's code page first, and the log says so; the size limit holds for the converted text.
+// Any other list is read byte for byte.
 std::optional<BarcodeList> ReadBarcodeList(const std::string& path,
                                            const std::atomic<bool>& require_13_digits, Operator& op,
                                            ListRejection* rejection = nullptr);

@@ -32,11 +32,14 @@ std::string RefusalText(const OpenFailure& failure) {
   return messages::ListOpenFailed(failure.cause);
 }
 
-constexpr long long kMaxEncodedListSize = 2 * static_cast<long long>(MaxListFileSize);
+// The most bytes a list can take and still fit once converted: UTF-16 with its mark, every
+// character ASCII.
+constexpr long long kMaxEncodedListSize = 2 * static_cast<long long>(MaxListFileSize) + 2;
 
 const char* FormName(TextForm form) {
   switch (form) {
     case TextForm::kUtf8Bom:
+    case TextForm::kUtf8:
       return "UTF-8";
     case TextForm::kUtf16Le:
       return "UTF-16 (little-endian)";
@@ -46,6 +49,18 @@ const char* FormName(TextForm form) {
       break;
   }
   return "8-bit";
+}
+
+std::string DamageText(const EncodingDamage& damage) {
+  switch (damage.kind) {
+    case EncodingDamage::Kind::kUtf16CutShort:
+      return messages::Utf16CutShort(damage.offset);
+    case EncodingDamage::Kind::kLoneSurrogate:
+      return messages::LoneSurrogate(damage.offset);
+    case EncodingDamage::Kind::kNotUtf8:
+      break;
+  }
+  return messages::NotUtf8AfterMark(damage.offset);
 }
 
 }  // namespace
@@ -87,12 +102,28 @@ std::optional<BarcodeList> ReadBarcodeList(const std::string& path,
     why.kind = ListRejection::Kind::kUnreadable;
     return std::nullopt;
   }
+  // A file that is no text at all is no list, whatever the checks would make of it.
+  if (const auto not_text = NotTextForm(bytes)) {
+    op.AppendLog(*not_text == NotText::kNulBytes ? messages::kNulBytesFile
+                                                 : messages::kSpreadsheetFile);
+    why.kind = ListRejection::Kind::kNotText;
+    why.value = NotTextName(*not_text);
+    why.hint = FormHint(bytes).value_or(std::string());
+    return std::nullopt;
+  }
   const TextForm form = FormOf(bytes);
-  // A list without a byte-order mark is read where it lies; a converted one lives in `converted`.
+  // A list in the code page is read where it lies; a converted one lives in `converted`.
   std::string converted;
   std::string_view text = bytes;
   if (form != TextForm::kPlain) {
     ConvertedList converted_list = ConvertToCodePage(bytes, form);
+    if (converted_list.damage) {
+      op.AppendLog(DamageText(*converted_list.damage));
+      why.kind = ListRejection::Kind::kDamaged;
+      why.amount = static_cast<long long>(converted_list.damage->offset);
+      why.value = converted_list.damage->kind == EncodingDamage::Kind::kNotUtf8 ? "UTF-8" : "UTF-16";
+      return std::nullopt;
+    }
     if (converted_list.unmappable) {
       const UnmappableCharacter& at = *converted_list.unmappable;
       op.AppendLog(messages::CharacterNotInCodePage(at.line, at.column, at.code, CodePageName()));
@@ -102,12 +133,15 @@ std::optional<BarcodeList> ReadBarcodeList(const std::string& path,
       why.value = at.character;
       return std::nullopt;
     }
-    op.AppendLog(messages::ListConverted(FormName(form), CodePageName()));
+    op.AppendLog(form == TextForm::kUtf8 ? messages::Utf8ListConverted(CodePageName())
+                                         : messages::ListConverted(FormName(form), CodePageName()));
     converted = std::move(converted_list.text);
     text = converted;
   }
-  if (text.size() > MaxListFileSize) return too_large(static_cast<long long>(text.size()));
-  op.AppendLog(messages::SizeIs(static_cast<long long>(text.size())));
+  if (text.size() > MaxListFileSize) {
+    why.converted = form != TextForm::kPlain;
+    return too_large(static_cast<long long>(text.size()));
+  }
   auto entries = ParseBarcodeList(text, require_13_digits, op, FindDuplicateBarcodes, &why);
   if (!entries) {
     if (const auto hint = FormHint(bytes)) why.hint = *hint;

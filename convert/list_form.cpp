@@ -1,42 +1,30 @@
 #include "convert/list_form.h"
 
+#include <cstring>
+
 #include "base/code_page.h"
 #include "base/translatable.h"
 #include "base/utf8.h"
+#include "convert/text_encoding.h"
 
 namespace quorvane {
 namespace {
 
 constexpr std::uint32_t kReplacement = 0xFFFD;
 
-// UTF-16 as UTF-8; where a unit pair is malformed, the offset in the UTF-8 text where it
-// stands (the replacement character is written there).
-std::string Utf16ToUtf8(std::string_view bytes, bool big_endian, std::optional<std::size_t>& bad) {
-  std::string out;
-  out.reserve(bytes.size());
-  const auto unit = [&](std::size_t i) {
-    const auto a = static_cast<unsigned char>(bytes[i]);
-    const auto b = static_cast<unsigned char>(bytes[i + 1]);
-    return static_cast<std::uint32_t>(big_endian ? (a << 8) | b : (b << 8) | a);
-  };
-  std::size_t i = 0;
-  for (; i + 1 < bytes.size(); i += 2) {
-    std::uint32_t code = unit(i);
-    if (code >= 0xD800 && code < 0xDC00 && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 &&
-        unit(i + 2) < 0xE000) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
-      i += 2;
-    } else if (code >= 0xD800 && code < 0xE000) {
-      if (!bad) bad = out.size();
-      code = kReplacement;
-    }
-    AppendUtf8(out, code);
-  }
-  if (i < bytes.size() && !bad) bad = out.size();  // an odd byte at the end
-  return out;
+bool StartsWith(std::string_view bytes, std::string_view prefix) {
+  return bytes.substr(0, prefix.size()) == prefix;
 }
 
-// The code point of the UTF-8 sequence at `at`, and its length.
+// The text up to the first 0x1A: the reader takes nothing after it.
+std::string_view UpToEnd(std::string_view bytes) {
+  const void* end = std::memchr(bytes.data(), 0x1A, bytes.size());
+  return end == nullptr ? bytes
+                        : bytes.substr(0, static_cast<std::size_t>(
+                                              static_cast<const char*>(end) - bytes.data()));
+}
+
+// The code point of the UTF-8 sequence at `at`, and its length (text already found UTF-8).
 std::uint32_t DecodeAt(std::string_view text, std::size_t at, std::size_t& length) {
   const auto lead = static_cast<unsigned char>(text[at]);
   length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
@@ -46,12 +34,7 @@ std::uint32_t DecodeAt(std::string_view text, std::size_t at, std::size_t& lengt
   }
   std::uint32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
   for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[at + k]);
-    if ((next & 0xC0) != 0x80) {
-      length = 1;
-      return kReplacement;
-    }
-    code = (code << 6) | (next & 0x3F);
+    code = (code << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
   }
   return code;
 }
@@ -79,8 +62,13 @@ UnmappableCharacter Where(std::string_view text, std::size_t at) {
   return where;
 }
 
-bool StartsWith(std::string_view bytes, std::string_view prefix) {
-  return bytes.substr(0, prefix.size()) == prefix;
+// What the first entry of a zip is named, where its local header holds it.
+std::string_view FirstZipEntry(std::string_view bytes) {
+  constexpr std::size_t kNameAt = 30;
+  if (bytes.size() < kNameAt) return {};
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const std::size_t length = byte(26) | (byte(27) << 8);
+  return bytes.substr(kNameAt, length);
 }
 
 }  // namespace
@@ -89,56 +77,127 @@ TextForm FormOf(std::string_view bytes) {
   if (StartsWith(bytes, "\xEF\xBB\xBF")) return TextForm::kUtf8Bom;
   if (StartsWith(bytes, "\xFF\xFE")) return TextForm::kUtf16Le;
   if (StartsWith(bytes, "\xFE\xFF")) return TextForm::kUtf16Be;
+  const std::string_view text = UpToEnd(bytes);
+  if (HasHighByte(text) && !FirstNonUtf8(text)) return TextForm::kUtf8;
   return TextForm::kPlain;
+}
+
+std::optional<NotText> NotTextForm(std::string_view bytes) {
+  if (StartsWith(bytes, "PK\x03\x04")) {
+    const std::string_view entry = FirstZipEntry(bytes);
+    // An OpenDocument file stores its mimetype first, uncompressed, right after the name.
+    if (entry == "mimetype" &&
+        bytes.substr(0, 256).find("application/vnd.oasis.opendocument.spreadsheet") !=
+            std::string_view::npos) {
+      return NotText::kOds;
+    }
+    if (entry == "[Content_Types].xml" || entry.starts_with("_rels/") ||
+        entry.starts_with("docProps/") || entry.starts_with("xl/")) {
+      return NotText::kXlsx;
+    }
+    return NotText::kZip;
+  }
+  if (StartsWith(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return NotText::kXls;
+  const TextForm form = FormOf(bytes.substr(0, 3));
+  if (form != TextForm::kUtf16Le && form != TextForm::kUtf16Be &&
+      std::memchr(bytes.data(), '\0', UpToEnd(bytes).size()) != nullptr) {
+    return NotText::kNulBytes;
+  }
+  return std::nullopt;
+}
+
+const char* NotTextName(NotText form) {
+  switch (form) {
+    case NotText::kXlsx:
+      return "xlsx";
+    case NotText::kOds:
+      return "ods";
+    case NotText::kZip:
+      return "xlsx or ods";
+    case NotText::kXls:
+      return "xls";
+    case NotText::kNulBytes:
+      break;
+  }
+  return "NUL bytes";
 }
 
 ConvertedList ConvertToCodePage(std::string_view bytes, TextForm form) {
   ConvertedList converted;
-  std::optional<std::size_t> bad;
-  std::string utf8;
+  std::string utf8_text;
+  std::string_view utf8;
+  const auto damaged = [&](EncodingDamage::Kind kind, std::size_t offset) {
+    converted.damage = EncodingDamage{kind, offset};
+    return converted;
+  };
   switch (form) {
     case TextForm::kPlain:
       converted.text = std::string(bytes);
       return converted;
+    case TextForm::kUtf8:
+      utf8 = UpToEnd(bytes);
+      break;
     case TextForm::kUtf8Bom:
-      utf8 = std::string(bytes.substr(3));
+      utf8 = bytes.substr(3);
+      if (const auto bad = FirstNonUtf8(utf8)) {
+        return damaged(EncodingDamage::Kind::kNotUtf8, 3 + *bad);
+      }
       break;
     case TextForm::kUtf16Le:
-    case TextForm::kUtf16Be:
-      utf8 = Utf16ToUtf8(bytes.substr(2), form == TextForm::kUtf16Be, bad);
+    case TextForm::kUtf16Be: {
+      Utf16Text decoded = Utf16ToUtf8(bytes.substr(2), form == TextForm::kUtf16Be);
+      switch (decoded.problem) {
+        case Utf16Text::Problem::kCutShort:
+          return damaged(EncodingDamage::Kind::kUtf16CutShort, 2 + decoded.offset);
+        case Utf16Text::Problem::kLoneSurrogate:
+          return damaged(EncodingDamage::Kind::kLoneSurrogate, 2 + decoded.offset);
+        case Utf16Text::Problem::kNone:
+          break;
+      }
+      utf8_text = std::move(decoded.utf8);
+      utf8 = utf8_text;
       break;
+    }
   }
   std::size_t failed_at = 0;
-  if (!bad) {
-    if (auto text = Utf8ToCodePageExactly(utf8, &failed_at)) {
-      converted.text = std::move(*text);
-      return converted;
-    }
-    bad = failed_at;
+  if (auto text = Utf8ToCodePageExactly(utf8, &failed_at)) {
+    converted.text = std::move(*text);
+    return converted;
   }
-  converted.unmappable = Where(utf8, *bad);
+  converted.unmappable = Where(utf8, failed_at);
   return converted;
 }
 
 // The hints are shown in the station window in the operator's language.
 std::optional<std::string> FormHint(std::string_view bytes) {
-  if (StartsWith(bytes, "PK\x03\x04")) {
-    return QUORVANE_TRANSLATABLE(
-        "ListHints",
-        "The file is a spreadsheet (xlsx or ods), not text: open it and save it as 'Text (Tab "
-        "delimited)'.");
-  }
-  if (StartsWith(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
-    return QUORVANE_TRANSLATABLE(
-        "ListHints",
-        "The file is a spreadsheet (xls), not text: open it and save it as 'Text (Tab "
-        "delimited)'.");
-  }
-  if (FormOf(bytes) == TextForm::kPlain && bytes.find('\0') != std::string_view::npos) {
-    return QUORVANE_TRANSLATABLE(
-        "ListHints",
-        "The file holds NUL bytes: it is likely UTF-16 'Unicode text' without its byte-order "
-        "mark. Save it as 'Text (Tab delimited)' or as 'Unicode text'.");
+  if (const auto not_text = NotTextForm(bytes)) {
+    switch (*not_text) {
+      case NotText::kXlsx:
+        return QUORVANE_TRANSLATABLE(
+            "ListHints",
+            "The file is a spreadsheet (xlsx), not text: open it and save it as 'Text (Tab "
+            "delimited)'.");
+      case NotText::kOds:
+        return QUORVANE_TRANSLATABLE(
+            "ListHints",
+            "The file is a spreadsheet (ods), not text: open it and save it as 'Text (Tab "
+            "delimited)'.");
+      case NotText::kZip:
+        return QUORVANE_TRANSLATABLE(
+            "ListHints",
+            "The file is a spreadsheet (xlsx or ods), not text: open it and save it as 'Text "
+            "(Tab delimited)'.");
+      case NotText::kXls:
+        return QUORVANE_TRANSLATABLE(
+            "ListHints",
+            "The file is a spreadsheet (xls), not text: open it and save it as 'Text (Tab "
+            "delimited)'.");
+      case NotText::kNulBytes:
+        return QUORVANE_TRANSLATABLE(
+            "ListHints",
+            "The file holds NUL bytes: it is likely UTF-16 'Unicode text' without its "
+            "byte-order mark. Save it as 'Text (Tab delimited)' or as 'Unicode text'.");
+    }
   }
   // Line 2, the first data line.
   const std::size_t first_end = bytes.find('\n');

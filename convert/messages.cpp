@@ -38,6 +38,25 @@ std::string ListConverted(std::string_view form, std::string_view code_page) {
          std::string(code_page) + " before the checks.";
 }
 
+std::string Utf8ListConverted(std::string_view code_page) {
+  return "The list is UTF-8 text: converted to " + std::string(code_page) + " before the checks.";
+}
+
+std::string Utf16CutShort(std::size_t offset) {
+  return "The UTF-16 text ends in the middle of a character at byte " + std::to_string(offset) +
+         ": the file is damaged or not UTF-16.";
+}
+
+std::string LoneSurrogate(std::size_t offset) {
+  return "A lone UTF-16 surrogate at byte " + std::to_string(offset) +
+         ": the file is damaged or not UTF-16.";
+}
+
+std::string NotUtf8AfterMark(std::size_t offset) {
+  return "The file starts with a UTF-8 mark but byte " + std::to_string(offset) +
+         " is not UTF-8: the file is damaged or not UTF-8.";
+}
+
 std::string CharacterNotInCodePage(int line, int column, std::uint32_t code,
                                    std::string_view code_page) {
   char character[16];

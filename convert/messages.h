@@ -20,6 +20,11 @@ inline constexpr const char* kTooManyColumns =
     "Line 1 names more than 16 value columns. Please delete the extra columns and regenerate it.";
 inline constexpr const char* kReadError =
     "The file could not be read to its end. Please check the file and try again.";
+// A file that is no text at all, refused before the checks.
+inline constexpr const char* kSpreadsheetFile =
+    "This is a spreadsheet file, not a tab-separated list.";
+inline constexpr const char* kNulBytesFile =
+    "This is not a tab-separated list: the file holds NUL bytes.";
 // A path that names something other than a list file.
 inline constexpr const char* kListIsFolder =
     "The path names a folder, not a barcode list. Please choose the list file itself.";
@@ -45,6 +50,13 @@ std::string SameBarcode(int first_line, int second_line);
 
 // A list saved with a byte-order mark, converted before the checks.
 std::string ListConverted(std::string_view form, std::string_view code_page);
+// The same for UTF-8 found without a mark.
+std::string Utf8ListConverted(std::string_view code_page);
+// Where the UTF-8 or UTF-16 of a list is damaged, the offset counted in bytes from 0 at the
+// file's start.
+std::string Utf16CutShort(std::size_t offset);
+std::string LoneSurrogate(std::size_t offset);
+std::string NotUtf8AfterMark(std::size_t offset);
 std::string CharacterNotInCodePage(int line, int column, std::uint32_t code,
                                    std::string_view code_page);
 

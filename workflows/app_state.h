@@ -53,6 +53,9 @@ struct AppState {
   std::atomic<bool> Require13Digits{true};
   // A load first reads the device's list and writes nothing when it is the list's already.
   std::atomic<bool> skip_same{false};
+  // A load refuses a list without a barcode, which would empty the device (see
+  // EmptyListRefusal); the window's job goes on with it.
+  bool refuse_empty_list = false;
   // The figures of the last list rejected, for tools that tell more than the log.
   ListRejection rejection;
   // Whether the last load left the device as it was, holding its list already.

@@ -67,10 +67,19 @@ DownloadResult LoadImage(AppState& state, const LookupImage& image, Operator& op
   return result;
 }
 
+// The list converted and, where the state asks, refused when it would empty the device.
+bool ConvertForLoad(AppState& state, Operator& op) {
+  if (!Convert(state, op)) return false;
+  if (!state.refuse_empty_list) return true;
+  const auto refused = EmptyListRefusal(*state.image, op);
+  if (refused) state.rejection = *refused;
+  return !refused;
+}
+
 bool LoadFile(AppState& state, Operator& op, const Pause& pause) {
   state.image->Clear();
   op.SetLamp(Lamp::Busy);
-  const bool done = Convert(state, op) &&
+  const bool done = ConvertForLoad(state, op) &&
                     LoadImage(state, *state.image, op, pause) != DownloadResult::DownloadFailed;
   op.SetLamp(done ? Lamp::Success : Lamp::Failure);
   return done;
@@ -111,6 +120,14 @@ VerifyOutcome Verify(AppState& state, const LookupImage& image, Operator& op, co
 }
 
 }  // namespace
+
+std::optional<ListRejection> EmptyListRefusal(const LookupImage& image, Operator& op) {
+  if (BarcodeCount(image) != 0) return std::nullopt;
+  op.AppendLog(messages::kEmptyListRefused);
+  ListRejection refusal;
+  refusal.kind = ListRejection::Kind::kNoBarcodes;
+  return refusal;
+}
 
 VerifyOutcome VerifyFileWorker(AppState& state, Operator& op, const Pause& pause) {
   VerifyOutcome outcome;

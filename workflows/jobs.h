@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 #include "base/operator.h"
 
@@ -14,6 +15,11 @@ namespace quorvane {
 // The "Load file" job: converts the list named by the operator's path, downloads the image,
 // tells the outcome on the lamp and gives the command back. True when it succeeded.
 bool LoadFileWorker(AppState& state, Operator& op, const Pause& pause = SleepPause);
+
+// A list without a barcode empties every device it is loaded into. Where that is refused (the
+// command line without --allow-empty), the refusal: told on `op`, with its figures. Nothing
+// when `image` holds a barcode.
+std::optional<ListRejection> EmptyListRefusal(const LookupImage& image, Operator& op);
 
 // The "Delete Data" job: erases the stored data, tells the outcome on the lamp and gives the
 // command back. True when it succeeded.

@@ -75,6 +75,10 @@ std::string DeviceHoldsList(std::size_t barcodes, std::uint32_t length, std::uin
 std::string AlreadyHoldsList(std::size_t barcodes, std::uint32_t length, std::uint32_t crc);
 inline constexpr const char* kComparingFirst =
     "Reading the device's list first, to leave it alone if it is this one.";
+// A list without a barcode, where loading it is refused.
+inline constexpr const char* kEmptyListRefused =
+    "This list holds no barcodes: loading it would empty the device. Use erase to empty a "
+    "device, or --allow-empty.";
 inline constexpr const char* kHoldsAnotherList = "The device holds another list: writing this one.";
 std::string DeviceDiffers(std::uint32_t flash_address, const std::string& where,
                           std::size_t differing_chunks, std::size_t chunks);

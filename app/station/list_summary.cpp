@@ -65,9 +65,23 @@ QString ListSummary::WhatToFix(const ListRejection& r) {
       fix = tr("The file cannot be read: check the path, or close the program that holds it.");
       break;
     case Kind::kTooLarge:
-      fix = tr("The file has %1 bytes; at most %2 fit. Remove some barcodes or value columns.")
+      fix = (r.converted ? tr("The list converts to %1 bytes; at most %2 fit. Remove some "
+                              "barcodes or value columns.")
+                         : tr("The file has %1 bytes; at most %2 fit. Remove some barcodes or "
+                              "value columns."))
                 .arg(r.amount)
                 .arg(r.limit);
+      break;
+    case Kind::kNotText:
+      break;  // the hint below says what the file is and how to save it as a list
+    case Kind::kDamaged:
+      fix = tr("Byte %1 of the file cannot be read as %2: the file is damaged or in another "
+               "encoding. Save the list again from the spreadsheet as 'Text (Tab delimited)'.")
+                .arg(r.amount)
+                .arg(QString::fromStdString(r.value));
+      break;
+    case Kind::kNoBarcodes:
+      fix = tr("The list holds no barcodes: loading it empties the devices.");
       break;
     case Kind::kEmpty:
       fix = tr("The file is empty. Its first line must name the columns, separated by TAB.");
@@ -111,7 +125,8 @@ QString ListSummary::WhatToFix(const ListRejection& r) {
   }
   // What the file's form suggests goes first: it is the likely cause of the rest.
   if (!r.hint.empty()) {
-    return QCoreApplication::translate("ListHints", r.hint.c_str()) + QLatin1Char('\n') + fix;
+    const QString hint = QCoreApplication::translate("ListHints", r.hint.c_str());
+    return fix.isEmpty() ? hint : hint + QLatin1Char('\n') + fix;
   }
   return fix;
 }

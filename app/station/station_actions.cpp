@@ -59,10 +59,16 @@ std::unique_ptr<LookupImage> StationWindow::FreshImage() {
   return std::make_unique<LookupImage>(*list_->image);
 }
 
+bool StationWindow::MayEmptyDevices(const LookupImage& image) {
+  return BarcodeCount(image) != 0 ||
+         Ask(tr("This list holds no barcodes: loading it empties the devices. Go on?"));
+}
+
 void StationWindow::OnLoad() {
   const auto rows = Targets(true);
   if (rows.empty()) return;
-  if (auto image = FreshImage()) StartRun(StationTask::kLoad, rows, std::move(image));
+  auto image = FreshImage();
+  if (image && MayEmptyDevices(*image)) StartRun(StationTask::kLoad, rows, std::move(image));
 }
 
 void StationWindow::OnVerify() {
@@ -248,7 +254,7 @@ void StationWindow::Arrived(const PresentDevice& device, Arrival arrival) {
 void StationWindow::OnAutoLoad() {
   if (Busy()) return;
   auto image = FreshImage();
-  if (!image) return;
+  if (!image || !MayEmptyDevices(*image)) return;
   const QString headline = summary_->text();
   table_.DropAbsent();
   armed_ = std::make_unique<Armed>(to_, ListPath());

@@ -80,6 +80,9 @@ class StationWindow : public QMainWindow, private StationEvents {
   void OnErase();
   void OnStop();
   void OnAutoLoad();
+  // Whether `image` may be loaded: one without a barcode empties the devices, and the operator
+  // is asked first (No by default).
+  bool MayEmptyDevices(const LookupImage& image);
   void OnSaveLog();
   void OnCopyLog();
   void OnFilter();
