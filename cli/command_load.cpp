@@ -114,10 +114,15 @@ Outcome RunErase(const EraseOptions& options, Console& console) {
   }
   if (!DevicesFit(options.device, console.err, "erase")) return Outcome::kUsage;
   if (options.device.Several()) {
-    return RunStationCommand(
-        {"erase", StationTask::kErase, {}, true, false, options.json, options.record,
-         options.device},
-        console);
+    return RunStationCommand({"erase",
+                              StationTask::kErase,
+                              {},
+                              true,
+                              false,
+                              options.json,
+                              options.record,
+                              options.device},
+                             console);
   }
   DeviceJob job(console);
   JobRecord record(options.record, "erase");

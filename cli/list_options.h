@@ -33,11 +33,11 @@ struct ListOptions {
   bool any_length = false;         // the 13-digit check is off
   std::vector<std::string> names;  // the words that are not options; one list among them
   std::string list;
-  std::string output;    // -o, where the command takes one
-  bool json = false;     // --json: one JSON document instead of the texts
-  std::string record;    // --record FILE: a JSON line appended for the run
+  std::string output;        // -o, where the command takes one
+  bool json = false;         // --json: one JSON document instead of the texts
+  std::string record;        // --record FILE: a JSON line appended for the run
   bool allow_empty = false;  // --allow-empty (load, watch): a list without a barcode is written
-  DeviceOptions device;  // --device, --query-pattern
+  DeviceOptions device;      // --device, --query-pattern
 };
 
 // The further options a command takes beside the list.

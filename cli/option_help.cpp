@@ -3,9 +3,9 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <string_view>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/terminal_text.h"
@@ -90,8 +90,8 @@ std::string WrapHelpText(std::string_view text, std::size_t width) {
   HelpEntry entry;
   const auto flush = [&] {
     if (!entry.open) return;
-    std::string wrapped = WrapAfter(entry.lead, KeepBrackets(entry.words), width,
-                                    std::string(entry.hanging, ' '));
+    std::string wrapped =
+        WrapAfter(entry.lead, KeepBrackets(entry.words), width, std::string(entry.hanging, ' '));
     for (char& c : wrapped) c = c == kKeep ? ' ' : c;
     out += wrapped + "\n";
     entry = {};

@@ -87,8 +87,7 @@ Ended EndOf(const StationJob& job, StationTask task) {
 bool ConvertForDevices(const std::string& list, const std::atomic<bool>& require_13_digits,
                        bool refuse_empty, Operator& op, LookupImage& image,
                        ListRejection& rejection) {
-  if (ConvertList(list, require_13_digits, op, image, &rejection) !=
-      ConversionResult::kConverted) {
+  if (ConvertList(list, require_13_digits, op, image, &rejection) != ConversionResult::kConverted) {
     return false;
   }
   if (!refuse_empty) return true;

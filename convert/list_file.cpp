@@ -32,9 +32,10 @@ std::string RefusalText(const OpenFailure& failure) {
   return messages::ListOpenFailed(failure.cause);
 }
 
-// The most bytes a list can take and still fit once converted: UTF-16 with its mark, every
-// character ASCII.
-constexpr long long kMaxEncodedListSize = 2 * static_cast<long long>(MaxListFileSize) + 2;
+// A list at the limit takes up to 2 * 768000 + 2 bytes in UTF-16. Files up to twice that are
+// read and converted, so that a refusal tells what the list converts to; a larger one is too
+// large by its size alone.
+constexpr long long kMaxEncodedListSize = 4 * static_cast<long long>(MaxListFileSize);
 
 const char* FormName(TextForm form) {
   switch (form) {
@@ -121,7 +122,8 @@ std::optional<BarcodeList> ReadBarcodeList(const std::string& path,
       op.AppendLog(DamageText(*converted_list.damage));
       why.kind = ListRejection::Kind::kDamaged;
       why.amount = static_cast<long long>(converted_list.damage->offset);
-      why.value = converted_list.damage->kind == EncodingDamage::Kind::kNotUtf8 ? "UTF-8" : "UTF-16";
+      why.value =
+          converted_list.damage->kind == EncodingDamage::Kind::kNotUtf8 ? "UTF-8" : "UTF-16";
       return std::nullopt;
     }
     if (converted_list.unmappable) {
@@ -142,6 +144,7 @@ std::optional<BarcodeList> ReadBarcodeList(const std::string& path,
     why.converted = form != TextForm::kPlain;
     return too_large(static_cast<long long>(text.size()));
   }
+  op.AppendLog(messages::SizeIs(static_cast<long long>(text.size())));
   auto entries = ParseBarcodeList(text, require_13_digits, op, FindDuplicateBarcodes, &why);
   if (!entries) {
     if (const auto hint = FormHint(bytes)) why.hint = *hint;

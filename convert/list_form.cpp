@@ -19,9 +19,10 @@ bool StartsWith(std::string_view bytes, std::string_view prefix) {
 // The text up to the first 0x1A: the reader takes nothing after it.
 std::string_view UpToEnd(std::string_view bytes) {
   const void* end = std::memchr(bytes.data(), 0x1A, bytes.size());
-  return end == nullptr ? bytes
-                        : bytes.substr(0, static_cast<std::size_t>(
-                                              static_cast<const char*>(end) - bytes.data()));
+  return end == nullptr
+             ? bytes
+             : bytes.substr(0,
+                            static_cast<std::size_t>(static_cast<const char*>(end) - bytes.data()));
 }
 
 // The code point of the UTF-8 sequence at `at`, and its length (text already found UTF-8).

@@ -27,11 +27,11 @@ TextForm FormOf(std::string_view bytes);
 
 // A file that is no text at all, by what its first bytes tell.
 enum class NotText : std::uint8_t {
-  kXlsx,         // a zip whose first entry is an Office Open XML part
-  kOds,          // a zip whose first entry is an OpenDocument spreadsheet's mimetype
-  kZip,          // another zip: a spreadsheet too, most likely
-  kXls,          // an OLE compound file
-  kNulBytes,     // a NUL before the first 0x1A, without a UTF-16 mark
+  kXlsx,      // a zip whose first entry is an Office Open XML part
+  kOds,       // a zip whose first entry is an OpenDocument spreadsheet's mimetype
+  kZip,       // another zip: a spreadsheet too, most likely
+  kXls,       // an OLE compound file
+  kNulBytes,  // a NUL before the first 0x1A, without a UTF-16 mark
 };
 std::optional<NotText> NotTextForm(std::string_view bytes);
 

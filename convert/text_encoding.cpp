@@ -30,9 +30,8 @@ std::size_t CharacterLength(std::string_view text, std::size_t at) {
     // F0 needs 90 and up (else overlong); F4 stops at 8F (else past U+10FFFF).
     const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
     const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
-    return Continuation(byte(1), low, high) && Continuation(byte(2)) && Continuation(byte(3))
-               ? 4
-               : 0;
+    return Continuation(byte(1), low, high) && Continuation(byte(2)) && Continuation(byte(3)) ? 4
+                                                                                              : 0;
   }
   return 0;
 }

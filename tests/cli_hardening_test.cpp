@@ -96,7 +96,7 @@ TEST(CliOutputs, BuildRefusesTargetsItMustNotReplace) {
   std::filesystem::create_symlink(real, dir.File("link.img"));
   ASSERT_EQ(Cli({"build", list, "-o", dir.File("link.img")}).code, 0);
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.img")));
-  EXPECT_EQ(ReadFile(real).size(), 4295u);
+  EXPECT_EQ(ReadFile(real).size(), 4273u);
 }
 
 TEST(CliOutputs, DeviceNodeTargetIsLeftAlone) {
@@ -125,7 +125,7 @@ TEST(CliOutputs, LostStandardOutputExitsWithTwo) {
                              " 2>&1 >/dev/full; }");
   EXPECT_EQ(build.code, 2);
   EXPECT_TRUE(Has(build.out, "the image was written to " + image)) << build.out;
-  EXPECT_EQ(ReadFile(image).size(), 4295u);
+  EXPECT_EQ(ReadFile(image).size(), 4273u);
 
   EXPECT_EQ(Shell(cli + " inspect " + Quote(image) + " >/dev/full").code, 2);
 }
@@ -156,10 +156,11 @@ TEST(CliOutputs, LoadFinishesTheDeviceWorkWhenItsReaderGoesAway) {
 // Bytes of a list or an image never reach the terminal as controls.
 TEST(CliTerminal, ControlBytesFromFilesAreShownEscaped) {
   TempDir dir;
+  // The GBK at the end keeps it from being read as UTF-8, where U+009B would have no place.
   const std::string list =
       dir.Write("evil.txt",
                 "Code\tName\n5012345678900\t\x1B]0;owned\x07\x1B[2J\x7F\xC2\x9B"
-                "end\n");
+                "end\xB1\xCA\n");
   const std::string image = dir.File("evil.img");
   ASSERT_EQ(Cli({"build", list, "-o", image}).code, 0);
   const CliRun run = Cli({"inspect", image, "--lookup", "5012345678900"});
@@ -177,7 +178,7 @@ TEST(CliInspect, TrailingBytesAfterTheImageAreDamage) {
   ASSERT_EQ(Cli({"build", kExample, "-o", image}).code, 0);
   const CliRun run = Cli({"inspect", dir.Write("t.img", ReadFile(image) + "JUNK")});
   EXPECT_EQ(run.code, 1);
-  EXPECT_TRUE(Has(run.out, "Trailing bytes: 4 after the image's end at offset 4295")) << run.out;
+  EXPECT_TRUE(Has(run.out, "Trailing bytes: 4 after the image's end at offset 4273")) << run.out;
 }
 
 // "--" ends the options: a list named like an option is still a list.

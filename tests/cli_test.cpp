@@ -33,8 +33,10 @@ TEST(CliCheck, PrintsEachMessageOnItsLineAndExitsByOutcome) {
   TempDir dir;
   const CliRun accepted = Cli({"check", kExample});
   EXPECT_EQ(accepted.code, 0) << accepted.out;
+  // The example is UTF-8, as a spreadsheet exports it: converted into GBK first.
   EXPECT_EQ(accepted.out,
-            "Size is:" + std::to_string(std::filesystem::file_size(kExample)) + "\nThere are 36\n");
+            "The list is UTF-8 text: converted to GBK before the checks.\nSize is:2002\nThere are "
+            "36\n");
 
   // Without --any-length, 42 is too short; the message brings its own CR LF, and the figures
   // follow it.
@@ -275,14 +277,14 @@ TEST(CliVerify, TellsWhatTheDeviceHoldsAndReadsItBack) {
 
   const CliRun same = DeviceCli(loader, {"verify", kExample});
   EXPECT_EQ(same.code, 0) << same.out;
-  EXPECT_NE(same.out.find("] The device holds this list: 36 barcodes, 4259 bytes, CRC 0x"),
+  EXPECT_NE(same.out.find("] The device holds this list: 36 barcodes, 4237 bytes, CRC 0x"),
             std::string::npos);
 
   std::string changed = ReadFile(kExample);
   changed.replace(changed.find("Ballpoint pen, blue"), 19, "Ballpoint pen, gray");
   const CliRun differs = DeviceCli(loader, {"verify", dir.Write("changed.txt", changed)});
   EXPECT_EQ(differs.code, 1);
-  EXPECT_NE(differs.out.find("in the record of barcode 4010433218190 (entry 5); 1 of 83 chunks "
+  EXPECT_NE(differs.out.find("in the record of barcode 4010433218190 (entry 5); 1 of 82 chunks "
                              "differ."),
             std::string::npos)
       << differs.out;
@@ -309,8 +311,8 @@ TEST(CliJson, DocumentsAndRecordLinesParseBack) {
   EXPECT_EQ(check["verdict"], "accepted");
   EXPECT_EQ(check["barcodes"], 36);
   EXPECT_EQ(check["result"], "ok");
-  ASSERT_EQ(check["log"].size(), 2u);
-  EXPECT_EQ(check["log"][1]["text"], "There are 36");
+  ASSERT_EQ(check["log"].size(), 3u);
+  EXPECT_EQ(check["log"][2]["text"], "There are 36");
 
   const CliRun devices = SimulatedCli({{"HIDSIM_MODE", "direct"}}, {"devices", "--json"});
   EXPECT_EQ(devices.code, 0);
@@ -364,7 +366,7 @@ TEST(CliJson, DocumentsAndRecordLinesParseBack) {
   EXPECT_EQ(lines[0]["outcome"], "loaded");
   EXPECT_EQ(lines[0]["device"]["mode"], "loader");  // found again after its restart
   EXPECT_EQ(lines[0]["device"]["serial"], "SIM0001");
-  EXPECT_EQ(lines[0]["image"]["length"], 4259);
+  EXPECT_EQ(lines[0]["image"]["length"], 4237);
   EXPECT_EQ(lines[1]["command"], "verify");
   EXPECT_EQ(lines[1]["outcome"], "same");
   for (std::size_t i = 2; i < 4; ++i) {

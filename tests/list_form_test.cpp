@@ -1,8 +1,10 @@
-// Lists as spreadsheets save them: a byte-order mark converts the list into the code page
-// before the checks, and a rejection that the file's form explains says so.
+// Lists as spreadsheets save them: UTF-8 and UTF-16 are converted into the code page before the
+// checks, a file that is no text is refused before them, a damaged encoding is named with its
+// byte, and a rejection that the file's form explains says so.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,11 +55,27 @@ void CheckExports(const std::string& folder) {
   EXPECT_EQ(utf16.log[1], "Size is:107");
   EXPECT_EQ(Bytes(*utf16.image), Bytes(*gbk.image));
 
-  // UTF-8 without a mark is read byte for byte: the names keep their UTF-8 bytes.
+  // UTF-8 without a mark is UTF-8 all the same: the same bytes again.
   const Converted utf8 = Convert(folder + "/products-utf8.txt");
   ASSERT_EQ(utf8.result, ConversionResult::kConverted);
-  EXPECT_EQ(utf8.log.front(), "Size is:115");
-  EXPECT_NE(Bytes(*utf8.image), Bytes(*gbk.image));
+  EXPECT_EQ(utf8.log.front(), "The list is UTF-8 text: converted to GBK before the checks.");
+  EXPECT_EQ(utf8.log[1], "Size is:107");
+  EXPECT_EQ(Bytes(*utf8.image), Bytes(*gbk.image));
+
+  // The spreadsheet files themselves are no list: refused before anything is converted.
+  for (const char* name : {"products.xlsx", "products.ods", "products.xls"}) {
+    SCOPED_TRACE(name);
+    const Converted sheet = Convert(folder + "/" + name);
+    EXPECT_EQ(sheet.result, ConversionResult::kRejected);
+    EXPECT_EQ(sheet.log,
+              std::vector<std::string>{"This is a spreadsheet file, not a tab-separated list."});
+    EXPECT_EQ(sheet.rejection.kind, ListRejection::Kind::kNotText);
+    const std::string form = std::string(name).substr(9);
+    EXPECT_EQ(sheet.rejection.value, form);
+    EXPECT_EQ(sheet.rejection.hint, "The file is a spreadsheet (" + form +
+                                        "), not text: open it and save it as 'Text (Tab "
+                                        "delimited)'.");
+  }
 
   const Converted comma = Convert(folder + "/products-comma.csv");
   EXPECT_EQ(comma.result, ConversionResult::kRejected);
@@ -89,9 +107,11 @@ struct MarkCase {
   const char* name;
   std::string bytes;
   std::string text;  // the converted text; empty when refused
-  int line = 0;
+  int line = 0;      // where a character has no place in the code page
   int column = 0;
   std::uint32_t code = 0;
+  std::optional<EncodingDamage::Kind> damage = std::nullopt;
+  std::size_t offset = 0;  // of the damage, from the file's first byte
 };
 
 using testing::PrintTo;
@@ -101,6 +121,13 @@ class ByteOrderMarks : public ::testing::TestWithParam<MarkCase> {};
 TEST_P(ByteOrderMarks, ConvertOrSayWhere) {
   const MarkCase& c = GetParam();
   const ConvertedList converted = ConvertToCodePage(c.bytes, FormOf(c.bytes));
+  if (c.damage) {
+    ASSERT_TRUE(converted.damage);
+    EXPECT_EQ(converted.damage->kind, *c.damage);
+    EXPECT_EQ(converted.damage->offset, c.offset);
+    return;
+  }
+  ASSERT_FALSE(converted.damage);
   if (c.line == 0) {
     ASSERT_FALSE(converted.unmappable);
     EXPECT_EQ(converted.text, c.text);
@@ -125,7 +152,16 @@ INSTANTIATE_TEST_SUITE_P(
                                "A\t\xB1\xCA\n"},
                       MarkCase{"Utf16BigEndian", std::string("\xFE\xFF\0A\0\t\x7B\x14\0\n", 10),
                                "A\t\xB1\xCA\n"},
-                      MarkCase{"NoMarkIsKeptAsItIs", "A\t\xE7\xAC\x94\n", "A\t\xE7\xAC\x94\n"},
+                      MarkCase{"Utf8WithoutMark", "A\t\xE7\xAC\x94\n", "A\t\xB1\xCA\n"},
+                      // GBK, and ASCII alone, are the code page: kept as they are.
+                      MarkCase{"GbkIsKept", "A\t\xB1\xCA\n", "A\t\xB1\xCA\n"},
+                      MarkCase{"AsciiIsKept", "A\tB\n", "A\tB\n"},
+                      // Overlong, surrogate and cut-short forms are not UTF-8: the code page.
+                      MarkCase{"OverlongIsNotUtf8", "A\t\xC0\xAF\n", "A\t\xC0\xAF\n"},
+                      MarkCase{"SurrogateIsNotUtf8", "A\t\xED\xA0\x80\n", "A\t\xED\xA0\x80\n"},
+                      MarkCase{"CutShortIsNotUtf8", "A\t\xE7\xAC\n", "A\t\xE7\xAC\n"},
+                      // Only what comes before 0x1A is read, and decides.
+                      MarkCase{"Utf8UpTo1A", "A\t\xE7\xAC\x94\n\x1A\xB1", "A\t\xB1\xCA\n"},
                       // A hot beverage (U+2615) on line 2, after four characters.
                       MarkCase{"NotInTheCodePage",
                                "\xEF\xBB\xBF"
@@ -136,7 +172,24 @@ INSTANTIATE_TEST_SUITE_P(
                                            "A\0\x00\xD8"
                                            "B\0",
                                            8),
-                               "", 1, 2, 0xFFFD}),
+                               "", 0, 0, 0, EncodingDamage::Kind::kLoneSurrogate, 4},
+                      MarkCase{"LoneTrailSurrogate", std::string("\xFE\xFF\0A\xDC\x00", 6), "", 0,
+                               0, 0, EncodingDamage::Kind::kLoneSurrogate, 4},
+                      MarkCase{"OddByteAtTheEnd",
+                               std::string("\xFF\xFE"
+                                           "A\0B",
+                                           5),
+                               "", 0, 0, 0, EncodingDamage::Kind::kUtf16CutShort, 4},
+                      MarkCase{"LeadSurrogateAtTheEnd",
+                               std::string("\xFF\xFE"
+                                           "A\0\x3D\xD8",
+                                           6),
+                               "", 0, 0, 0, EncodingDamage::Kind::kUtf16CutShort, 4},
+                      // "Barcode\t" then GBK after a UTF-8 mark.
+                      MarkCase{"GbkAfterUtf8Mark",
+                               "\xEF\xBB\xBF"
+                               "Barcode\t\xB1\xCA\n",
+                               "", 0, 0, 0, EncodingDamage::Kind::kNotUtf8, 11}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // What a file's form suggests, beside a rejection.
@@ -149,6 +202,7 @@ TEST(ListForm, TheFileFormExplainsARejection) {
       {"Barcode;Name\n5012345678900;Pen\n", "Line 2 has no TAB but commas or semicolons"},
       {std::string("B\0a\0r\0\n\0", 8), "The file holds NUL bytes"},
       {"PK\x03\x04 and the rest of a zip", "The file is a spreadsheet (xlsx or ods)"},
+      {std::string("B\0a\0r\0\n\0", 8), "The file holds NUL bytes"},
       {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 and the rest", "The file is a spreadsheet (xls)"},
       {"Barcode\tName\n50123456789001\tPen\n", nullptr},
       {"Barcode\tName\n5012,345678900\tPen\n", nullptr},
@@ -166,7 +220,7 @@ TEST(ListForm, TheFileFormExplainsARejection) {
 }
 
 // A list with a mark may take up to twice the limit in bytes; its text in the code page must
-// still fit.
+// still fit, and a refusal tells its size converted.
 TEST(ListForm, TheSizeLimitHoldsForTheConvertedText) {
   TempDir dir;
   std::u16string text = u"Barcode\tName\r\n";
@@ -180,8 +234,8 @@ TEST(ListForm, TheSizeLimitHoldsForTheConvertedText) {
   const Converted fits = Convert(dir.Write("fits.txt", bytes));
   EXPECT_EQ(fits.log[1], "Size is:" + std::to_string(text.size()));
   EXPECT_EQ(fits.rejection.kind, ListRejection::Kind::kTooManyBarcodes);
-  // Twice the limit and more: too large, before anything is converted.
-  bytes.append(MaxListFileSize, 'x');
+  // Four times the limit and more: too large, before anything is converted.
+  bytes.append(4 * MaxListFileSize, 'x');
   const Converted large = Convert(dir.Write("large.txt", bytes));
   EXPECT_EQ(large.log.front(),
             "File size is larger than the limit. Please delete the bar code and regenerate it.");

@@ -318,6 +318,11 @@ TEST(StationWindow, ARefusedListSaysWhatToFix) {
       {"Barcode\tName\r\n5012345678900\tPen\r\n5012345678900\tCup\r\n",
        "Lines 2 and 3 hold the same barcode '5012345678900'"},
       {"Barcode\tName\r\n501234567890\tPen\r\n", "it must have 13"},
+      // Files that are no list, or damaged text: the form's hint is the plain words.
+      {"PK\x03\x04 the rest of a spreadsheet", "The file is a spreadsheet (xlsx or ods)"},
+      {"\xEF\xBB\xBF"
+       "B\t\xB1\xCA\r\n",
+       "Byte 5 of the file cannot be read as UTF-8"},
   };
   TempDir dir;
   Station s({{sim::Mode::kLoader, ""}});
@@ -329,6 +334,35 @@ TEST(StationWindow, ARefusedListSaysWhatToFix) {
         << s.Find<QLabel>("ListFix")->text().toStdString();
     EXPECT_FALSE(s.Button("Load")->isEnabled());
   }
+}
+
+// A list without a barcode empties every device it reaches: Load and Auto-load ask first, and
+// No (the default) starts nothing.
+TEST(StationWindow, AnEmptyListIsLoadedOnlyWhenTheOperatorSaysSo) {
+  TempDir dir;
+  Station s({{sim::Mode::kLoader, ""}});
+  s.window->TakeListPath(QString::fromStdString(dir.Write("empty.txt", "Barcode\tName\r\n")));
+  ASSERT_TRUE(s.Rows(1));
+  std::vector<QString> asked;
+  bool answer = false;
+  s.window->AnswerQuestions([&](const QString& text) {
+    asked.push_back(text);
+    return answer;
+  });
+  QTest::mouseClick(s.Button("AutoLoad"), Qt::LeftButton);
+  QTest::mouseClick(s.Button("Load"), Qt::LeftButton);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0],
+            QStringLiteral("This list holds no barcodes: loading it empties the devices. Go on?"));
+  EXPECT_EQ(asked[1], asked[0]);
+  EXPECT_FALSE(s.window->Busy());
+  EXPECT_EQ(s.Row(0).state, DeviceState::kReady);
+
+  answer = true;
+  QTest::mouseClick(s.Button("Load"), Qt::LeftButton);
+  ASSERT_TRUE(s.WaitFor([&] { return !s.window->Busy(); }));
+  EXPECT_EQ(asked.size(), 3u);
+  EXPECT_EQ(s.Row(0).state, DeviceState::kDone) << s.Row(0).result.toStdString();
 }
 
 TEST(StationWindow, TheLastFiveListsAreOffered) {

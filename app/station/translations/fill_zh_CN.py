@@ -12,6 +12,10 @@ ZH = {
     # The list's form
     "The file is a spreadsheet (xlsx or ods), not text: open it and save it as 'Text (Tab delimited)'.":
         "该文件是电子表格（xlsx 或 ods），不是文本：请打开它，另存为“文本文件(制表符分隔)”。",
+    "The file is a spreadsheet (xlsx), not text: open it and save it as 'Text (Tab delimited)'.":
+        "该文件是电子表格（xlsx），不是文本：请打开它，另存为“文本文件(制表符分隔)”。",
+    "The file is a spreadsheet (ods), not text: open it and save it as 'Text (Tab delimited)'.":
+        "该文件是电子表格（ods），不是文本：请打开它，另存为“文本文件(制表符分隔)”。",
     "The file is a spreadsheet (xls), not text: open it and save it as 'Text (Tab delimited)'.":
         "该文件是电子表格（xls），不是文本：请打开它，另存为“文本文件(制表符分隔)”。",
     "The file holds NUL bytes: it is likely UTF-16 'Unicode text' without its byte-order mark. Save it as 'Text (Tab delimited)' or as 'Unicode text'.":
@@ -28,6 +32,14 @@ ZH = {
         "无法读取该文件：请检查路径，或关闭正在占用它的程序。",
     "The file has %1 bytes; at most %2 fit. Remove some barcodes or value columns.":
         "该文件有 %1 字节，最多只能容纳 %2 字节。请删除一些条码或数值列。",
+    "The list converts to %1 bytes; at most %2 fit. Remove some barcodes or value columns.":
+        "该列表转换后有 %1 字节，最多只能容纳 %2 字节。请删除一些条码或数值列。",
+    "Byte %1 of the file cannot be read as %2: the file is damaged or in another encoding. Save the list again from the spreadsheet as 'Text (Tab delimited)'.":
+        "文件的第 %1 字节无法按 %2 读取：文件已损坏或使用了其他编码。请从电子表格重新另存为“文本文件(制表符分隔)”。",
+    "The list holds no barcodes: loading it empties the devices.":
+        "该列表不含任何条码：加载它会清空设备。",
+    "This list holds no barcodes: loading it empties the devices. Go on?":
+        "该列表不含任何条码：加载它会清空设备。是否继续？",
     "The file is empty. Its first line must name the columns, separated by TAB.":
         "该文件是空的。第一行必须写出各列的标题，用制表符分隔。",
     "Line 1 names %1 value columns; at most %2 fit. Remove the extra columns.":

@@ -19,6 +19,14 @@
             <source>Line 2 has no TAB but commas or semicolons: is this a comma-separated file? Save it as tab-separated text ('Text (Tab delimited)').</source>
             <translation>第 2 行没有制表符，却有逗号或分号：这是逗号分隔的文件吗？请另存为制表符分隔的文本（“文本文件(制表符分隔)”）。</translation>
         </message>
+        <message>
+            <source>The file is a spreadsheet (xlsx), not text: open it and save it as 'Text (Tab delimited)'.</source>
+            <translation>该文件是电子表格（xlsx），不是文本：请打开它，另存为“文本文件(制表符分隔)”。</translation>
+        </message>
+        <message>
+            <source>The file is a spreadsheet (ods), not text: open it and save it as 'Text (Tab delimited)'.</source>
+            <translation>该文件是电子表格（ods），不是文本：请打开它，另存为“文本文件(制表符分隔)”。</translation>
+        </message>
     </context>
     <context>
         <name>ListSummary</name>
@@ -77,6 +85,18 @@
         <message>
             <source>Line %1 holds the character '%2', which this program cannot store. Replace it.</source>
             <translation>第 %1 行含有本程序无法保存的字符“%2”。请替换它。</translation>
+        </message>
+        <message>
+            <source>The list converts to %1 bytes; at most %2 fit. Remove some barcodes or value columns.</source>
+            <translation>该列表转换后有 %1 字节，最多只能容纳 %2 字节。请删除一些条码或数值列。</translation>
+        </message>
+        <message>
+            <source>Byte %1 of the file cannot be read as %2: the file is damaged or in another encoding. Save the list again from the spreadsheet as 'Text (Tab delimited)'.</source>
+            <translation>文件的第 %1 字节无法按 %2 读取：文件已损坏或使用了其他编码。请从电子表格重新另存为“文本文件(制表符分隔)”。</translation>
+        </message>
+        <message>
+            <source>The list holds no barcodes: loading it empties the devices.</source>
+            <translation>该列表不含任何条码：加载它会清空设备。</translation>
         </message>
     </context>
     <context>
@@ -609,6 +629,10 @@
         <message>
             <source>Read %1</source>
             <translation>读取 %1</translation>
+        </message>
+        <message>
+            <source>This list holds no barcodes: loading it empties the devices. Go on?</source>
+            <translation>该列表不含任何条码：加载它会清空设备。是否继续？</translation>
         </message>
     </context>
 </TS>
