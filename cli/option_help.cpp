@@ -90,8 +90,10 @@ std::string WrapHelpText(std::string_view text, std::size_t width) {
   HelpEntry entry;
   const auto flush = [&] {
     if (!entry.open) return;
+    // On a narrow terminal a deep indent would leave too little room for the words.
+    const std::size_t hanging = std::min(entry.hanging, width / 3);
     std::string wrapped =
-        WrapAfter(entry.lead, KeepBrackets(entry.words), width, std::string(entry.hanging, ' '));
+        WrapAfter(entry.lead, KeepBrackets(entry.words), width, std::string(hanging, ' '));
     for (char& c : wrapped) c = c == kKeep ? ' ' : c;
     out += wrapped + "\n";
     entry = {};
@@ -146,12 +148,12 @@ void PrintOptionHelp(const CLI::App& command, std::FILE* to) {
       widest = std::max(widest, shown.back().first.size());
     }
   }
-  const std::string indent(2 + widest + 2, ' ');
+  const std::size_t width = TerminalWidth(to);
+  const std::string indent(std::min(2 + widest + 2, width / 3), ' ');
   for (const auto& [names, option] : shown) {
     std::string lead = "  " + names + "  ";
     if (lead.size() < indent.size()) lead.resize(indent.size(), ' ');
-    std::fprintf(to, "%s\n",
-                 WrapAfter(lead, option->get_description(), TerminalWidth(to), indent).c_str());
+    std::fprintf(to, "%s\n", WrapAfter(lead, option->get_description(), width, indent).c_str());
   }
 }
 

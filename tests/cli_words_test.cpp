@@ -14,6 +14,7 @@
 #include <string>
 
 #include "cli/console_operator.h"
+#include "cli/option_help.h"
 #include "cli/terminal_text.h"
 #include "tests/cli_support.h"
 #include "tests/test_support.h"
@@ -151,6 +152,10 @@ TEST(CliWords, UsageErrorsAreOneLineAndHelpIsAskedFor) {
        2,
        "quorvane-cli: unknown command 'lod' (did you mean load?)\nTry 'quorvane-cli --help'.\n"},
       {{"help", "nosuch"}, 2, "quorvane-cli: unknown command 'nosuch'"},
+      {{"--verison"},
+       2,
+       "quorvane-cli: unknown option --verison (did you mean --version?)\nTry 'quorvane-cli "
+       "--help'.\n"},
       {{"-V"}, 0, std::string("quorvane-cli ") + QUORVANE_VERSION_TEXT + "\n"},
       {{"help", "watch"}, 0, "Usage: quorvane-cli watch"},
   };
@@ -173,7 +178,7 @@ TEST(CliWords, UsageErrorsAreOneLineAndHelpIsAskedFor) {
 }
 
 // The options part of each help comes from what the command registered: every option its
-// usage line names is described there, and no line runs past the width of a terminal.
+// usage line names is described there, and no line runs past 80 columns off a terminal.
 TEST(CliWords, EveryOptionOfTheUsageLineIsDescribed) {
   for (const char* command :
        {"check", "build", "inspect", "devices", "load", "erase", "verify", "read", "watch"}) {
@@ -191,8 +196,45 @@ TEST(CliWords, EveryOptionOfTheUsageLineIsDescribed) {
       EXPECT_TRUE(described) << word << "\n" << help;
     }
     std::istringstream lines(help);
-    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 88u) << line;
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
   }
+}
+
+std::vector<std::string> WordsOf(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// The help wraps anew to any terminal's width, between words only: every word stays whole and
+// in its place, and a line runs past the width only where one word is wider than the room.
+TEST(CliWords, TheHelpWrapsToTheTerminalBetweenWords) {
+  for (const char* command : {"", "load", "watch", "inspect", "devices"}) {
+    const std::string help = command[0] == '\0' ? Cli({"--help"}).out : Cli({"help", command}).out;
+    for (const std::size_t width : {40u, 60u, 120u}) {
+      SCOPED_TRACE(std::string(command) + " at " + std::to_string(width));
+      const std::string wrapped = cli::WrapHelpText(help, width);
+      EXPECT_EQ(WordsOf(wrapped), WordsOf(help));
+      std::istringstream lines(wrapped);
+      for (std::string line; std::getline(lines, line);) {
+        if (line.size() > width) {
+          EXPECT_EQ(WordsOf(line).size(), 1u) << line;
+        }
+      }
+    }
+  }
+  // Table rows and usage lines keep their column where it fits.
+  EXPECT_EQ(cli::WrapHelpText("  1      the list was rejected, or the job\n"
+                              "         failed on the device\n",
+                              40),
+            "  1      the list was rejected, or the\n"
+            "         job failed on the device\n");
+  EXPECT_EQ(cli::WrapHelpText("Usage: quorvane-cli check [--any-length] [--json] LIST\n", 80),
+            "Usage: quorvane-cli check [--any-length] [--json] LIST\n");
+  EXPECT_EQ(cli::WrapHelpText("Usage: quorvane-cli check [--any-length] [--json] LIST\n", 44),
+            "Usage: quorvane-cli check [--any-length]\n"
+            "              [--json] LIST\n");
 }
 
 // Every example of the manual page, run as written against two simulated devices: the names it
