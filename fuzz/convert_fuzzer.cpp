@@ -1,5 +1,7 @@
 // Reads any bytes as a barcode list; every accepted list must build an image that decodes back
-// to exactly its entries, and every barcode must be found through the index.
+// to exactly its entries, and every barcode must be found through the index. The same bytes go
+// through the list's form: what is found UTF-8 converts without damage, and damage is found
+// inside the file.
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include "base/silent_operator.h"
 #include "convert/barcode_list.h"
 #include "convert/image_reader.h"
+#include "convert/list_form.h"
 #include "convert/lookup_image.h"
 
 namespace {
@@ -34,6 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first byte chooses the 13-digit check; the rest is the file.
   const std::atomic<bool> require_13_digits = (data[0] & 1) != 0;
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  (void)NotTextForm(text);
+  const TextForm form = FormOf(text);
+  const ConvertedList converted = ConvertToCodePage(text, form);
+  Check(!converted.damage || converted.damage->offset < text.size());
+  Check(form != TextForm::kUtf8 || !converted.damage);
+  Check(form != TextForm::kPlain || converted.text == text);
+
   CheckingOperator op;
   auto entries = ParseBarcodeList(text, require_13_digits, op);
   if (!entries) return 0;
