@@ -262,6 +262,28 @@ TEST(Dialog, FailingLoadEndsRedWithTheButtonBack) {
   EXPECT_TRUE(w.Log().contains(QStringLiteral("No files, please check")));
 }
 
+// A spreadsheet file is no list: refused red before the checks. A list with no barcode is a
+// list, and the dialog's job goes on with it as it always did.
+TEST(Dialog, ASpreadsheetIsRefusedAndAnEmptyListIsLoaded) {
+  TempDir dir;
+  Window w;
+  auto* load = w.Find<QPushButton>("IDC_LOAD_FILE");
+  auto* path = w.Find<QLineEdit>("IDC_FILE_PATH");
+  path->setText(QString::fromStdString(dir.Write("prices.xlsx", "PK\x03\x04 and the sheet")));
+  QTest::mouseClick(load, Qt::LeftButton);
+  ASSERT_TRUE(w.WaitFor([&] { return load->isEnabled(); }));
+  EXPECT_EQ(w.Find<CLampButton>("IDC_LAMP")->state(), static_cast<int>(Lamp::Failure));
+  EXPECT_TRUE(
+      w.Log().endsWith(QStringLiteral("This is a spreadsheet file, not a tab-separated list.\n\n")))
+      << w.Log().toStdString();
+
+  path->setText(QString::fromStdString(dir.Write("empty.txt", "Barcode\tName\r\n")));
+  QTest::mouseClick(load, Qt::LeftButton);
+  ASSERT_TRUE(w.WaitFor([&] { return load->isEnabled(); }));
+  EXPECT_EQ(w.Find<CLampButton>("IDC_LAMP")->state(), static_cast<int>(Lamp::Success));
+  EXPECT_TRUE(w.Log().contains(QStringLiteral("There are 0")));
+}
+
 // The moment "Load file" comes back, it starts the next job: no "Another device job" gap.
 TEST(Dialog, ClickingTheMomentTheButtonComesBackStartsTheNextJob) {
   TempDir dir;
