@@ -104,7 +104,8 @@ std::optional<BarcodeList> ReadBarcodeList(const std::string& path,
     return std::nullopt;
   }
   // A file that is no text at all is no list, whatever the checks would make of it.
-  if (const auto not_text = NotTextForm(bytes)) {
+  const ListForm found = FindListForm(bytes);
+  if (const auto not_text = found.not_text) {
     op.AppendLog(*not_text == NotText::kNulBytes ? messages::kNulBytesFile
                                                  : messages::kSpreadsheetFile);
     why.kind = ListRejection::Kind::kNotText;
@@ -112,7 +113,7 @@ std::optional<BarcodeList> ReadBarcodeList(const std::string& path,
     why.hint = FormHint(bytes).value_or(std::string());
     return std::nullopt;
   }
-  const TextForm form = FormOf(bytes);
+  const TextForm form = found.form;
   // A list in the code page is read where it lies; a converted one lives in `converted`.
   std::string converted;
   std::string_view text = bytes;

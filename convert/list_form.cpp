@@ -16,15 +16,6 @@ bool StartsWith(std::string_view bytes, std::string_view prefix) {
   return bytes.substr(0, prefix.size()) == prefix;
 }
 
-// The text up to the first 0x1A: the reader takes nothing after it.
-std::string_view UpToEnd(std::string_view bytes) {
-  const void* end = std::memchr(bytes.data(), 0x1A, bytes.size());
-  return end == nullptr
-             ? bytes
-             : bytes.substr(0,
-                            static_cast<std::size_t>(static_cast<const char*>(end) - bytes.data()));
-}
-
 // The code point of the UTF-8 sequence at `at`, and its length (text already found UTF-8).
 std::uint32_t DecodeAt(std::string_view text, std::size_t at, std::size_t& length) {
   const auto lead = static_cast<unsigned char>(text[at]);
@@ -74,37 +65,52 @@ std::string_view FirstZipEntry(std::string_view bytes) {
 
 }  // namespace
 
-TextForm FormOf(std::string_view bytes) {
-  if (StartsWith(bytes, "\xEF\xBB\xBF")) return TextForm::kUtf8Bom;
-  if (StartsWith(bytes, "\xFF\xFE")) return TextForm::kUtf16Le;
-  if (StartsWith(bytes, "\xFE\xFF")) return TextForm::kUtf16Be;
-  const std::string_view text = UpToEnd(bytes);
-  if (HasHighByte(text) && !FirstNonUtf8(text)) return TextForm::kUtf8;
-  return TextForm::kPlain;
-}
-
-std::optional<NotText> NotTextForm(std::string_view bytes) {
+ListForm FindListForm(std::string_view bytes) {
+  ListForm found;
   if (StartsWith(bytes, "PK\x03\x04")) {
     const std::string_view entry = FirstZipEntry(bytes);
     // An OpenDocument file stores its mimetype first, uncompressed, right after the name.
     if (entry == "mimetype" &&
         bytes.substr(0, 256).find("application/vnd.oasis.opendocument.spreadsheet") !=
             std::string_view::npos) {
-      return NotText::kOds;
+      found.not_text = NotText::kOds;
+    } else if (entry == "[Content_Types].xml" || entry.starts_with("_rels/") ||
+               entry.starts_with("docProps/") || entry.starts_with("xl/")) {
+      found.not_text = NotText::kXlsx;
+    } else {
+      found.not_text = NotText::kZip;
     }
-    if (entry == "[Content_Types].xml" || entry.starts_with("_rels/") ||
-        entry.starts_with("docProps/") || entry.starts_with("xl/")) {
-      return NotText::kXlsx;
-    }
-    return NotText::kZip;
+    return found;
   }
-  if (StartsWith(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return NotText::kXls;
-  const TextForm form = FormOf(bytes.substr(0, 3));
-  if (form != TextForm::kUtf16Le && form != TextForm::kUtf16Be &&
-      std::memchr(bytes.data(), '\0', UpToEnd(bytes).size()) != nullptr) {
-    return NotText::kNulBytes;
+  if (StartsWith(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+    found.not_text = NotText::kXls;
+    return found;
   }
-  return std::nullopt;
+  if (StartsWith(bytes, "\xFF\xFE")) {
+    found.form = TextForm::kUtf16Le;
+    return found;
+  }
+  if (StartsWith(bytes, "\xFE\xFF")) {
+    found.form = TextForm::kUtf16Be;
+    return found;
+  }
+  const ByteSurvey survey = SurveyBytes(bytes);
+  if (survey.nul) {
+    found.not_text = NotText::kNulBytes;
+  } else if (StartsWith(bytes, "\xEF\xBB\xBF")) {
+    found.form = TextForm::kUtf8Bom;
+  } else if (survey.high && !FirstNonUtf8(bytes.substr(0, survey.end))) {
+    found.form = TextForm::kUtf8;
+  }
+  return found;
+}
+
+TextForm FormOf(std::string_view bytes) {
+  return FindListForm(bytes).form;
+}
+
+std::optional<NotText> NotTextForm(std::string_view bytes) {
+  return FindListForm(bytes).not_text;
 }
 
 const char* NotTextName(NotText form) {
@@ -136,7 +142,7 @@ ConvertedList ConvertToCodePage(std::string_view bytes, TextForm form) {
       converted.text = std::string(bytes);
       return converted;
     case TextForm::kUtf8:
-      utf8 = UpToEnd(bytes);
+      utf8 = bytes.substr(0, SurveyBytes(bytes).end);
       break;
     case TextForm::kUtf8Bom:
       utf8 = bytes.substr(3);

@@ -35,6 +35,14 @@ enum class NotText : std::uint8_t {
 };
 std::optional<NotText> NotTextForm(std::string_view bytes);
 
+// Both in one reading of the bytes, as the list reader asks: the form is kPlain when the file is
+// no text.
+struct ListForm {
+  std::optional<NotText> not_text;
+  TextForm form = TextForm::kPlain;
+};
+ListForm FindListForm(std::string_view bytes);
+
 // A short name of that form, for JSON: "xlsx", "ods", "xlsx or ods", "xls", "NUL bytes".
 const char* NotTextName(NotText form);
 

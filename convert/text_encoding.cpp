@@ -4,6 +4,11 @@
 
 #include "base/utf8.h"
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define QUORVANE_SURVEY_SSE2 1
+#include <emmintrin.h>
+#endif
+
 namespace quorvane {
 namespace {
 
@@ -38,26 +43,61 @@ std::size_t CharacterLength(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-bool HasHighByte(std::string_view text) {
-  // Eight bytes a step, eight steps at a time: lists are mostly ASCII and up to 768000 bytes.
-  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+ByteSurvey SurveyBytes(std::string_view bytes) {
+  ByteSurvey survey;
+  // Tells the bytes of [from, to) one by one; true when the survey is over.
+  const auto one_by_one = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      if (byte == 0x1A || byte == 0) {
+        survey.end = i;
+        survey.nul = byte == 0;
+        return true;
+      }
+      survey.high = survey.high || byte >= 0x80;
+    }
+    return false;
+  };
   std::size_t at = 0;
-  for (; at + 64 <= text.size(); at += 64) {
-    std::uint64_t words[8];
-    std::memcpy(words, text.data() + at, sizeof words);
-    std::uint64_t all = 0;
-    for (const std::uint64_t word : words) all |= word;
-    if ((all & kHigh) != 0) return true;
+#ifdef QUORVANE_SURVEY_SSE2
+  // Sixty-four bytes a step: lists are mostly ASCII text and up to 768000 bytes, read once here.
+  // A step whose bytes hold no NUL, no 0x1A and (until one is found) no high byte goes on.
+  const __m128i end_mark = _mm_set1_epi8(0x1A);
+  const __m128i zero = _mm_setzero_si128();
+  for (; at + 64 <= bytes.size(); at += 64) {
+    const auto* block = reinterpret_cast<const __m128i*>(bytes.data() + at);
+    const __m128i a = _mm_loadu_si128(block);
+    const __m128i b = _mm_loadu_si128(block + 1);
+    const __m128i c = _mm_loadu_si128(block + 2);
+    const __m128i d = _mm_loadu_si128(block + 3);
+    const __m128i least = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
+    const __m128i least_from_mark =
+        _mm_min_epu8(_mm_min_epu8(_mm_xor_si128(a, end_mark), _mm_xor_si128(b, end_mark)),
+                     _mm_min_epu8(_mm_xor_si128(c, end_mark), _mm_xor_si128(d, end_mark)));
+    int found = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(least, zero), _mm_cmpeq_epi8(least_from_mark, zero)));
+    if (!survey.high) {
+      found |= _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)));
+    }
+    if (found != 0 && one_by_one(at, at + 64)) return survey;
   }
-  for (; at < text.size(); ++at) {
-    if (static_cast<unsigned char>(text[at]) >= 0x80) return true;
-  }
-  return false;
+#endif
+  if (one_by_one(at, bytes.size())) return survey;
+  survey.end = bytes.size();
+  return survey;
 }
 
 std::optional<std::size_t> FirstNonUtf8(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
+    if (at + 8 <= text.size()) {  // runs of ASCII eight bytes a step
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + at, sizeof word);
+      if ((word & 0x8080808080808080ull) == 0) {
+        at += sizeof word;
+        continue;
+      }
+    }
     const std::size_t length = CharacterLength(text, at);
     if (length == 0) return at;
     at += length;

@@ -14,8 +14,13 @@ namespace quorvane {
 // sequence cut short all count); none when the whole text is UTF-8.
 std::optional<std::size_t> FirstNonUtf8(std::string_view text);
 
-// Whether `text` holds a byte of 0x80 or more.
-bool HasHighByte(std::string_view text);
+// What one reading of a file's bytes finds before its first 0x1A, where the list reader stops.
+struct ByteSurvey {
+  std::size_t end = 0;  // the offset of the first 0x1A, or the size
+  bool nul = false;     // a NUL before `end` (the survey stops at the first)
+  bool high = false;    // a byte of 0x80 or more before `end`, or before the NUL
+};
+ByteSurvey SurveyBytes(std::string_view bytes);
 
 // UTF-16 as UTF-8, or the first place where it is not UTF-16.
 struct Utf16Text {

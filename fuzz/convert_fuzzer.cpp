@@ -37,8 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first byte chooses the 13-digit check; the rest is the file.
   const std::atomic<bool> require_13_digits = (data[0] & 1) != 0;
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-  (void)NotTextForm(text);
-  const TextForm form = FormOf(text);
+  const TextForm form = FindListForm(text).form;
   const ConvertedList converted = ConvertToCodePage(text, form);
   Check(!converted.damage || converted.damage->offset < text.size());
   Check(form != TextForm::kUtf8 || !converted.damage);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "convert/barcode_list.h"
 #include "convert/conversion.h"
 #include "convert/list_form.h"
+#include "convert/text_encoding.h"
 #include "tests/test_support.h"
 
 namespace quorvane::testing {
@@ -191,6 +193,34 @@ INSTANTIATE_TEST_SUITE_P(
                                "Barcode\t\xB1\xCA\n",
                                "", 0, 0, 0, EncodingDamage::Kind::kNotUtf8, 11}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The one reading of a list's bytes, sixty-four at a time, against the plain rule byte by byte:
+// where the first 0x1A is, whether a NUL or a high byte comes before it. Random texts of ASCII
+// with a few of each put them on and across the block edges.
+TEST(ListForm, TheByteSurveyFindsWhatTheRuleFinds) {
+  std::mt19937 random(30);
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes(random() % 300, 'a');
+    for (int k = static_cast<int>(random() % 4); k > 0 && !bytes.empty(); --k) {
+      const char specials[] = {'\0', '\x1A', '\xB1', '\x80', '\x7F', '\t'};
+      bytes[random() % bytes.size()] = specials[random() % sizeof specials];
+    }
+    ByteSurvey expected;
+    expected.end = bytes.size();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] == '\x1A' || bytes[i] == '\0') {
+        expected.end = i;
+        expected.nul = bytes[i] == '\0';
+        break;
+      }
+      expected.high = expected.high || static_cast<unsigned char>(bytes[i]) >= 0x80;
+    }
+    const ByteSurvey found = SurveyBytes(bytes);
+    ASSERT_EQ(found.end, expected.end) << round;
+    ASSERT_EQ(found.nul, expected.nul) << round;
+    ASSERT_EQ(found.high, expected.high) << round;
+  }
+}
 
 // What a file's form suggests, beside a rejection.
 TEST(ListForm, TheFileFormExplainsARejection) {
