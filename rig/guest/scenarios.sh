@@ -224,7 +224,7 @@ scenario_verify_and_read() {
   device_start loader
   cli verify $LIST
   expect_rc 0
-  expect_text "] The device holds this list: 36 barcodes, 4259 bytes"
+  expect_text "] The device holds this list: 36 barcodes, 4237 bytes"
   cli read -o /tmp/dump.bin
   device_stop
   expect_rc 0
