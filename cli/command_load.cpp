@@ -84,6 +84,7 @@ Outcome RunLoad(ListOptions& options, Console& console) {
   const char* result = JobResult(state.link, outcome);
   const nlohmann::json image = ImageJson(*state.image);
   const nlohmann::json device = DeviceJson(state.link);
+  record.UseListSha256(state.list_sha256);
   const Outcome recorded = record.Finish(outcome, result, image, device, &op, console.err);
   if (options.json) {
     nlohmann::json document = {

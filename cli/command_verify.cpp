@@ -82,6 +82,7 @@ Outcome RunVerify(ListOptions& options, Console& console) {
     TellRejection(console.out, state.rejection);
     (void)FinishJob(console_op, console.out, outcome.Same());
   }
+  record.UseListSha256(state.list_sha256);
   const Outcome recorded = record.Finish(ended, result, image, device, &op, console.err);
   if (!options.json) return recorded;
   nlohmann::json document = {{"command", "verify"},

@@ -18,9 +18,9 @@
 #include "cli/station_command.h"
 #include "cli/station_console.h"
 #include "cli/terminal_text.h"
-#include "convert/conversion.h"
 #include "workflows/armed.h"
 #include "workflows/download.h"
+#include "workflows/prepared_list.h"
 
 namespace quorvane::cli {
 
@@ -91,10 +91,11 @@ const char* ArrivalText(Arrival arrival) {
 class WatchTeller : public ArmedObserver {
  public:
   WatchTeller(Console& console, const WatchOptions& options, const nlohmann::json& image,
-              const std::vector<KeepingOperator::Entry>& conversion)
+              std::string list_sha256, const std::vector<KeepingOperator::Entry>& conversion)
       : console_(console),
         options_(options),
         image_(image),
+        list_sha256_(std::move(list_sha256)),
         conversion_(conversion),
         out_(console, {options.list.json, false, options.list.json}) {}
 
@@ -137,6 +138,7 @@ class WatchTeller : public ArmedObserver {
     const bool skipped = job.load == DownloadResult::DownloadSkipped;
     const char* result = JobResult(job.state.link, outcome);
     JobRecord record(options_.list.record, "load", options_.list.list);
+    record.UseListSha256(list_sha256_);
     (void)record.Prepare({});
     const nlohmann::json device = DeviceJson(job.state.link);
     worst_ = Worse(worst_, record.Finish(outcome, result, image_, device, op, console_.err));
@@ -168,6 +170,7 @@ class WatchTeller : public ArmedObserver {
   Console& console_;
   const WatchOptions& options_;
   const nlohmann::json& image_;
+  const std::string list_sha256_;  // of the bytes the image was built from
   const std::vector<KeepingOperator::Entry>& conversion_;
   StationConsole out_;
   std::vector<std::unique_ptr<KeepingOperator>> keeping_;
@@ -206,15 +209,14 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
                  NameForTerminal(target.error().message).c_str());
     return Outcome::kIoError;
   }
-  // The list is checked before arming: a rejected one arms nothing.
-  auto image = std::make_unique<LookupImage>();
+  // The list is read and checked once, before arming: a rejected one arms nothing.
   SilentOperator silent;
   ConsoleOperator plain(console.out, JobStyle(console.out), list.list);
   KeepingOperator converting(list.json ? static_cast<Operator&>(silent) : plain);
   const std::atomic<bool> require_13_digits{!list.any_length};
-  ListRejection rejection;
-  if (!ConvertForDevices(list.list, require_13_digits, !list.allow_empty, converting, *image,
-                         rejection)) {
+  auto prepared = PrepareList(list.list, {require_13_digits, !list.allow_empty}, converting);
+  if (!prepared) {
+    const ListRejection& rejection = prepared.error();
     const char* word = nullptr;
     const Outcome recorded =
         EndRejectedList(console, list.json, rejection, converting, check, word);
@@ -228,7 +230,8 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
     }
     return recorded;
   }
-  const nlohmann::json image_json = ImageJson(*image);
+  const LookupImage& image = *prepared.value().image;
+  const nlohmann::json image_json = ImageJson(image);
 
   std::optional<HidapiBackend> system;
   HidBackend& backend = BackendOf(console, system);
@@ -236,10 +239,10 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
   armed.only = options.only;
   armed.count = options.count;
   armed.timeout = std::chrono::milliseconds(static_cast<long long>(options.timeout * 1000));
-  WatchTeller teller(console, options, image_json, converting.entries());
-  const std::string figures = std::to_string(BarcodeCount(*image)) + " barcodes, " +
-                              std::to_string(image->DataLength()) + " bytes, CRC " +
-                              HexText(image->HeaderCrc(), 8);
+  WatchTeller teller(console, options, image_json, prepared.value().sha256, converting.entries());
+  const std::string figures = std::to_string(BarcodeCount(image)) + " barcodes, " +
+                              std::to_string(image.DataLength()) + " bytes, CRC " +
+                              HexText(image.HeaderCrc(), 8);
   if (list.json) {
     teller.out().Json({{"event", "armed"}, {"list", JsonName(list.list)}, {"image", image_json}});
   } else {
@@ -259,7 +262,7 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
   ArmedEnd end;
   {
     InterruptListener interrupts(stop);
-    end = RunArmed(backend, settings, *image, armed, stop, teller);
+    end = RunArmed(backend, settings, image, armed, stop, teller);
   }
   teller.out().Finish();
   Outcome outcome = teller.worst();

@@ -166,7 +166,7 @@ std::string DoneWord(const std::string& command) {
 Status JobRecord::Prepare(const std::vector<std::string>& others) {
   if (file_.empty()) return Status::Ok();
   if (Status target = CheckAppendTarget(file_, others); !target) return target;
-  if (!list_.empty()) {
+  if (!list_.empty() && list_sha256_.is_null()) {
     // What the list held when the run began; a list that cannot be read says so itself later.
     if (const auto bytes = ReadWholeFile(list_, std::size_t{64} << 20)) {
       list_sha256_ = Sha256Hex(

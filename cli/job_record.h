@@ -83,6 +83,12 @@ class JobRecord {
   // fine when no file is named.
   Status Prepare(const std::vector<std::string>& others);
 
+  // The fingerprint of the bytes the run's list was built from (see PreparedList), in place of
+  // one taken from the file: what the devices got, whatever the file holds now.
+  void UseListSha256(const std::string& sha256) {
+    if (!sha256.empty()) list_sha256_ = sha256;
+  }
+
   // Appends the run's line when a file is named: the tool's version, the local time with its
   // UTC offset, the list's absolute path and SHA-256, the image, the device, the result word
   // and the log. The command ends with `outcome`; a job that was done ends kNotRecorded when

@@ -13,7 +13,7 @@
 #include "cli/station_console.h"
 #include "cli/terminal_text.h"
 #include "convert/conversion.h"
-#include "workflows/jobs.h"
+#include "workflows/prepared_list.h"
 
 namespace quorvane::cli {
 namespace {
@@ -84,18 +84,6 @@ Ended EndOf(const StationJob& job, StationTask task) {
 
 }  // namespace
 
-bool ConvertForDevices(const std::string& list, const std::atomic<bool>& require_13_digits,
-                       bool refuse_empty, Operator& op, LookupImage& image,
-                       ListRejection& rejection) {
-  if (ConvertList(list, require_13_digits, op, image, &rejection) != ConversionResult::kConverted) {
-    return false;
-  }
-  if (!refuse_empty) return true;
-  const auto refused = EmptyListRefusal(image, op);
-  if (refused) rejection = *refused;
-  return !refused;
-}
-
 Outcome EndRejectedList(Console& console, bool json, const ListRejection& rejection,
                         KeepingOperator& converting, JobRecord& record, const char*& word) {
   if (!json) {
@@ -140,17 +128,19 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
   }
 
   StationConsole out(console, {request.json, !request.json && IsTerminal(console.out), false});
-  // The list, converted once for every device: a rejected one reaches none.
-  auto image = std::make_unique<LookupImage>();
+  // The list, read and converted once for every device: a rejected one reaches none.
+  PreparedList list;
   SilentOperator silent;
   ConsoleOperator plain(console.out, JobStyle(console.out), request.list);
   KeepingOperator converting(request.json ? static_cast<Operator&>(silent) : plain);
   if (with_list) {
-    std::atomic<bool> require_13_digits{request.require_13_digits};
-    ListRejection rejection;
-    if (!ConvertForDevices(request.list, require_13_digits,
-                           request.task == StationTask::kLoad && !request.allow_empty, converting,
-                           *image, rejection)) {
+    const std::atomic<bool> require_13_digits{request.require_13_digits};
+    auto prepared =
+        PrepareList(request.list,
+                    {require_13_digits, request.task == StationTask::kLoad && !request.allow_empty},
+                    converting);
+    if (!prepared) {
+      const ListRejection& rejection = prepared.error();
       const char* word = nullptr;
       const Outcome recorded =
           EndRejectedList(console, request.json, rejection, converting, check, word);
@@ -164,6 +154,7 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
       }
       return recorded;
     }
+    list = std::move(prepared).value();
   }
 
   RestartTurn turn;
@@ -181,7 +172,7 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
   }
   {
     InterruptListener interrupts(stop);  // Ctrl+C reaches every job
-    RunStation(jobs, request.task, with_list ? image.get() : nullptr,
+    RunStation(jobs, request.task, list.image.get(),
                [&](std::size_t i) -> Operator& { return *keeping[i]; });
   }
 
@@ -189,7 +180,7 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
   nlohmann::json entries = nlohmann::json::array();
   std::size_t done = 0;
   std::size_t skipped = 0;
-  const nlohmann::json image_json = with_list ? ImageJson(*image) : nullptr;
+  const nlohmann::json image_json = with_list ? ImageJson(*list.image) : nullptr;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const StationJob& job = *jobs[i];
     const Ended ended = EndOf(job, request.task);
@@ -197,6 +188,7 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
     done += job.done ? 1 : 0;
     skipped += job.load == DownloadResult::DownloadSkipped ? 1 : 0;
     JobRecord record(request.record, request.command, request.list);
+    record.UseListSha256(list.sha256);
     (void)record.Prepare({});
     const nlohmann::json device = DeviceJson(job.state.link);
     const Outcome outcome = record.Finish(ended.outcome, ended.result, image_json, device,

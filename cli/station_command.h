@@ -28,12 +28,6 @@ struct StationRequest {
 // one entry per device. Ends with the worst of the jobs' outcomes.
 Outcome RunStationCommand(const StationRequest& request, Console& console);
 
-// Converts the list for a run on devices; with `refuse_empty`, a list without a barcode is
-// refused too (see EmptyListRefusal). False, with `rejection` filled, when it was not taken.
-bool ConvertForDevices(const std::string& list, const std::atomic<bool>& require_13_digits,
-                       bool refuse_empty, Operator& op, LookupImage& image,
-                       ListRejection& rejection);
-
 // Ends a run whose list was not taken, before any device is touched: the figures beside the
 // log's texts and the red lamp (unless `json`), the record's line. What the command ends with;
 // `word` is its result word, "rejected" or "io-error" for a list that could not be read.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +77,24 @@ struct ListRejection {
   // With kUnreadable: what the path named, when it could not be opened as a file.
   FileProblem file_problem = FileProblem::kNone;
 };
+
+// A list file's bytes, read once.
+struct ListBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  std::string_view view() const { return {data.get(), size}; }
+};
+
+// The first half of ReadBarcodeList: opens the list at `path` and reads it whole, refusing what
+// names no readable regular file and a file too large to be a list even converted. Nothing
+// after a refusal, which was told; `why` gets its figures.
+std::optional<ListBytes> ReadListBytes(const std::string& path, Operator& op, ListRejection& why);
+
+// The second half: the form of the bytes, their conversion, the size test, "Size is:" and
+// ParseBarcodeList.
+std::optional<BarcodeList> ReadListFromBytes(std::string_view bytes,
+                                             const std::atomic<bool>& require_13_digits,
+                                             Operator& op, ListRejection& why);
 
 // Opens and reads the list at `path` and checks it, telling every finding to `op`. A file that is
 // no text (see NotTextForm) is refused first, then the size test and "Size is:"; the rest is

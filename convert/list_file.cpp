@@ -66,11 +66,20 @@ std::string DamageText(const EncodingDamage& damage) {
 
 }  // namespace
 
-std::optional<BarcodeList> ReadBarcodeList(const std::string& path,
-                                           const std::atomic<bool>& require_13_digits, Operator& op,
-                                           ListRejection* rejection) {
-  ListRejection unused;
-  ListRejection& why = rejection != nullptr ? *rejection : unused;
+namespace {
+
+std::nullopt_t TooLarge(long long size, bool converted, Operator& op, ListRejection& why) {
+  op.AppendLog(messages::kFileTooLarge);
+  why.kind = ListRejection::Kind::kTooLarge;
+  why.amount = size;
+  why.limit = MaxListFileSize;
+  why.converted = converted;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ListBytes> ReadListBytes(const std::string& path, Operator& op, ListRejection& why) {
   why = {};
   auto opened = OpenRegularFile(path);
   if (!opened) {
@@ -80,29 +89,31 @@ std::optional<BarcodeList> ReadBarcodeList(const std::string& path,
     return std::nullopt;
   }
   const OpenedFile& list = opened.value();
-  const auto too_large = [&](long long size) {
-    op.AppendLog(messages::kFileTooLarge);
-    why.kind = ListRejection::Kind::kTooLarge;
-    why.amount = size;
-    why.limit = MaxListFileSize;
-    return std::nullopt;
-  };
-  // A list with a byte-order mark takes up to twice the bytes of its text in the code page.
-  if (list.size > kMaxEncodedListSize) return too_large(list.size);
-
+  if (list.size > kMaxEncodedListSize) {
+    return TooLarge(static_cast<long long>(list.size), false, op, why);
+  }
   // The whole list fits in memory; what is read is bounded by the limit even if the file grows.
+  ListBytes read;
   const auto size = static_cast<std::size_t>(list.size);
   // Not zeroed first: every byte is read over, and a short read is refused below.
-  const auto buffer = std::make_unique_for_overwrite<char[]>(size);
-  const std::size_t read = std::fread(buffer.get(), 1, size, list.file.get());
-  const std::string_view bytes(buffer.get(), read);
-  if (std::ferror(list.file.get()) || read != size) {
-    if (list.size > MaxListFileSize) return too_large(list.size);
+  read.data = std::make_unique_for_overwrite<char[]>(size);
+  read.size = std::fread(read.data.get(), 1, size, list.file.get());
+  if (std::ferror(list.file.get()) || read.size != size) {
+    if (list.size > MaxListFileSize) {
+      return TooLarge(static_cast<long long>(list.size), false, op, why);
+    }
     op.AppendLog(messages::SizeIs(static_cast<long long>(list.size)));
     op.AppendLog(messages::kReadError);
     why.kind = ListRejection::Kind::kUnreadable;
     return std::nullopt;
   }
+  return read;
+}
+
+std::optional<BarcodeList> ReadListFromBytes(std::string_view bytes,
+                                             const std::atomic<bool>& require_13_digits,
+                                             Operator& op, ListRejection& why) {
+  why = {};
   // A file that is no text at all is no list, whatever the checks would make of it.
   const ListForm found = FindListForm(bytes);
   if (const auto not_text = found.not_text) {
@@ -142,8 +153,7 @@ std::optional<BarcodeList> ReadBarcodeList(const std::string& path,
     text = converted;
   }
   if (text.size() > MaxListFileSize) {
-    why.converted = form != TextForm::kPlain;
-    return too_large(static_cast<long long>(text.size()));
+    return TooLarge(static_cast<long long>(text.size()), form != TextForm::kPlain, op, why);
   }
   op.AppendLog(messages::SizeIs(static_cast<long long>(text.size())));
   auto entries = ParseBarcodeList(text, require_13_digits, op, FindDuplicateBarcodes, &why);
@@ -151,6 +161,16 @@ std::optional<BarcodeList> ReadBarcodeList(const std::string& path,
     if (const auto hint = FormHint(bytes)) why.hint = *hint;
   }
   return entries;
+}
+
+std::optional<BarcodeList> ReadBarcodeList(const std::string& path,
+                                           const std::atomic<bool>& require_13_digits, Operator& op,
+                                           ListRejection* rejection) {
+  ListRejection unused;
+  ListRejection& why = rejection != nullptr ? *rejection : unused;
+  const auto bytes = ReadListBytes(path, op, why);
+  if (!bytes) return std::nullopt;
+  return ReadListFromBytes(bytes->view(), require_13_digits, op, why);
 }
 
 }  // namespace quorvane

@@ -4,10 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "base/sha256.h"
 #include "tests/cli_support.h"
@@ -101,6 +103,43 @@ TEST(CliRecord, EveryRunLeavesOneLine) {
   EXPECT_EQ(lines[2]["outcome"], "no-device");
   EXPECT_EQ(lines[2]["device"], nullptr);
   EXPECT_NE(lines[2]["message"].get<std::string>().find("'NOSUCH'"), std::string::npos);
+}
+
+// The list file replaced while the devices are written: every record names the bytes the
+// device got (told by what its flash holds), read once when the run began, not what the file
+// holds when each job ends.
+TEST(CliRecord, TheListReplacedMidRunIsNotWhatTheRecordNames) {
+  TempDir dir;
+  const std::string list = dir.Write("list.txt", ReadFile(kExample));
+  const std::string record = dir.File("runs.jsonl");
+  const std::string blue = ReadFile(kExample);
+  std::string gray = blue;
+  gray.replace(gray.find("Ballpoint pen, blue"), 19, "Ballpoint pen, gray");
+  std::thread replace([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    dir.Write("list.next", gray);
+    std::filesystem::rename(dir.File("list.next"), list);
+  });
+  const testing::CliRun run = DeviceCli({{"HIDSIM_DEVICES", "2"},
+                                         {"HIDSIM_MODE", "loader"},
+                                         {"HIDSIM_FAULT", "delay=3"},
+                                         {"HIDSIM_2_FAULT", "delay=3"},
+                                         {"HIDSIM_FLASH", dir.File("f1")},
+                                         {"HIDSIM_2_FLASH", dir.File("f2")}},
+                                        {"load", "--all", "--record", record, list});
+  replace.join();
+  EXPECT_EQ(run.code, 0) << run.out;
+  const auto sha = [](const std::string& bytes) {
+    return Sha256Hex({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  };
+  const auto lines = Lines(ReadFile(record));
+  ASSERT_EQ(lines.size(), 2u);
+  for (const auto& line : lines) {
+    const std::string flash = dir.File(line["device"]["serial"] == "SIM0001" ? "f1" : "f2");
+    const std::string held = Cli({"inspect", "--flash", flash, "--lookup", "4010433218190"}).out;
+    const bool got_blue = held.find("Ballpoint pen, blue") != std::string::npos;
+    EXPECT_EQ(line["list_sha256"], sha(got_blue ? blue : gray));
+  }
 }
 
 // A disk that fills up or turns read-only under the record: the device is loaded, no fragment

@@ -54,8 +54,10 @@ struct AppState {
   // A load first reads the device's list and writes nothing when it is the list's already.
   std::atomic<bool> skip_same{false};
   // A load refuses a list without a barcode, which would empty the device (see
-  // EmptyListRefusal); the window's job goes on with it.
+  // EmptyListRefusal, workflows/prepared_list.h); the window's job goes on with it.
   bool refuse_empty_list = false;
+  // The SHA-256 of the bytes the last job's list was built from; empty when none was read.
+  std::string list_sha256;
   // The figures of the last list rejected, for tools that tell more than the log.
   ListRejection rejection;
   // Whether the last load left the device as it was, holding its list already.

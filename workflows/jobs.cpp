@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "convert/conversion.h"
 #include "convert/image_reader.h"
 #include "workflows/download.h"
 #include "workflows/erase.h"
@@ -33,10 +32,21 @@ bool RunJob(DeviceJobGuard& guard, StopRequest& state_stop, Operator& op, Comman
   return done;
 }
 
-bool Convert(AppState& state, Operator& op) {
+// The list named by the operator's path, read once into the state's image; a load refuses one
+// without a barcode where the state asks.
+bool Convert(AppState& state, Operator& op, bool for_load) {
   state.list_path.Set(op.ReadPath());
-  return ConvertList(state.list_path.Get(), state.Require13Digits, op, *state.image,
-                     &state.rejection) == ConversionResult::kConverted;
+  state.rejection = {};
+  state.list_sha256.clear();
+  auto read = PrepareListInto(state.list_path.Get(),
+                              {state.Require13Digits, for_load && state.refuse_empty_list}, op,
+                              *state.image);
+  if (!read) {
+    state.rejection = read.error();
+    return false;
+  }
+  state.list_sha256 = std::move(read).value();
+  return true;
 }
 
 // Downloads `image` by the state's rule and tells how it went; the lamp is the caller's.
@@ -67,19 +77,10 @@ DownloadResult LoadImage(AppState& state, const LookupImage& image, Operator& op
   return result;
 }
 
-// The list converted and, where the state asks, refused when it would empty the device.
-bool ConvertForLoad(AppState& state, Operator& op) {
-  if (!Convert(state, op)) return false;
-  if (!state.refuse_empty_list) return true;
-  const auto refused = EmptyListRefusal(*state.image, op);
-  if (refused) state.rejection = *refused;
-  return !refused;
-}
-
 bool LoadFile(AppState& state, Operator& op, const Pause& pause) {
   state.image->Clear();
   op.SetLamp(Lamp::Busy);
-  const bool done = ConvertForLoad(state, op) &&
+  const bool done = Convert(state, op, true) &&
                     LoadImage(state, *state.image, op, pause) != DownloadResult::DownloadFailed;
   op.SetLamp(done ? Lamp::Success : Lamp::Failure);
   return done;
@@ -121,20 +122,12 @@ VerifyOutcome Verify(AppState& state, const LookupImage& image, Operator& op, co
 
 }  // namespace
 
-std::optional<ListRejection> EmptyListRefusal(const LookupImage& image, Operator& op) {
-  if (BarcodeCount(image) != 0) return std::nullopt;
-  op.AppendLog(messages::kEmptyListRefused);
-  ListRejection refusal;
-  refusal.kind = ListRejection::Kind::kNoBarcodes;
-  return refusal;
-}
-
 VerifyOutcome VerifyFileWorker(AppState& state, Operator& op, const Pause& pause) {
   VerifyOutcome outcome;
   RunJob(state.jobs, state.stop, op, Command::kLoadFile, [&] {
     state.image->Clear();
     op.SetLamp(Lamp::Busy);
-    if (Convert(state, op)) outcome = Verify(state, *state.image, op, pause);
+    if (Convert(state, op, false)) outcome = Verify(state, *state.image, op, pause);
     op.SetLamp(outcome.Same() ? Lamp::Success : Lamp::Failure);
     return outcome.Same();
   });

@@ -8,6 +8,7 @@
 #include "workflows/app_state.h"
 #include "workflows/download.h"
 #include "workflows/loader_entry.h"
+#include "workflows/prepared_list.h"
 #include "workflows/read_back.h"
 
 namespace quorvane {
@@ -15,11 +16,6 @@ namespace quorvane {
 // The "Load file" job: converts the list named by the operator's path, downloads the image,
 // tells the outcome on the lamp and gives the command back. True when it succeeded.
 bool LoadFileWorker(AppState& state, Operator& op, const Pause& pause = SleepPause);
-
-// A list without a barcode empties every device it is loaded into. Where that is refused (the
-// command line without --allow-empty), the refusal: told on `op`, with its figures. Nothing
-// when `image` holds a barcode.
-std::optional<ListRejection> EmptyListRefusal(const LookupImage& image, Operator& op);
 
 // The "Delete Data" job: erases the stored data, tells the outcome on the lamp and gives the
 // command back. True when it succeeded.

@@ -1,0 +1,52 @@
+#include "workflows/prepared_list.h"
+
+#include <cstdint>
+#include <span>
+
+#include "base/sha256.h"
+#include "convert/messages.h"
+#include "workflows/download.h"
+#include "workflows/workflow_messages.h"
+
+namespace quorvane {
+
+std::optional<ListRejection> EmptyListRefusal(const LookupImage& image, Operator& op) {
+  if (BarcodeCount(image) != 0) return std::nullopt;
+  op.AppendLog(messages::kEmptyListRefused);
+  ListRejection refusal;
+  refusal.kind = ListRejection::Kind::kNoBarcodes;
+  return refusal;
+}
+
+Result<std::string, ListRejection> PrepareListInto(const std::string& path,
+                                                   const ListPreparation& how, Operator& op,
+                                                   LookupImage& image) {
+  ListRejection why;
+  const auto bytes = ReadListBytes(path, op, why);
+  if (!bytes) return why;
+  const std::string sha256 =
+      Sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data.get()), bytes->size));
+  auto entries = ReadListFromBytes(bytes->view(), how.require_13_digits, op, why);
+  if (!entries) return why;
+  op.AppendLog(messages::kInTransition);
+  BuildLookupImage(*entries, image);
+  op.AppendLog(messages::kConversionSuccess);
+  if (how.refuse_empty) {
+    if (auto refused = EmptyListRefusal(image, op)) return std::move(*refused);
+  }
+  return sha256;
+}
+
+Result<PreparedList, ListRejection> PrepareList(const std::string& path, const ListPreparation& how,
+                                                Operator& op) {
+  auto image = std::make_shared<LookupImage>();
+  auto sha256 = PrepareListInto(path, how, op, *image);
+  if (!sha256) return sha256.error();
+  PreparedList prepared;
+  prepared.barcodes = BarcodeCount(*image);
+  prepared.image = std::move(image);
+  prepared.sha256 = std::move(sha256).value();
+  return prepared;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/operator.h"
+#include "base/result.h"
+#include "convert/barcode_list.h"
+#include "convert/lookup_image.h"
+
+// A barcode list read once for a run: the image every job of the run loads or verifies, shared
+// and never changed, with the SHA-256 of exactly the bytes it was built from. What a record
+// names is then what the devices got, whatever happens to the file during the run.
+namespace quorvane {
+
+struct PreparedList {
+  std::shared_ptr<const LookupImage> image;
+  std::string sha256;  // lower-case hex
+  std::size_t barcodes = 0;
+};
+
+// How a list is taken for a run.
+struct ListPreparation {
+  // The 13-digit setting, read anew for every data line (the window's box may change meanwhile).
+  const std::atomic<bool>& require_13_digits;
+  // A list without a barcode, which would empty the devices, is refused (see EmptyListRefusal).
+  bool refuse_empty = false;
+};
+
+// Reads the list at `path` once, checks it and builds its image, telling what the conversion
+// tells ("In transition...", "Conversion Success!"); a refusal has been told when it returns.
+Result<PreparedList, ListRejection> PrepareList(const std::string& path, const ListPreparation& how,
+                                                Operator& op);
+
+// The same into an image the caller owns (a job's own): the SHA-256 of the bytes read.
+Result<std::string, ListRejection> PrepareListInto(const std::string& path,
+                                                   const ListPreparation& how, Operator& op,
+                                                   LookupImage& image);
+
+// A list without a barcode empties every device it is loaded into. Where that is refused (the
+// command line without --allow-empty), the refusal: told on `op`, with its figures. Nothing
+// when `image` holds a barcode.
+std::optional<ListRejection> EmptyListRefusal(const LookupImage& image, Operator& op);
+
+}  // namespace quorvane
