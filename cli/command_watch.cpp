@@ -21,6 +21,7 @@
 #include "workflows/armed.h"
 #include "workflows/download.h"
 #include "workflows/prepared_list.h"
+#include "workflows/workflow_messages.h"
 
 namespace quorvane::cli {
 
@@ -91,11 +92,11 @@ const char* ArrivalText(Arrival arrival) {
 class WatchTeller : public ArmedObserver {
  public:
   WatchTeller(Console& console, const WatchOptions& options, const nlohmann::json& image,
-              std::string list_sha256, const std::vector<KeepingOperator::Entry>& conversion)
+              const PreparedList& list, const std::vector<KeepingOperator::Entry>& conversion)
       : console_(console),
         options_(options),
         image_(image),
-        list_sha256_(std::move(list_sha256)),
+        list_(list),
         conversion_(conversion),
         out_(console, {options.list.json, false, options.list.json}) {}
 
@@ -121,6 +122,7 @@ class WatchTeller : public ArmedObserver {
   }
 
   Operator& Started(const StationJob& job) override {
+    TellListChanged();
     if (options_.list.json) out_.Json({{"event", "job-started"}, {"name", JsonName(job.name())}});
     keeping_.push_back(
         std::make_unique<KeepingOperator>(out_.AddDevice(job.name(), options_.list.list)));
@@ -138,7 +140,7 @@ class WatchTeller : public ArmedObserver {
     const bool skipped = job.load == DownloadResult::DownloadSkipped;
     const char* result = JobResult(job.state.link, outcome);
     JobRecord record(options_.list.record, "load", options_.list.list);
-    record.UseListSha256(list_sha256_);
+    record.UseListSha256(list_.sha256);
     (void)record.Prepare({});
     const nlohmann::json device = DeviceJson(job.state.link);
     worst_ = Worse(worst_, record.Finish(outcome, result, image_, device, op, console_.err));
@@ -167,10 +169,25 @@ class WatchTeller : public ArmedObserver {
   std::size_t failed() const { return failed_; }
 
  private:
+  // Once the list file no longer holds what was armed, says so once: every device still gets
+  // the list as it was read.
+  void TellListChanged() {
+    if (told_list_changed_ || !ListFileChanged(list_)) return;
+    told_list_changed_ = true;
+    if (options_.list.json) {
+      out_.Json({{"event", "list-changed"},
+                 {"list", JsonName(options_.list.list)},
+                 {"sha256", list_.sha256}});
+      return;
+    }
+    out_.Line(messages::ListFileChanged(list_.sha256));
+  }
+
   Console& console_;
   const WatchOptions& options_;
   const nlohmann::json& image_;
-  const std::string list_sha256_;  // of the bytes the image was built from
+  const PreparedList& list_;  // as it was read and armed
+  bool told_list_changed_ = false;
   const std::vector<KeepingOperator::Entry>& conversion_;
   StationConsole out_;
   std::vector<std::unique_ptr<KeepingOperator>> keeping_;
@@ -239,7 +256,7 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
   armed.only = options.only;
   armed.count = options.count;
   armed.timeout = std::chrono::milliseconds(static_cast<long long>(options.timeout * 1000));
-  WatchTeller teller(console, options, image_json, prepared.value().sha256, converting.entries());
+  WatchTeller teller(console, options, image_json, prepared.value(), converting.entries());
   const std::string figures = std::to_string(BarcodeCount(image)) + " barcodes, " +
                               std::to_string(image.DataLength()) + " bytes, CRC " +
                               HexText(image.HeaderCrc(), 8);
@@ -295,7 +312,7 @@ CommandRun AddWatch(CLI::App& command) {
   AddAllowEmptyOption(command, options->list.allow_empty);
   command.get_option("--json")->description(
       "print JSON Lines events instead of the texts: armed, device-added, job-started, "
-      "progress (every 10 %), job-ended, device-removed, disarmed");
+      "progress (every 10 %), job-ended, device-removed, list-changed, disarmed");
   command.get_option("--record")->description("append one JSON line per device job to FILE");
   command
       .add_option("--count", options->count,

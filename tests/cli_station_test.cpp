@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/sha256.h"
 #include "tests/cli_support.h"
 #include "tests/test_support.h"
 
@@ -227,6 +228,53 @@ TEST(CliStation, WatchLoadsArrivalsAndSkipsADeviceHoldingTheList) {
   EXPECT_EQ(last, "disarmed");
   EXPECT_TRUE(HoldsExample(dir.File("f2")));
   EXPECT_TRUE(HoldsExample(dir.File("f3")));
+}
+
+// The list file replaced while watch is armed: said once, before the next job, and that job
+// still gets the list as it was read; every record names those bytes.
+TEST(CliStation, WatchTellsAChangedListOnceAndLoadsWhatItRead) {
+  TempDir dir;
+  const std::string list = dir.Write("list.txt", ReadFile(kExample));
+  auto env = ThreeDevices(dir);
+  env["HIDSIM_DEVICES"] = "2";
+  env["HIDSIM_2_MODE"] = "absent";  // plugged in after the list changed
+  DevicesFromWords devices(env);
+  sim::SimBackend backend(devices.pointers);
+  std::thread change([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::string other = ReadFile(kExample);
+    other.replace(other.find("Ballpoint pen, blue"), 19, "Ballpoint pen, gray");
+    dir.Write("list.next", other);
+    std::filesystem::rename(dir.File("list.next"), list);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    devices.buses[1]->Plug();
+  });
+  const std::string record = dir.File("runs.jsonl");
+  const CliRun run = Cli(
+      {"watch", "--count", "2", "--timeout", "30", "--json", "--record", record, list}, &backend);
+  change.join();
+  EXPECT_EQ(run.code, 0) << run.out;
+  std::vector<std::string> events;
+  std::string armed_sha;
+  for (const auto& line : JsonLines(run.out)) {
+    events.push_back(line["event"]);
+    if (line["event"] == "list-changed") armed_sha = line["sha256"];
+  }
+  EXPECT_EQ(std::count(events.begin(), events.end(), "list-changed"), 1);
+  const auto changed = std::find(events.begin(), events.end(), "list-changed");
+  EXPECT_GE(std::count(changed, events.end(), "job-started"), 1) << run.out;
+  const std::string held =
+      Cli({"inspect", "--flash", dir.File("f2"), "--lookup", "4010433218190"}).out;
+  EXPECT_NE(held.find("Ballpoint pen, blue"), std::string::npos) << held;
+  const std::string example = ReadFile(kExample);
+  EXPECT_EQ(armed_sha,
+            Sha256Hex({reinterpret_cast<const std::uint8_t*>(example.data()), example.size()}));
+  std::istringstream lines(ReadFile(record));
+  int recorded = 0;
+  for (std::string line; std::getline(lines, line); ++recorded) {
+    EXPECT_EQ(nlohmann::json::parse(line)["list_sha256"], armed_sha);
+  }
+  EXPECT_EQ(recorded, 2);
 }
 
 // Ctrl+C reaches every job of the run: each stops at its next frame boundary in its own words

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "base/sha256.h"
+#include "base/silent_operator.h"
 #include "convert/messages.h"
 #include "workflows/download.h"
 #include "workflows/workflow_messages.h"
@@ -37,8 +38,34 @@ Result<std::string, ListRejection> PrepareListInto(const std::string& path,
   return sha256;
 }
 
+namespace {
+
+std::optional<ListFileStamp> StampOf(const std::string& path) {
+  std::error_code error;
+  ListFileStamp stamp;
+  stamp.size = std::filesystem::file_size(path, error);
+  if (error) return std::nullopt;
+  stamp.time = std::filesystem::last_write_time(path, error);
+  if (error) return std::nullopt;
+  return stamp;
+}
+
+}  // namespace
+
+bool ListFileChanged(const PreparedList& list) {
+  if (list.stamp && StampOf(list.path) == list.stamp) return false;
+  ListRejection ignored;
+  SilentOperator silent;
+  const auto bytes = ReadListBytes(list.path, silent, ignored);
+  if (!bytes) return true;
+  return Sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data.get()),
+                             bytes->size)) != list.sha256;
+}
+
 Result<PreparedList, ListRejection> PrepareList(const std::string& path, const ListPreparation& how,
                                                 Operator& op) {
+  // Taken first: a change while the bytes are read then shows as a change.
+  const std::optional<ListFileStamp> stamp = StampOf(path);
   auto image = std::make_shared<LookupImage>();
   auto sha256 = PrepareListInto(path, how, op, *image);
   if (!sha256) return sha256.error();
@@ -46,6 +73,8 @@ Result<PreparedList, ListRejection> PrepareList(const std::string& path, const L
   prepared.barcodes = BarcodeCount(*image);
   prepared.image = std::move(image);
   prepared.sha256 = std::move(sha256).value();
+  prepared.path = path;
+  prepared.stamp = stamp;
   return prepared;
 }
 

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,10 +18,19 @@
 // names is then what the devices got, whatever happens to the file during the run.
 namespace quorvane {
 
+// What a list file looked like when it was read: enough to tell cheaply whether it changed.
+struct ListFileStamp {
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type time{};
+  bool operator==(const ListFileStamp&) const = default;
+};
+
 struct PreparedList {
   std::shared_ptr<const LookupImage> image;
   std::string sha256;  // lower-case hex
   std::size_t barcodes = 0;
+  std::string path;
+  std::optional<ListFileStamp> stamp;  // taken before the bytes were read
 };
 
 // How a list is taken for a run.
@@ -39,6 +50,11 @@ Result<PreparedList, ListRejection> PrepareList(const std::string& path, const L
 Result<std::string, ListRejection> PrepareListInto(const std::string& path,
                                                    const ListPreparation& how, Operator& op,
                                                    LookupImage& image);
+
+// Whether the file at `list.path` no longer holds the bytes the list was built from: its size or
+// time differs from the stamp and, where one of them does, its SHA-256 too (a file that cannot
+// be read counts as changed). A run goes on with what it read; this is for telling so.
+bool ListFileChanged(const PreparedList& list);
 
 // A list without a barcode empties every device it is loaded into. Where that is refused (the
 // command line without --allow-empty), the refusal: told on `op`, with its figures. Nothing

@@ -15,6 +15,11 @@ std::string AlreadyHoldsList(std::size_t barcodes, std::uint32_t length, std::ui
          std::to_string(length) + " bytes, CRC " + HexText(crc, 8) + ". Nothing was written.";
 }
 
+std::string ListFileChanged(std::string_view sha256) {
+  return "The list file changed after it was read; devices get the list as it was read (SHA-256 " +
+         std::string(sha256) + ").";
+}
+
 std::string DeviceDiffers(std::uint32_t flash_address, const std::string& where,
                           std::size_t differing_chunks, std::size_t chunks) {
   return "The device does not hold this list: the first difference is at flash address " +

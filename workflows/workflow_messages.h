@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "device/device_messages.h"
 
@@ -79,6 +80,8 @@ inline constexpr const char* kComparingFirst =
 inline constexpr const char* kEmptyListRefused =
     "This list holds no barcodes: loading it would empty the device. Use erase to empty a "
     "device, or --allow-empty.";
+// The list file changed on disk during a run that read it once.
+std::string ListFileChanged(std::string_view sha256);
 inline constexpr const char* kHoldsAnotherList = "The device holds another list: writing this one.";
 std::string DeviceDiffers(std::uint32_t flash_address, const std::string& where,
                           std::size_t differing_chunks, std::size_t chunks);
