@@ -91,6 +91,9 @@ bool ParseDeviceWords(const std::string& text, BusSettings& settings) {
       settings.port = word.substr(5);
     } else if (word == "renumber") {
       settings.renumber = true;
+    } else if (word == "windows") {
+      settings.windows_paths = true;
+      settings.port.clear();
     } else if (word.rfind("reportid=", 0) == 0) {
       if (!ParseNumber(word.substr(9), n) || n < 1 || n > 255) return false;
       settings.input_report_id = static_cast<std::uint8_t>(n);
@@ -169,14 +172,29 @@ std::vector<SimBus::Collection> SimBus::Enumerate() {
   const std::uint16_t product = ProductIdOf(model_->mode());
   // Like hidraw, one path carries every collection; the keyboard's is listed first.
   const std::string at = PathLocked();
-  const std::string& serial = model_->mode() == Mode::kLoader && settings_.loader_serial
-                                  ? *settings_.loader_serial
-                                  : settings_.serial;
+  const std::string& serial = SerialLocked();
   return {{at, 0x0581, product, 0x0001, 0x0006, serial, settings_.port},
           {at, 0x0581, product, 0xFF00, 0x0001, serial, settings_.port}};
 }
 
+const std::string& SimBus::SerialLocked() const {
+  return model_->mode() == Mode::kLoader && settings_.loader_serial ? *settings_.loader_serial
+                                                                    : settings_.serial;
+}
+
 std::string SimBus::PathLocked() const {
+  if (settings_.windows_paths) {
+    // \\?\hid#vid_0581&pid_020c#SIM0001&0#{...}: the product id of the mode it is in, then
+    // the instance, its serial and its number among the simulated devices (two may share one
+    // serial); the interface class of HID devices last.
+    char ids[32];
+    std::snprintf(ids, sizeof ids, "vid_0581&pid_%04x", ProductIdOf(model_->mode()));
+    const std::string& serial = SerialLocked();
+    const std::string number =
+        settings_.path.substr(settings_.path.find_last_not_of("0123456789") + 1);
+    return "\\\\?\\hid#" + std::string(ids) + "#" + (serial.empty() ? "0" : serial) + "&" + number +
+           "#{4d1e55b2-f16f-11cf-88cb-001111000030}";
+  }
   // hidraw hands the next free number to a device that comes back while its old node is held.
   return settings_.renumber && restarts_ > 0 ? settings_.path + "-" + std::to_string(restarts_)
                                              : settings_.path;

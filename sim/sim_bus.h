@@ -32,7 +32,8 @@ bool ParseFaults(const std::string& text, Faults& faults, bool& stay,
 
 struct BusSettings;
 // The same list with the words that shape the device as well ("keyboard", "reportid=K",
-// "reportlen=N", "serial=S", "loaderserial=S", "port=P"); false on a word it does not know.
+// "reportlen=N", "serial=S", "loaderserial=S", "port=P", "windows"); false on a word it does
+// not know.
 bool ParseDeviceWords(const std::string& text, BusSettings& settings);
 
 struct BusSettings {
@@ -54,6 +55,9 @@ struct BusSettings {
   std::optional<std::string> loader_serial;  // what its loader tells instead; nothing: the same
   std::string port = "1-1";                  // the USB port it sits on; empty: not told
   bool renumber = false;  // it comes back from its restart under another path, as hidraw may
+  // Listed as Windows lists a HID interface: a path made from vendor, product id and the
+  // device's instance (its serial), so that it changes with the mode; no USB port told.
+  bool windows_paths = false;
 };
 
 // The k-th device (k from 1) as the stand-in library sets it up: /dev/hidraw-sim(k-1), serial
@@ -123,6 +127,7 @@ class SimBus {
 
   bool PresentLocked();
   std::string PathLocked() const;
+  const std::string& SerialLocked() const;  // what it tells in the mode it is in
   void TraceLocked(char direction, const Report& report);
 
   BusSettings settings_;

@@ -277,6 +277,31 @@ TEST(CliStation, WatchTellsAChangedListOnceAndLoadsWhatItRead) {
   EXPECT_EQ(recorded, 2);
 }
 
+// Devices as Windows lists them: a path made from vendor, product and serial, which changes
+// when the device restarts into its loader, and no port. One alone is followed by its serial;
+// two of one serial restart one at a time and each gets the list.
+TEST(CliStation, WindowsPathsWithoutPorts) {
+  TempDir dir;
+  auto env = ThreeDevices(dir);
+  env["HIDSIM_DEVICES"] = "1";
+  env["HIDSIM_FAULT"] = "windows";
+  const auto listed = nlohmann::json::parse(DeviceCli(env, {"devices", "--json"}).out);
+  const std::string path = listed["devices"][0]["path"];
+  EXPECT_TRUE(path.starts_with("\\\\?\\hid#vid_0581&pid_020c#SIM0001&0#{")) << path;
+  EXPECT_EQ(listed["devices"][0]["port"], nullptr);
+  const CliRun one = DeviceCli(env, {"load", "--device", "SIM0001", kExample});
+  EXPECT_EQ(one.code, 0) << one.out;
+  EXPECT_TRUE(HoldsExample(dir.File("f1")));
+
+  env["HIDSIM_DEVICES"] = "2";
+  env["HIDSIM_FLASH"] = dir.File("g1");
+  env["HIDSIM_2_FAULT"] = "windows,serial=SIM0001";
+  const CliRun both = DeviceCli(env, {"load", "--all", kExample});
+  EXPECT_EQ(both.code, 0) << both.out;
+  EXPECT_TRUE(HoldsExample(dir.File("g1")));
+  EXPECT_TRUE(HoldsExample(dir.File("f2")));
+}
+
 // Ctrl+C reaches every job of the run: each stops at its next frame boundary in its own words
 // and records "interrupted"; the run exits 130.
 TEST(CliStation, ASignalStopsEveryJob) {
