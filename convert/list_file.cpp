@@ -64,10 +64,6 @@ std::string DamageText(const EncodingDamage& damage) {
   return messages::NotUtf8AfterMark(damage.offset);
 }
 
-}  // namespace
-
-namespace {
-
 std::nullopt_t TooLarge(long long size, bool converted, Operator& op, ListRejection& why) {
   op.AppendLog(messages::kFileTooLarge);
   why.kind = ListRejection::Kind::kTooLarge;

@@ -1,7 +1,5 @@
 #include "convert/list_form.h"
 
-#include <cstring>
-
 #include "base/code_page.h"
 #include "base/translatable.h"
 #include "base/utf8.h"
