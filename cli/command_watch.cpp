@@ -70,6 +70,8 @@ const char* ArrivalWord(Arrival arrival) {
       return "loader";
     case Arrival::kCameBack:
       return "came-back";
+    case Arrival::kWaiting:
+      return "waiting";
   }
   return "loading";
 }
@@ -84,6 +86,8 @@ const char* ArrivalText(Arrival arrival) {
       return "present as its loader: left alone (load it by name)";
     case Arrival::kCameBack:
       return "back from its loading mode: already done";
+    case Arrival::kWaiting:
+      return "plugged in: waiting, as every device --count allows is being loaded";
   }
   return "";
 }
@@ -317,7 +321,7 @@ CommandRun AddWatch(CLI::App& command) {
   command
       .add_option("--count", options->count,
                   "end once N devices were written (those left as they were and those that "
-                  "failed do not count)")
+                  "failed do not count); a device plugged in while N jobs are under way waits")
       ->type_name("N");
   command
       .add_option("--timeout", options->timeout, "end after this long; jobs under way finish first")

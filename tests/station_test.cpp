@@ -190,6 +190,7 @@ class Told_ : public ArmedObserver {
     Note(device.info.serial + (arrival == Arrival::kLoading      ? " loading"
                                : arrival == Arrival::kNotAllowed ? " not allowed"
                                : arrival == Arrival::kLoader     ? " loader"
+                               : arrival == Arrival::kWaiting    ? " waiting"
                                                                  : " came back"));
   }
   void Removed(const PresentDevice& device, const std::string&) override {
@@ -259,6 +260,35 @@ TEST(Armed, LoadsArrivalsOnceLeavesTheOthersAlone) {
   EXPECT_EQ(told.events(),
             (std::vector<std::string>{"SIM0001 loading", "SIM0001 skipped", "SIM0003 not allowed",
                                       "SIM0002 loading", "SIM0002 written"}));
+  EXPECT_TRUE(Holds(devices[1], *image));
+  EXPECT_EQ(devices[2].reports_from_host(), 0);
+}
+
+// --count N: a job takes a place when it starts and gives it back when it skips; no job starts
+// while every place is taken, and a device that waited is not touched once N were written.
+TEST(Armed, TheCountIsOfPlacesTakenWhenJobsStart) {
+  TempDir dir;
+  const auto image = ImageOf(dir, kList);
+  // SIM0001 holds the list already; SIM0002 and SIM0003 are blank. All three are there at once.
+  Devices devices({"", "", ""});
+  {
+    AppState state(*devices.backend);
+    state.link.device_choice = devices[0].path();
+    RecordingOperator op;
+    ASSERT_EQ(LoadImageWorker(state, *image, op), DownloadResult::DownloadDone);
+  }
+  devices[0].Unplug();
+  devices[0].Plug();
+  ArmedOptions options;
+  options.count = 1;
+  options.poll = std::chrono::milliseconds(20);
+  StopRequest stop;
+  Told_ told;
+  const ArmedEnd end = RunArmed(*devices.backend, Fast(), *image, options, stop, told);
+  EXPECT_EQ(end, ArmedEnd::kCount);
+  EXPECT_EQ(told.events(),
+            (std::vector<std::string>{"SIM0001 loading", "SIM0002 waiting", "SIM0003 waiting",
+                                      "SIM0001 skipped", "SIM0002 loading", "SIM0002 written"}));
   EXPECT_TRUE(Holds(devices[1], *image));
   EXPECT_EQ(devices[2].reports_from_host(), 0);
 }

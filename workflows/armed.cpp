@@ -89,11 +89,25 @@ class Watch {
       }
       observer_.Removed(gone, ShortName(gone, seen_));
     }
+    std::erase_if(waiting_,
+                  [&](const PresentDevice& d) { return !Contains(present, d.info.path); });
+    // Those that waited for a place, in the order they came, before any new arrival.
+    while (!waiting_.empty() && PlaceFree() && Contains(present, waiting_.front().info.path)) {
+      const PresentDevice device = waiting_.front();
+      waiting_.erase(waiting_.begin());
+      Start(device, present);
+    }
     for (const PresentDevice& device : present) {
       if (Contains(seen_, device.info.path)) continue;
       Arrive(device, present, now);
     }
     seen_ = present;
+  }
+
+  // Whether a job may start: with --count, the jobs under way and those that wrote take the
+  // places.
+  bool PlaceFree() const {
+    return options_.count == 0 || written_ + running_.size() < options_.count;
   }
 
   void Arrive(const PresentDevice& device, const std::vector<PresentDevice>& present,
@@ -117,7 +131,16 @@ class Watch {
       observer_.Added(device, name, Arrival::kNotAllowed);
       return;
     }
-    observer_.Added(device, name, Arrival::kLoading);
+    if (!PlaceFree() || !waiting_.empty()) {
+      observer_.Added(device, name, Arrival::kWaiting);
+      waiting_.push_back(device);
+      return;
+    }
+    Start(device, present);
+  }
+
+  void Start(const PresentDevice& device, const std::vector<PresentDevice>& present) {
+    observer_.Added(device, ShortName(device, present), Arrival::kLoading);
     auto running = std::make_unique<Running>();
     running->job = std::make_unique<StationJob>(backend_, settings_, device, present, turn_, stop_);
     running->job->state.skip_same = true;
@@ -177,6 +200,7 @@ class Watch {
   std::vector<PresentDevice> seen_;
   std::vector<std::unique_ptr<Running>> running_;
   std::vector<Handled> handled_;
+  std::vector<PresentDevice> waiting_;  // arrivals waiting for a place, in the order they came
   std::size_t written_ = 0;
 };
 

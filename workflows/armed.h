@@ -12,8 +12,11 @@ namespace quorvane {
 
 // Armed with a list, a station loads each barcode device as it is plugged in.
 struct ArmedOptions {
-  std::vector<std::string> only;         // paths, USB ports or serial numbers; empty: every device
-  std::size_t count = 0;                 // ends once this many devices were written; 0: no limit
+  std::vector<std::string> only;  // paths, USB ports or serial numbers; empty: every device
+  // Ends once this many devices were written; 0: no limit. A job takes one of these places when
+  // it starts and gives it back when it skips or fails; while every place is taken, an arrival
+  // waits, and is not touched if the run ends.
+  std::size_t count = 0;
   std::chrono::milliseconds timeout{0};  // ends after this long; 0: no limit
   std::chrono::milliseconds poll{500};   // how often the present devices are listed
   // A loaded device that leaves its loader and comes back this soon, on the same USB port (where
@@ -28,6 +31,7 @@ enum class Arrival : std::uint8_t {
   kNotAllowed,  // not among the devices `only` names: left alone
   kLoader,      // plugged in as its loader: left alone (load it by name)
   kCameBack,    // the device just loaded, out of its loading mode: left alone
+  kWaiting,     // every place --count allows is taken: it waits for one (kLoading then)
 };
 
 // What a watching station tells besides each job's own texts. Called from the station's own

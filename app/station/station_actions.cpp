@@ -247,6 +247,7 @@ void StationWindow::Arrived(const PresentDevice& device, Arrival arrival) {
       break;
     case Arrival::kNotAllowed:
     case Arrival::kLoading:
+    case Arrival::kWaiting:  // Auto-load sets no count
       break;
   }
 }
