@@ -36,8 +36,8 @@ void PrintWatchHelp(const CLI::App& command, std::FILE* to) {
       "included, side by side. A device that already holds the list is left as it is. A\n"
       "device is loaded again only after it was unplugged and plugged in again; one that\n"
       "leaves its loader and comes back within 5 s on the same port with the same serial\n"
-      "number is the one just loaded, not a new one. A device plugged in as its loader is\n"
-      "left alone (load it by name).\n"
+      "number is the one just loaded, not a new one. A device plugged in as its loader needs\n"
+      "the list as well: it is loaded once no job is under way.\n"
       "\n",
       to);
   PrintOptionHelp(command, to);
@@ -66,8 +66,6 @@ const char* ArrivalWord(Arrival arrival) {
       return "loading";
     case Arrival::kNotAllowed:
       return "not-allowed";
-    case Arrival::kLoader:
-      return "loader";
     case Arrival::kCameBack:
       return "came-back";
     case Arrival::kWaiting:
@@ -82,8 +80,6 @@ const char* ArrivalText(Arrival arrival) {
       return "plugged in: loading it";
     case Arrival::kNotAllowed:
       return "plugged in, not among the devices --only names: left alone";
-    case Arrival::kLoader:
-      return "present as its loader: left alone (load it by name)";
     case Arrival::kCameBack:
       return "back from its loading mode: already done";
     case Arrival::kWaiting:

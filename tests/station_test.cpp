@@ -189,7 +189,6 @@ class Told_ : public ArmedObserver {
   void Added(const PresentDevice& device, const std::string&, Arrival arrival) override {
     Note(device.info.serial + (arrival == Arrival::kLoading      ? " loading"
                                : arrival == Arrival::kNotAllowed ? " not allowed"
-                               : arrival == Arrival::kLoader     ? " loader"
                                : arrival == Arrival::kWaiting    ? " waiting"
                                                                  : " came back"));
   }
@@ -291,6 +290,31 @@ TEST(Armed, TheCountIsOfPlacesTakenWhenJobsStart) {
                                       "SIM0001 skipped", "SIM0002 loading", "SIM0002 written"}));
   EXPECT_TRUE(Holds(devices[1], *image));
   EXPECT_EQ(devices[2].reports_from_host(), 0);
+}
+
+// A loader plugged in while armed is a device in its loading mode that needs the list: loaded
+// once no job is under way. The loader a job of the run left behind is not loaded again.
+TEST(Armed, ALoaderPluggedInIsLoadedAndOneLeftByAJobIsNot) {
+  TempDir dir;
+  const auto image = ImageOf(dir, kList);
+  Devices devices({{sim::Mode::kApplication, ""}, {sim::Mode::kLoader, ""}});
+  devices[1].Unplug();
+  ArmedOptions options;
+  options.count = 2;
+  options.poll = std::chrono::milliseconds(20);
+  StopRequest stop;
+  Told_ told;
+  ArmedEnd end = ArmedEnd::kStopped;
+  std::thread station(
+      [&] { end = RunArmed(*devices.backend, Fast(), *image, options, stop, told); });
+  EXPECT_TRUE(PollUntil([&] { return told.Has("SIM0001 written"); }));
+  devices[1].Plug();
+  station.join();
+  EXPECT_EQ(end, ArmedEnd::kCount);
+  EXPECT_EQ(told.events(), (std::vector<std::string>{"SIM0001 loading", "SIM0001 written",
+                                                     "SIM0002 loading", "SIM0002 written"}));
+  EXPECT_TRUE(Holds(devices[0], *image));
+  EXPECT_TRUE(Holds(devices[1], *image));
 }
 
 // A loaded device that leaves its loader: back soon on the same port with the same serial, it

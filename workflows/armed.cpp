@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace quorvane {
 namespace {
@@ -102,6 +103,14 @@ class Watch {
       Arrive(device, present, now);
     }
     seen_ = present;
+    // A loader appears when a job's device restarts. Once no job is under way, a loader that no
+    // job left behind is a device plugged in in its loading mode: it needs the list too.
+    std::erase_if(loaders_,
+                  [&](const PresentDevice& d) { return !Contains(present, d.info.path); });
+    if (!running_.empty()) return;
+    for (const PresentDevice& loader : std::exchange(loaders_, {})) {
+      if (HandledAt(loader.info.path) == nullptr) Take(loader, present);
+    }
   }
 
   // Whether a job may start: with --count, the jobs under way and those that wrote take the
@@ -114,8 +123,7 @@ class Watch {
               Clock::time_point now) {
     const std::string name = ShortName(device, present);
     if (device.mode == DiscoveryResult::FoundLoader) {
-      // Loaders appear when the jobs' devices restart; one plugged in is left to a named job.
-      if (running_.empty()) observer_.Added(device, name, Arrival::kLoader);
+      loaders_.push_back(device);  // taken once no job is under way (see Look)
       return;
     }
     for (Handled& handled : handled_) {
@@ -127,6 +135,12 @@ class Watch {
         return;
       }
     }
+    Take(device, present);
+  }
+
+  // An arrival to be loaded: unless `only` leaves it out, now or once a place is free.
+  void Take(const PresentDevice& device, const std::vector<PresentDevice>& present) {
+    const std::string name = ShortName(device, present);
     if (!Allowed(device, options_.only)) {
       observer_.Added(device, name, Arrival::kNotAllowed);
       return;
@@ -201,6 +215,7 @@ class Watch {
   std::vector<std::unique_ptr<Running>> running_;
   std::vector<Handled> handled_;
   std::vector<PresentDevice> waiting_;  // arrivals waiting for a place, in the order they came
+  std::vector<PresentDevice> loaders_;  // loaders that arrived while jobs were under way
   std::size_t written_ = 0;
 };
 

@@ -29,7 +29,6 @@ struct ArmedOptions {
 enum class Arrival : std::uint8_t {
   kLoading,     // a job starts on it
   kNotAllowed,  // not among the devices `only` names: left alone
-  kLoader,      // plugged in as its loader: left alone (load it by name)
   kCameBack,    // the device just loaded, out of its loading mode: left alone
   kWaiting,     // every place --count allows is taken: it waits for one (kLoading then)
 };
@@ -49,8 +48,9 @@ enum class ArmedEnd : std::uint8_t { kCount, kTimeout, kStopped };
 
 // Watches for barcode devices and runs a skip-if-same load of `image` on each new arrival (the
 // devices present when it starts count as arrivals), side by side; a device is loaded again
-// only once it was unplugged and plugged in again. Ends after `options.count` devices were
-// written, after the time-out (the jobs running then end their own way), or on `stop`, which
+// only once it was unplugged and plugged in again. A loader counts as an arrival once no job is
+// under way, unless a job of this run left its device there. Ends after `options.count` devices
+// were written, after the time-out (the jobs running then end their own way), or on `stop`, which
 // reaches the jobs running.
 ArmedEnd RunArmed(HidBackend& backend, const StationSettings& settings, const LookupImage& image,
                   const ArmedOptions& options, const StopRequest& stop, ArmedObserver& observer,

@@ -233,12 +233,6 @@ void StationWindow::Arrived(const PresentDevice& device, Arrival arrival) {
       row != nullptr ? row->name : QString::fromStdString(ShortName(device, table_.present()));
   const int id = row != nullptr ? row->id : 0;
   switch (arrival) {
-    case Arrival::kLoader:
-      Note(tr("%1 was plugged in as its loader: Auto-load leaves it alone. Select it and press "
-              "Load to write it.")
-               .arg(name),
-           id);
-      break;
     case Arrival::kCameBack:
       Note(tr("%1 is back from its loader. It is loaded again only once it is unplugged and "
               "plugged in again.")

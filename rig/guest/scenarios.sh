@@ -342,6 +342,24 @@ scenario_station_watch() {
   for n in 1 2 3; do expect_station_flash $n yes; done
 }
 
+# Armed with the list: a device plugged in as its loader, not left there by a job of the run,
+# needs the list too and is loaded; the watch ends after it and the one present at the start.
+scenario_station_watch_loader() {
+  gadget_down
+  rm -f /tmp/flash1.bin /tmp/flash2.bin
+  station_device 1 application
+  timeout -s KILL 150 $RIG_CLI watch --count 2 --timeout 120 $LIST > $OUT 2>&1 &
+  watch=$!
+  sleep 8
+  station_device 2 loader
+  wait $watch
+  RC=$?
+  device_stop
+  expect_rc 0
+  expect_text "Disarmed (count): 2 written, 0 already held the list, 0 failed."
+  for n in 1 2; do expect_station_flash $n yes; done
+}
+
 # A loader that tells another serial number than its application: the load still ends green.
 scenario_loader_other_serial() {
   load_green 0x020c application --loader-serial BOOT0001

@@ -129,8 +129,6 @@ ZH = {
     "Read, but not saved to %1: %2": "已读取，但未能保存到 %1：%2",
     "Read and saved to %1": "已读取并保存到 %1",
     "%1: %2": "%1：%2",
-    "%1 was plugged in as its loader: Auto-load leaves it alone. Select it and press Load to write it.":
-        "%1 插入时处于加载模式：自动加载不会处理它。请选中它，然后按“加载”写入。",
     "%1 is back from its loader. It is loaded again only once it is unplugged and plugged in again.":
         "%1 已退出加载模式。只有拔下并重新插上后，才会再次加载。",
     "Auto-load is on: every barcode device plugged in gets %1 (%2). A device that already holds it is left as it is.":

@@ -327,10 +327,6 @@
             <translation>%1：%2</translation>
         </message>
         <message>
-            <source>%1 was plugged in as its loader: Auto-load leaves it alone. Select it and press Load to write it.</source>
-            <translation>%1 插入时处于加载模式：自动加载不会处理它。请选中它，然后按“加载”写入。</translation>
-        </message>
-        <message>
             <source>%1 is back from its loader. It is loaded again only once it is unplugged and plugged in again.</source>
             <translation>%1 已退出加载模式。只有拔下并重新插上后，才会再次加载。</translation>
         </message>
