@@ -35,8 +35,11 @@ void PrintWatchHelp(const CLI::App& command, std::FILE* to) {
       "devices (every 500 ms) and loads each one that appears, those present at the start\n"
       "included, side by side. A device that already holds the list is left as it is. A\n"
       "device is loaded again only after it was unplugged and plugged in again; one that\n"
-      "leaves its loader and comes back within 5 s on the same port with the same serial\n"
-      "number is the one just loaded, not a new one. A device plugged in as its loader needs\n"
+      "leaves its loader and comes back within 5 s after a load that succeeded, with the same\n"
+      "serial number, on the same port (where none is told: at the same path, while no other\n"
+      "device tells that serial) is the one just loaded, not a new one; any other is read\n"
+      "first and written only where it does not hold the list. A device plugged in as its loader "
+      "needs\n"
       "the list as well: it is loaded once no job is under way.\n"
       "\n",
       to);

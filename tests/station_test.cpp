@@ -317,6 +317,48 @@ TEST(Armed, ALoaderPluggedInIsLoadedAndOneLeftByAJobIsNot) {
   EXPECT_TRUE(Holds(devices[1], *image));
 }
 
+// "Came back" only after a job that succeeded on that very device: one whose load failed is
+// loaded again when it is plugged back at once, and another device of the same serial and no
+// port, plugged in while the first is settling, is loaded too.
+TEST(Armed, OnlyTheDeviceJustLoadedComesBack) {
+  TempDir dir;
+  const auto image = ImageOf(dir, kList);
+  ArmedOptions options;
+  options.poll = std::chrono::milliseconds(20);
+  options.settle = std::chrono::milliseconds(60000);
+  {
+    SCOPED_TRACE("unplugged mid-write, plugged back at once");
+    Devices devices({"unplug@12"});
+    StopRequest stop;
+    Told_ told;
+    std::thread station([&] { RunArmed(*devices.backend, Fast(), *image, options, stop, told); });
+    EXPECT_TRUE(PollUntil([&] { return told.Has("SIM0001 failed"); }));
+    devices[0].Plug();
+    EXPECT_TRUE(PollUntil([&] { return told.Has("SIM0001 written"); }));
+    stop.requested = true;
+    station.join();
+    EXPECT_TRUE(Holds(devices[0], *image));
+  }
+  {
+    SCOPED_TRACE("another device of the same serial, no port");
+    Devices devices(
+        {{sim::Mode::kApplication, "serial=SAME,port="}, {std::nullopt, "serial=SAME,port="}});
+    StopRequest stop;
+    Told_ told;
+    std::thread station([&] { RunArmed(*devices.backend, Fast(), *image, options, stop, told); });
+    EXPECT_TRUE(PollUntil([&] { return told.Has("SAME written"); }));
+    devices[0].Unplug();
+    devices[1].Plug();
+    EXPECT_TRUE(PollUntil([&] { return told.events().size() >= 5; }));
+    stop.requested = true;
+    station.join();
+    EXPECT_EQ(told.events(),
+              (std::vector<std::string>{"SAME loading", "SAME written", "SAME removed",
+                                        "SAME loading", "SAME written"}));
+    EXPECT_TRUE(Holds(devices[1], *image));
+  }
+}
+
 // A loaded device that leaves its loader: back soon on the same port with the same serial, it
 // is the one loaded; after the settling time, a device plugged in again.
 TEST(Armed, ADeviceIsLoadedAgainOnlyOncePluggedInAgain) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -25,6 +27,8 @@ struct Handled {
   std::string path;  // where the job left it (its loader, usually)
   std::string serial;
   std::string port;
+  std::string started_at;  // the path it had when its job began
+  bool succeeded = false;  // written, or left as it was holding the list
   std::optional<Clock::time_point> left_at;
 };
 
@@ -126,16 +130,40 @@ class Watch {
       loaders_.push_back(device);  // taken once no job is under way (see Look)
       return;
     }
+    NoteSerial(device);
     for (Handled& handled : handled_) {
-      if (handled.left_at && now - *handled.left_at <= options_.settle &&
-          device.info.serial == handled.serial &&
-          (handled.port.empty() || device.info.port == handled.port)) {
-        handled = {device.info.path, device.info.serial, device.info.port, std::nullopt};
+      if (CameBack(handled, device, now)) {
+        handled.path = device.info.path;
+        handled.left_at.reset();
         observer_.Added(device, name, Arrival::kCameBack);
         return;
       }
     }
+    // Anything else is loaded, skip-if-same: a device that came back but cannot be told for sure
+    // is read, restarted into its loader once more and left there as holding the list.
     Take(device, present);
+  }
+
+  // Whether `device` is the one a job of this run loaded, back from its loading mode: only after
+  // a job that succeeded, within the settling time, with its serial, and at its USB port where
+  // one is told; where none is, at the path its job began on, and only while no other device of
+  // the run tells its serial.
+  bool CameBack(const Handled& handled, const PresentDevice& device, Clock::time_point now) const {
+    if (!handled.succeeded || !handled.left_at || now - *handled.left_at > options_.settle ||
+        device.info.serial != handled.serial) {
+      return false;
+    }
+    if (!handled.port.empty()) return device.info.port == handled.port;
+    const auto paths = serials_.find(handled.serial);
+    return device.info.path == handled.started_at && paths != serials_.end() &&
+           paths->second.size() == 1;
+  }
+
+  // Which application paths have told a serial in this run.
+  void NoteSerial(const PresentDevice& device) {
+    if (device.mode != DiscoveryResult::FoundLoader) {
+      serials_[device.info.serial].insert(device.info.path);
+    }
   }
 
   // An arrival to be loaded: unless `only` leaves it out, now or once a place is free.
@@ -182,7 +210,9 @@ class Watch {
         ++written_;
       }
       const DeviceIdentity& left = job.state.link.discovered().identity;
-      handled_.push_back({left.path, job.device().info.serial, job.device().info.port, {}});
+      const bool succeeded = job.done;  // written, or skipped as holding the list
+      handled_.push_back({left.path, job.device().info.serial, job.device().info.port,
+                          job.device().info.path, succeeded, std::nullopt});
       // Where it was left is no longer there: it left meanwhile.
       if (!Contains(seen_, left.path)) handled_.back().left_at = Clock::now();
       observer_.Ended(job);
@@ -216,6 +246,7 @@ class Watch {
   std::vector<Handled> handled_;
   std::vector<PresentDevice> waiting_;  // arrivals waiting for a place, in the order they came
   std::vector<PresentDevice> loaders_;  // loaders that arrived while jobs were under way
+  std::map<std::string, std::set<std::string>> serials_;  // serial: the paths that told it
   std::size_t written_ = 0;
 };
 
