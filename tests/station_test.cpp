@@ -226,6 +226,42 @@ class Told_ : public ArmedObserver {
   std::vector<std::unique_ptr<RecordingOperator>> ops_;
 };
 
+// A station armed with `image` on a thread of its own, and what it told. A test that has not
+// ended it stops it on the way out.
+struct ArmedStation {
+  ArmedStation(Devices& devices, const LookupImage& image, const ArmedOptions& options)
+      : thread([&devices, &image, &options, this] {
+          end = RunArmed(*devices.backend, Fast(), image, options, stop, told);
+        }) {}
+  ~ArmedStation() { Stop(); }
+
+  ArmedEnd Join() {
+    if (thread.joinable()) thread.join();
+    return end;
+  }
+  ArmedEnd Stop() {
+    stop.requested = true;
+    return Join();
+  }
+
+  StopRequest stop;
+  Told_ told;
+  ArmedEnd end = ArmedEnd::kStopped;
+  std::thread thread;  // last: it starts once the rest is there
+};
+
+// Makes the k-th device hold `image`, then plugs it in again, out of its loading mode.
+void LoadBeforehand(Devices& devices, std::size_t k, const LookupImage& image) {
+  {
+    AppState state(*devices.backend);
+    state.link.device_choice = devices[k].path();
+    RecordingOperator op;
+    ASSERT_EQ(LoadImageWorker(state, image, op), DownloadResult::DownloadDone);
+  }
+  devices[k].Unplug();
+  devices[k].Plug();
+}
+
 TEST(Armed, LoadsArrivalsOnceLeavesTheOthersAlone) {
   TempDir dir;
   const auto image = ImageOf(dir, kList);
@@ -233,30 +269,18 @@ TEST(Armed, LoadsArrivalsOnceLeavesTheOthersAlone) {
   // third not among the devices allowed.
   Devices devices({"", "", ""}, std::nullopt);
   devices[0].Plug();
-  {
-    AppState state(*devices.backend);
-    state.link.device_choice = devices[0].path();
-    RecordingOperator op;
-    ASSERT_EQ(LoadImageWorker(state, *image, op), DownloadResult::DownloadDone);
-  }
-  devices[0].Unplug();
-  devices[0].Plug();
+  LoadBeforehand(devices, 0, *image);
   ArmedOptions options;
   options.only = {"SIM0001", "1-2"};
   options.count = 1;
   options.poll = std::chrono::milliseconds(20);
-  StopRequest stop;
-  Told_ told;
-  ArmedEnd end = ArmedEnd::kStopped;
-  std::thread station(
-      [&] { end = RunArmed(*devices.backend, Fast(), *image, options, stop, told); });
-  EXPECT_TRUE(PollUntil([&] { return told.Has("SIM0001 skipped"); }));
+  ArmedStation station(devices, *image, options);
+  EXPECT_TRUE(PollUntil([&] { return station.told.Has("SIM0001 skipped"); }));
   devices[2].Plug();
-  EXPECT_TRUE(PollUntil([&] { return told.Has("SIM0003 not allowed"); }));
+  EXPECT_TRUE(PollUntil([&] { return station.told.Has("SIM0003 not allowed"); }));
   devices[1].Plug();
-  station.join();
-  EXPECT_EQ(end, ArmedEnd::kCount);
-  EXPECT_EQ(told.events(),
+  EXPECT_EQ(station.Join(), ArmedEnd::kCount);
+  EXPECT_EQ(station.told.events(),
             (std::vector<std::string>{"SIM0001 loading", "SIM0001 skipped", "SIM0003 not allowed",
                                       "SIM0002 loading", "SIM0002 written"}));
   EXPECT_TRUE(Holds(devices[1], *image));
@@ -270,22 +294,13 @@ TEST(Armed, TheCountIsOfPlacesTakenWhenJobsStart) {
   const auto image = ImageOf(dir, kList);
   // SIM0001 holds the list already; SIM0002 and SIM0003 are blank. All three are there at once.
   Devices devices({"", "", ""});
-  {
-    AppState state(*devices.backend);
-    state.link.device_choice = devices[0].path();
-    RecordingOperator op;
-    ASSERT_EQ(LoadImageWorker(state, *image, op), DownloadResult::DownloadDone);
-  }
-  devices[0].Unplug();
-  devices[0].Plug();
+  LoadBeforehand(devices, 0, *image);
   ArmedOptions options;
   options.count = 1;
   options.poll = std::chrono::milliseconds(20);
-  StopRequest stop;
-  Told_ told;
-  const ArmedEnd end = RunArmed(*devices.backend, Fast(), *image, options, stop, told);
-  EXPECT_EQ(end, ArmedEnd::kCount);
-  EXPECT_EQ(told.events(),
+  ArmedStation station(devices, *image, options);
+  EXPECT_EQ(station.Join(), ArmedEnd::kCount);
+  EXPECT_EQ(station.told.events(),
             (std::vector<std::string>{"SIM0001 loading", "SIM0002 waiting", "SIM0003 waiting",
                                       "SIM0001 skipped", "SIM0002 loading", "SIM0002 written"}));
   EXPECT_TRUE(Holds(devices[1], *image));
@@ -302,17 +317,13 @@ TEST(Armed, ALoaderPluggedInIsLoadedAndOneLeftByAJobIsNot) {
   ArmedOptions options;
   options.count = 2;
   options.poll = std::chrono::milliseconds(20);
-  StopRequest stop;
-  Told_ told;
-  ArmedEnd end = ArmedEnd::kStopped;
-  std::thread station(
-      [&] { end = RunArmed(*devices.backend, Fast(), *image, options, stop, told); });
-  EXPECT_TRUE(PollUntil([&] { return told.Has("SIM0001 written"); }));
+  ArmedStation station(devices, *image, options);
+  EXPECT_TRUE(PollUntil([&] { return station.told.Has("SIM0001 written"); }));
   devices[1].Plug();
-  station.join();
-  EXPECT_EQ(end, ArmedEnd::kCount);
-  EXPECT_EQ(told.events(), (std::vector<std::string>{"SIM0001 loading", "SIM0001 written",
-                                                     "SIM0002 loading", "SIM0002 written"}));
+  EXPECT_EQ(station.Join(), ArmedEnd::kCount);
+  EXPECT_EQ(station.told.events(),
+            (std::vector<std::string>{"SIM0001 loading", "SIM0001 written", "SIM0002 loading",
+                                      "SIM0002 written"}));
   EXPECT_TRUE(Holds(devices[0], *image));
   EXPECT_TRUE(Holds(devices[1], *image));
 }
@@ -329,30 +340,24 @@ TEST(Armed, OnlyTheDeviceJustLoadedComesBack) {
   {
     SCOPED_TRACE("unplugged mid-write, plugged back at once");
     Devices devices({"unplug@12"});
-    StopRequest stop;
-    Told_ told;
-    std::thread station([&] { RunArmed(*devices.backend, Fast(), *image, options, stop, told); });
-    EXPECT_TRUE(PollUntil([&] { return told.Has("SIM0001 failed"); }));
+    ArmedStation station(devices, *image, options);
+    EXPECT_TRUE(PollUntil([&] { return station.told.Has("SIM0001 failed"); }));
     devices[0].Plug();
-    EXPECT_TRUE(PollUntil([&] { return told.Has("SIM0001 written"); }));
-    stop.requested = true;
-    station.join();
+    EXPECT_TRUE(PollUntil([&] { return station.told.Has("SIM0001 written"); }));
+    station.Stop();
     EXPECT_TRUE(Holds(devices[0], *image));
   }
   {
     SCOPED_TRACE("another device of the same serial, no port");
     Devices devices(
         {{sim::Mode::kApplication, "serial=SAME,port="}, {std::nullopt, "serial=SAME,port="}});
-    StopRequest stop;
-    Told_ told;
-    std::thread station([&] { RunArmed(*devices.backend, Fast(), *image, options, stop, told); });
-    EXPECT_TRUE(PollUntil([&] { return told.Has("SAME written"); }));
+    ArmedStation station(devices, *image, options);
+    EXPECT_TRUE(PollUntil([&] { return station.told.Has("SAME written"); }));
     devices[0].Unplug();
     devices[1].Plug();
-    EXPECT_TRUE(PollUntil([&] { return told.events().size() >= 5; }));
-    stop.requested = true;
-    station.join();
-    EXPECT_EQ(told.events(),
+    EXPECT_TRUE(PollUntil([&] { return station.told.events().size() >= 5; }));
+    station.Stop();
+    EXPECT_EQ(station.told.events(),
               (std::vector<std::string>{"SAME loading", "SAME written", "SAME removed",
                                         "SAME loading", "SAME written"}));
     EXPECT_TRUE(Holds(devices[1], *image));
@@ -370,17 +375,14 @@ TEST(Armed, ADeviceIsLoadedAgainOnlyOncePluggedInAgain) {
     ArmedOptions options;
     options.poll = std::chrono::milliseconds(20);
     options.settle = quickly ? std::chrono::milliseconds(60000) : std::chrono::milliseconds(0);
-    StopRequest stop;
-    Told_ told;
-    std::thread station([&] { RunArmed(*devices.backend, Fast(), *image, options, stop, told); });
-    EXPECT_TRUE(PollUntil([&] { return told.Has("SIM0001 written"); }));
+    ArmedStation station(devices, *image, options);
+    EXPECT_TRUE(PollUntil([&] { return station.told.Has("SIM0001 written"); }));
     devices[0].Unplug();
-    EXPECT_TRUE(PollUntil([&] { return told.Has("SIM0001 removed"); }));
+    EXPECT_TRUE(PollUntil([&] { return station.told.Has("SIM0001 removed"); }));
     devices[0].Plug();
-    EXPECT_TRUE(
-        PollUntil([&] { return told.Has(quickly ? "SIM0001 came back" : "SIM0001 skipped"); }));
-    stop.requested = true;
-    station.join();
+    EXPECT_TRUE(PollUntil(
+        [&] { return station.told.Has(quickly ? "SIM0001 came back" : "SIM0001 skipped"); }));
+    station.Stop();
   }
 }
 
