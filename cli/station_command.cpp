@@ -1,5 +1,6 @@
 #include "cli/station_command.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,7 +13,6 @@
 #include "cli/rejection_text.h"
 #include "cli/station_console.h"
 #include "cli/terminal_text.h"
-#include "convert/conversion.h"
 #include "workflows/prepared_list.h"
 
 namespace quorvane::cli {
