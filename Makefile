@@ -33,8 +33,9 @@ build:
 	cmake --preset dev
 	cmake --build --preset dev
 
+# Tests run side by side, one per core: most of their time is spent waiting on simulated devices.
 test: deps build
-	ctest --preset dev
+	ctest --preset dev -j $$(nproc)
 
 run: deps build
 	$(CLI) check $(EXAMPLE)
@@ -77,13 +78,13 @@ tidy: deps
 sanitize: deps
 	cmake --preset sanitize
 	cmake --build --preset sanitize
-	ctest --preset sanitize
+	ctest --preset sanitize -j $$(nproc)
 
 # The workflow and window tests under ThreadSanitizer.
 tsan: deps
 	cmake --preset tsan
 	cmake --build --preset tsan
-	ctest --preset tsan
+	ctest --preset tsan -j $$(nproc)
 
 fuzz: deps
 	cmake --preset fuzz

@@ -29,15 +29,15 @@ double StationLoad(std::size_t n, const LookupImage& image, bool skip_same) {
     pointers.push_back(buses.back().get());
   }
   sim::SimBackend backend(pointers);
-  const StationChoice choice = ChooseStationDevices(backend, DeviceVendorId, {}, true);
-  RestartTurn turn;
+  DeviceRoster table(backend, DeviceVendorId);
+  const StationChoice choice = ChooseStationDevices(table, {}, true);
   StopRequest stop;
   std::vector<SilentOperator> ops(n);
   const auto run = [&](bool same) {
     std::vector<std::unique_ptr<StationJob>> jobs;
     for (const PresentDevice& device : choice.chosen) {
-      jobs.push_back(std::make_unique<StationJob>(backend, StationSettings{}, device,
-                                                  choice.present, turn, stop));
+      jobs.push_back(
+          std::make_unique<StationJob>(table, StationSettings{}, device, choice.present, stop));
       jobs.back()->state.skip_same = same;
     }
     const auto start = std::chrono::steady_clock::now();

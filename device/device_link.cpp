@@ -60,6 +60,11 @@ bool IsMouseOrKeyboard(const HidDeviceInfo& info) {
   return IsMouseOrKeyboard(info.usage_page, info.usage);
 }
 
+bool SameEntry(const PresentDevice& a, const PresentDevice& b) {
+  return a.info.path == b.info.path && a.info.product_id == b.info.product_id &&
+         a.info.port == b.info.port && a.info.instance == b.info.instance;
+}
+
 std::string DeviceIdentity::Describe() const {
   return messages::DeviceDescription(path, serial, port);
 }
@@ -195,7 +200,7 @@ std::string ShortName(const PresentDevice& device, const std::vector<PresentDevi
 
 DiscoveryResult DeviceLink::FindDevice() {
   // Each call looks afresh; nothing found by an earlier one is reused.
-  found_.present = ListDevices(*backend_, TargetVendorId);
+  found_.present = listing ? listing() : ListDevices(*backend_, TargetVendorId);
   const PresentDevice* found = nullptr;
   const auto first = [&](auto&& is_it) -> const PresentDevice* {
     const auto it = std::find_if(found_.present.begin(), found_.present.end(), is_it);
@@ -215,23 +220,10 @@ DiscoveryResult DeviceLink::FindDevice() {
             first([](const PresentDevice& d) { return d.mode == DiscoveryResult::FoundLoader; });
         if (found == nullptr && !found_.present.empty()) found = &found_.present.front();
         break;
-      case FollowKey::kNewLoader: {
-        // Exactly one new loader, or none yet: two would leave it a guess.
-        const auto& before = followed_->loaders_before;
-        const auto is_new = [&](const PresentDevice& d) {
-          return d.mode == DiscoveryResult::FoundLoader &&
-                 std::find(before.begin(), before.end(), d.info.path) == before.end();
-        };
-        if (std::count_if(found_.present.begin(), found_.present.end(), is_new) == 1)
-          found = first(is_new);
-        break;
-      }
       case FollowKey::kPath:
       case FollowKey::kIndistinct:
         // Only as it was: another device may take the path once this one is gone.
-        found = first([&](const PresentDevice& d) {
-          return d.info.path == known.path && d.mode == followed_->mode;
-        });
+        found = first([&](const PresentDevice& d) { return SameEntry(d, followed_->entry); });
         break;
     }
   } else if (!device_choice.empty()) {
@@ -245,39 +237,55 @@ DiscoveryResult DeviceLink::FindDevice() {
     found_.last_found = DiscoveryResult::NotFound;
     return DiscoveryResult::NotFound;
   }
-  const HidDeviceInfo& info = found->info;
+  Found(*found);
+  return found->mode;
+}
+
+void DeviceLink::Found(const PresentDevice& device) {
+  const HidDeviceInfo& info = device.info;
   found_.DevicePath = info.path;
-  found_.identity = found->identity();
+  found_.identity = device.identity();
   found_.caps =
       CapsFromDescriptor(backend_->ReportDescriptor(info.path), info.usage_page, info.usage);
-  if (found->mode == DiscoveryResult::FoundLoader) {
+  if (device.mode == DiscoveryResult::FoundLoader) {
     // Held until CloseDeviceHandles; whether it opens does not matter to the transfers.
     LoaderHandle.Close();
     LoaderHandle = DeviceHandle(*backend_, backend_->Open(info.path));
   }
-  found_.last_found = found->mode;
-  return found->mode;
+  found_.last_found = device.mode;
 }
 
 FollowKey DeviceLink::FollowFoundDevice() {
   followed_.reset();
-  const auto it =
-      std::find_if(found_.present.begin(), found_.present.end(),
-                   [&](const PresentDevice& d) { return d.info.path == found_.DevicePath; });
-  if (found_.last_found == DiscoveryResult::NotFound || it == found_.present.end())
-    return FollowKey::kPath;
-  const FollowKey key = settled_follow.value_or(FollowKeyFor(found_.present, *it));
-  followed_ = Followed{key, found_.identity, found_.last_found, {}};
+  const PresentDevice* found = FoundEntry();
+  if (found == nullptr) return FollowKey::kPath;
+  const FollowKey key = FollowKeyFor(found_.present, *found);
+  followed_ = Followed{key, found_.identity, *found};
   return key;
 }
 
 void DeviceLink::FollowAsFound() {
-  followed_ = Followed{FollowKey::kPath, found_.identity, found_.last_found, {}};
+  followed_.reset();
+  if (const PresentDevice* found = FoundEntry(); found != nullptr) {
+    followed_ = Followed{FollowKey::kPath, found_.identity, *found};
+  }
 }
 
-void DeviceLink::FollowNewLoader(std::vector<std::string> loaders_before) {
-  followed_ = Followed{FollowKey::kNewLoader, found_.identity, DiscoveryResult::FoundLoader,
-                       std::move(loaders_before)};
+const PresentDevice* DeviceLink::FoundEntry() const {
+  const auto it =
+      std::find_if(found_.present.begin(), found_.present.end(),
+                   [&](const PresentDevice& d) { return d.info.path == found_.DevicePath; });
+  if (found_.last_found == DiscoveryResult::NotFound || it == found_.present.end()) return nullptr;
+  return &*it;
+}
+
+DiscoveryResult DeviceLink::TakeDevice(const PresentDevice& device,
+                                       std::vector<PresentDevice> present) {
+  followed_.reset();
+  found_.present = std::move(present);
+  Found(device);
+  followed_ = Followed{FollowKey::kPath, found_.identity, device};
+  return device.mode;
 }
 
 void DeviceLink::CloseDeviceHandles() {

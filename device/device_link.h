@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -105,7 +106,6 @@ enum class FollowKey : std::uint8_t {
   kFirstLoader,  // it was the only barcode device present: the first loader that appears is it
   kPath,         // nothing else tells it apart, and it needs no restart: it stays where it is
   kIndistinct,   // it must restart, and nothing tells it apart from the other devices present
-  kNewLoader,    // the one loader that was not present when it was sent its text commands
 };
 
 // How `device`, one of `present`, is known again after its restart.
@@ -115,17 +115,12 @@ FollowKey FollowKeyFor(const std::vector<PresentDevice>& present, const PresentD
 // other device has, else such a serial number, else its path.
 std::string ShortName(const PresentDevice& device, const std::vector<PresentDevice>& present);
 
-// Where several jobs run side by side and their devices cannot be told apart across a restart,
-// they restart them one at a time: a job holds the turn from its first text command until its
-// device has appeared as its loader, which is then the one new loader.
-class RestartTurn {
- public:
-  bool TryTake() { return mutex_.try_lock(); }
-  void Give() { mutex_.unlock(); }
+// Whether two listings show the same appearance of a device: its path, product id (so its
+// mode), USB port and instance. A device that restarts or is plugged in again is a new entry
+// even where it comes back under the same path.
+bool SameEntry(const PresentDevice& a, const PresentDevice& b);
 
- private:
-  std::mutex mutex_;
-};
+struct StationSeat;  // a job's place among a station's jobs (workflows/device_roster.h)
 
 // What the link knows of the device between calls: the vendor collection last found and the
 // handle that a discovery of the loader keeps open.
@@ -149,11 +144,11 @@ class DeviceLink {
   FollowKey FollowFoundDevice();
   // Lets the next discovery look afresh; the device the operator named still counts.
   void ForgetFoundDevice() { followed_.reset(); }
-  // Keeps the discoveries that follow to the device the last one found, where it was found.
+  // Keeps the discoveries that follow to the device the last one found, as that very entry
+  // (SameEntry): once it leaves, they find nothing.
   void FollowAsFound();
-  // Keeps the discoveries that follow to the one loader whose path is not among
-  // `loaders_before` (see RestartTurn).
-  void FollowNewLoader(std::vector<std::string> loaders_before);
+  // Takes `device`, one of `present`, as found, and keeps to it as FollowAsFound does.
+  DiscoveryResult TakeDevice(const PresentDevice& device, std::vector<PresentDevice> present);
 
   // What the job set: whose devices to look for, how long to wait, what a direct device expects,
   // which device it wants.
@@ -167,11 +162,12 @@ class DeviceLink {
   Reach reach = Reach::kNotTried;
   // The device the operator named (see ChooseDevice); empty: the first one present.
   std::string device_choice;
-  // Set where several jobs run side by side: the key the job follows its device by, settled
-  // from the devices present when they all started (others come and go meanwhile), and the
-  // turn they restart by where that key tells nothing.
-  std::optional<FollowKey> settled_follow;
-  RestartTurn* restart_turn = nullptr;
+  // Where discoveries list the devices; unset: the system's listing, each time. A station's
+  // jobs all look at its one listing.
+  std::function<std::vector<PresentDevice>()> listing;
+  // Set for a job side by side with others: the station decides which device is the job's
+  // across its restart (workflows/device_roster.h).
+  StationSeat* seat = nullptr;
   // What the last discovery found: only discovery writes it.
   struct Discovery {
     std::string DevicePath;
@@ -195,10 +191,14 @@ class DeviceLink {
   struct Followed {
     FollowKey key;
     DeviceIdentity identity;
-    DiscoveryResult mode;
-    std::vector<std::string> loaders_before;  // kNewLoader: the loaders present beforehand
+    PresentDevice entry;  // the very entry, for kPath and kIndistinct
   };
   std::optional<Followed> followed_;
+
+  // The present entry the last discovery found; nullptr when it found none.
+  const PresentDevice* FoundEntry() const;
+  // Takes `device` as what a discovery found.
+  void Found(const PresentDevice& device);
 };
 
 // The mode a product id stands for; NotFound for any other id.

@@ -20,6 +20,10 @@ struct HidDeviceInfo {
   std::uint16_t usage = 0;
   std::string serial;  // the USB serial number in UTF-8; empty when the device tells none
   std::string port;    // the USB port the device sits on ("1-1.2"); empty where not told
+  // Which time the device was enumerated, where the system tells it (the USB device number on
+  // Linux, new at every plug-in and restart); 0 where not told. A path alone says little:
+  // hidraw hands a freed node to the next device that comes.
+  std::uint32_t instance = 0;
 };
 
 struct HidDevice;  // an open device, owned by the backend

@@ -59,9 +59,15 @@ std::string Utf8(const wchar_t* text) {
   return out;
 }
 
-// The USB port a hidraw node's device sits on, as the kernel names it ("1-1.2"): the nearest
-// USB device above the node in sysfs. Empty for any other path.
-std::string UsbPort([[maybe_unused]] const std::string& path) {
+// Where a hidraw node's device sits on the bus: its USB port as the kernel names it ("1-1.2")
+// and its USB device number, from the nearest USB device above the node in sysfs. Empty and 0
+// for any other path.
+struct UsbPlace {
+  std::string port;
+  std::uint32_t devnum = 0;
+};
+
+UsbPlace UsbPlaceOf([[maybe_unused]] const std::string& path) {
 #ifdef __linux__
   const std::size_t slash = path.rfind('/');
   const std::string node = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -73,7 +79,10 @@ std::string UsbPort([[maybe_unused]] const std::string& path) {
   for (; at.has_relative_path() && at != at.parent_path(); at = at.parent_path()) {
     if (std::filesystem::exists(at / "busnum", error) &&
         std::filesystem::exists(at / "devpath", error)) {
-      return at.filename().string();
+      std::uint32_t devnum = 0;
+      std::ifstream in(at / "devnum");
+      in >> devnum;
+      return {at.filename().string(), in ? devnum : 0};
     }
   }
 #endif
@@ -161,8 +170,9 @@ std::vector<HidDeviceInfo> HidapiBackend::Enumerate(std::uint16_t vendor_id) {
   hid_device_info* list = hid_enumerate(vendor_id, 0);
   for (const hid_device_info* info = list; info != nullptr; info = info->next) {
     if (info->vendor_id != vendor_id || info->path == nullptr) continue;
+    UsbPlace place = UsbPlaceOf(info->path);
     found.push_back({info->path, info->vendor_id, info->product_id, info->usage_page, info->usage,
-                     Utf8(info->serial_number), UsbPort(info->path)});
+                     Utf8(info->serial_number), std::move(place.port), place.devnum});
   }
   hid_free_enumeration(list);
   return found;

@@ -25,8 +25,8 @@ class SimBackend : public HidBackend {
     for (SimBus* bus : buses_) {
       for (const auto& c : bus->Enumerate()) {
         if (c.vendor_id == vendor_id)
-          found.push_back(
-              {c.path, c.vendor_id, c.product_id, c.usage_page, c.usage, c.serial, c.port});
+          found.push_back({c.path, c.vendor_id, c.product_id, c.usage_page, c.usage, c.serial,
+                           c.port, c.instance});
       }
     }
     return found;

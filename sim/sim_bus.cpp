@@ -3,6 +3,7 @@
 #include "sim/descriptor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -133,7 +134,18 @@ bool ParseMode(const std::string& word, std::optional<Mode>& mode) {
   return true;
 }
 
-SimBus::SimBus(BusSettings settings) : settings_(std::move(settings)) {
+namespace {
+
+// Every appearance of any simulated device gets a number of its own, as the USB devices on a
+// bus do.
+std::uint32_t NextInstance() {
+  static std::atomic<std::uint32_t> last{0};
+  return ++last;
+}
+
+}  // namespace
+
+SimBus::SimBus(BusSettings settings) : settings_(std::move(settings)), instance_(NextInstance()) {
   model_ = std::make_unique<FirmwareModel>(settings_.mode.value_or(Mode::kApplication));
   model_->stay = settings_.stay;
   if (settings_.answer) model_->direct_answer = *settings_.answer;
@@ -160,6 +172,7 @@ bool SimBus::PresentLocked() {
     // The application has restarted into its loader.
     model_->set_mode(Mode::kLoader);
     ++restarts_;
+    instance_ = NextInstance();
     vanish_at_.reset();
     appear_at_.reset();
   }
@@ -173,8 +186,8 @@ std::vector<SimBus::Collection> SimBus::Enumerate() {
   // Like hidraw, one path carries every collection; the keyboard's is listed first.
   const std::string at = PathLocked();
   const std::string& serial = SerialLocked();
-  return {{at, 0x0581, product, 0x0001, 0x0006, serial, settings_.port},
-          {at, 0x0581, product, 0xFF00, 0x0001, serial, settings_.port}};
+  return {{at, 0x0581, product, 0x0001, 0x0006, serial, settings_.port, instance_},
+          {at, 0x0581, product, 0xFF00, 0x0001, serial, settings_.port, instance_}};
 }
 
 const std::string& SimBus::SerialLocked() const {
@@ -221,6 +234,7 @@ void SimBus::Plug() {
   vanish_at_.reset();
   appear_at_.reset();
   ++generation_;
+  instance_ = NextInstance();
 }
 
 bool SimBus::plugged() {

@@ -84,6 +84,7 @@ class SimBus {
     std::uint16_t usage;
     std::string serial;
     std::string port;
+    std::uint32_t instance;  // new each time the device appears, as a USB device number is
   };
   std::vector<Collection> Enumerate();
 
@@ -143,6 +144,7 @@ class SimBus {
   long nonzero_tails_ = 0;
   long generation_ = 0;
   long restarts_ = 0;  // times the device came back as its loader
+  std::uint32_t instance_ = 0;
   bool unplugged_ = false;
   std::optional<std::chrono::steady_clock::time_point> vanish_at_;
   std::optional<std::chrono::steady_clock::time_point> appear_at_;

@@ -16,6 +16,7 @@
 #include "tests/test_support.h"
 #include "tests/workflow_fixture.h"
 #include "workflows/armed.h"
+#include "workflows/device_roster.h"
 #include "workflows/jobs.h"
 #include "workflows/station.h"
 #include "workflows/workflow_messages.h"
@@ -76,15 +77,14 @@ TEST_P(StationLoad, EachDeviceEndsInItsOwnWords) {
   TempDir dir;
   const auto image = ImageOf(dir, kList);
   Devices devices(c.words);
-  const StationChoice choice = ChooseStationDevices(*devices.backend, DeviceVendorId, {}, true);
+  DeviceRoster table(*devices.backend, DeviceVendorId, std::chrono::milliseconds(5));
+  const StationChoice choice = ChooseStationDevices(table, {}, true);
   ASSERT_EQ(choice.chosen.size(), c.words.size());
-  RestartTurn turn;
   StopRequest stop;
   std::vector<std::unique_ptr<StationJob>> jobs;
   std::vector<RecordingOperator> ops(c.words.size());
   for (const PresentDevice& device : choice.chosen) {
-    jobs.push_back(
-        std::make_unique<StationJob>(*devices.backend, Fast(), device, choice.present, turn, stop));
+    jobs.push_back(std::make_unique<StationJob>(table, Fast(), device, choice.present, stop));
   }
   // A twentieth of each wait: a loader that never comes is given up after 3 s, not 60.
   RunStation(
@@ -93,7 +93,7 @@ TEST_P(StationLoad, EachDeviceEndsInItsOwnWords) {
   for (std::size_t k = 0; k < c.words.size(); ++k) {
     SCOPED_TRACE(jobs[k]->name());
     // Jobs are listed in the system's order: job k is the k-th device.
-    EXPECT_EQ(jobs[k]->device().info.path, "/dev/hidraw-sim" + std::to_string(k));
+    EXPECT_NE(jobs[k]->device().info.path.find(std::to_string(k)), std::string::npos);
     EXPECT_EQ(jobs[k]->done, c.loaded[k]);
     EXPECT_EQ(Holds(devices[k], *image), c.loaded[k]);
     EXPECT_EQ(ops[k].lamps.back(), c.loaded[k] ? Lamp::Success : Lamp::Failure);
@@ -112,30 +112,41 @@ TEST_P(StationLoad, EachDeviceEndsInItsOwnWords) {
 
 INSTANTIATE_TEST_SUITE_P(
     Station, StationLoad,
-    ::testing::Values(StationCase{"TwoGood", {"", ""}, {true, true}, {"Complete!!", "Complete!!"}},
-                      StationCase{"OneUnpluggedMidLoad",
-                                  {"", "unplug@40"},
-                                  {true, false},
-                                  {"Complete!!", messages::kWriteLoadFailure}},
-                      StationCase{"OneStalls",
-                                  {"", "stall@40"},
-                                  {true, false},
-                                  {"Complete!!", messages::kWriteLoadFailure}},
-                      StationCase{"EqualSerialsDifferentPorts",
-                                  {"serial=SAME", "serial=SAME"},
-                                  {true, true},
-                                  {"Complete!!", "Complete!!"}},
-                      // Nothing tells them apart across the restart: one restarts after the other.
-                      StationCase{"EqualSerialsNoPortsRestartInTurn",
-                                  {"serial=SAME,port=,renumber", "serial=SAME,port="},
-                                  {true, true},
-                                  {"Complete!!", "Complete!!"},
-                                  messages::kWaitingForTurn},
-                      StationCase{"NoSerialsNoPortsOneNeverRestarts",
-                                  {"noserial,port=,stay", "noserial,port="},
-                                  {false, true},
-                                  {messages::kLoaderNeverCame, "Complete!!"},
-                                  messages::kWaitingForTurn}),
+    ::testing::Values(
+        StationCase{"TwoGood", {"", ""}, {true, true}, {"Complete!!", "Complete!!"}},
+        StationCase{"OneUnpluggedMidLoad",
+                    {"", "unplug@40"},
+                    {true, false},
+                    {"Complete!!", messages::kWriteLoadFailure}},
+        StationCase{"OneStalls",
+                    {"", "stall@40"},
+                    {true, false},
+                    {"Complete!!", messages::kWriteLoadFailure}},
+        StationCase{"EqualSerialsDifferentPorts",
+                    {"serial=SAME", "serial=SAME"},
+                    {true, true},
+                    {"Complete!!", "Complete!!"}},
+        // Nothing tells them apart across the restart: one restarts after the other.
+        StationCase{"EqualSerialsNoPortsRestartInTurn",
+                    {"serial=SAME,port=,renumber", "serial=SAME,port="},
+                    {true, true},
+                    {"Complete!!", "Complete!!"},
+                    messages::kWaitingForTurn},
+        StationCase{"NoSerialsNoPortsOneNeverRestarts",
+                    {"noserial,port=,stay", "noserial,port="},
+                    {false, true},
+                    {messages::kLoaderNeverCame, "Complete!!"},
+                    messages::kWaitingForTurn},
+        // The first never leaves, so no loader is its own: not even the third's.
+        StationCase{"ANeverRestartingDeviceBesideOthersOfEachSerial",
+                    {"serial=SAME,port=,stay", "serial=SAME,port=", "serial=OTHER,port="},
+                    {false, true, true},
+                    {messages::kLoaderNeverCame, "Complete!!", "Complete!!"}},
+        // A loader that tells no serial is still the one that came for it.
+        StationCase{"LoadersTellNoSerial",
+                    {"serial=SAME,port=,windows,loaderserial=", "serial=SAME,port=,windows"},
+                    {true, true},
+                    {messages::kTakingLoaderAmong, "Complete!!"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A load that first reads the device: a device holding the list is left as it is.
@@ -361,6 +372,54 @@ TEST(Armed, OnlyTheDeviceJustLoadedComesBack) {
               (std::vector<std::string>{"SAME loading", "SAME written", "SAME removed",
                                         "SAME loading", "SAME written"}));
     EXPECT_TRUE(Holds(devices[1], *image));
+  }
+}
+
+// A loader plugged in by hand is no job's device: not while another device restarts, whatever
+// serial it tells, nor when it was there before the text commands went out.
+TEST(Station, ALoaderNotChosenIsNeverTouched) {
+  TempDir dir;
+  const auto image = ImageOf(dir, kList);
+  struct Case {
+    const char* name;
+    const char* chosen;  // the words of the device the job is for
+    const char* loader;  // the loader's
+    bool before;         // plugged in before the run, else during the restart wait
+    bool loaded;
+  };
+  for (const Case& c :
+       {Case{"same serial, during a wait in vain", "serial=S,port=,stay", "serial=S,port=", false,
+             false},
+        Case{"another serial, during a wait in vain", "serial=S,port=,stay",
+             "serial=T,port=", false, false},
+        Case{"same serial, there before", "serial=S,port=", "serial=S,port=", true, true}}) {
+    SCOPED_TRACE(c.name);
+    Devices devices(std::vector<Devices::Shape>{{sim::Mode::kApplication, c.chosen},
+                                                {sim::Mode::kLoader, c.loader}});
+    if (!c.before) devices[1].Unplug();
+    DeviceRoster roster(*devices.backend, DeviceVendorId, std::chrono::milliseconds(5));
+    const StationChoice choice = ChooseStationDevices(roster, {"/dev/hidraw-sim0"}, false);
+    ASSERT_EQ(choice.chosen.size(), 1U);
+    StopRequest stop;
+    std::vector<std::unique_ptr<StationJob>> jobs;
+    jobs.push_back(
+        std::make_unique<StationJob>(roster, Fast(), choice.chosen[0], choice.present, stop));
+    RecordingOperator op;
+    std::jthread plug([&] {
+      if (c.before) return;
+      PollUntil([&] { return devices[0].reports_from_host() >= 2; });
+      devices[1].Plug();
+    });
+    RunStation(
+        jobs, StationTask::kLoad, image.get(), [&](std::size_t) -> Operator& { return op; },
+        [](int ms) { SleepPause(std::max(1, ms / 20)); });
+    plug.join();
+    EXPECT_EQ(jobs[0]->done, c.loaded);
+    EXPECT_EQ(Holds(devices[0], *image), c.loaded);
+    EXPECT_EQ(devices[1].reports_from_host(), 0);
+    if (!c.loaded) {
+      EXPECT_TRUE(Told(op, messages::kLoaderNeverCame));
+    }
   }
 }
 

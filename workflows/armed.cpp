@@ -45,12 +45,19 @@ bool Contains(const std::vector<PresentDevice>& devices, const std::string& path
                      [&](const PresentDevice& d) { return d.info.path == path; });
 }
 
+// Whether `devices` lists this very appearance of a device: one plugged in again at the same
+// path is another.
+bool Lists(const std::vector<PresentDevice>& devices, const PresentDevice& device) {
+  return std::any_of(devices.begin(), devices.end(),
+                     [&](const PresentDevice& d) { return SameEntry(d, device); });
+}
+
 class Watch {
  public:
   Watch(HidBackend& backend, const StationSettings& settings, const LookupImage& image,
         const ArmedOptions& options, const StopRequest& stop, ArmedObserver& observer,
         const Pause& pause)
-      : backend_(backend),
+      : table_(backend, settings.vendor_id, std::min(options.poll, DeviceRoster::kPeriod)),
         settings_(settings),
         image_(image),
         options_(options),
@@ -83,10 +90,10 @@ class Watch {
  private:
   // Compares the devices present with those seen before: tells what left and what came.
   void Look() {
-    const std::vector<PresentDevice> present = ListDevices(backend_, settings_.vendor_id);
+    const std::vector<PresentDevice> present = table_.Latest()->devices;
     const auto now = Clock::now();
     for (const PresentDevice& gone : seen_) {
-      if (Contains(present, gone.info.path)) continue;
+      if (Lists(present, gone)) continue;
       if (Handled* handled = HandledAt(gone.info.path)) {
         handled->left_at = now;
       } else if (OfRunningJob(gone)) {
@@ -94,26 +101,25 @@ class Watch {
       }
       observer_.Removed(gone, ShortName(gone, seen_));
     }
-    std::erase_if(waiting_,
-                  [&](const PresentDevice& d) { return !Contains(present, d.info.path); });
+    std::erase_if(waiting_, [&](const PresentDevice& d) { return !Lists(present, d); });
     // Those that waited for a place, in the order they came, before any new arrival.
-    while (!waiting_.empty() && PlaceFree() && Contains(present, waiting_.front().info.path)) {
+    while (!waiting_.empty() && PlaceFree()) {
       const PresentDevice device = waiting_.front();
       waiting_.erase(waiting_.begin());
       Start(device, present);
     }
     for (const PresentDevice& device : present) {
-      if (Contains(seen_, device.info.path)) continue;
+      if (Lists(seen_, device)) continue;
       Arrive(device, present, now);
     }
     seen_ = present;
-    // A loader appears when a job's device restarts. Once no job is under way, a loader that no
-    // job left behind is a device plugged in in its loading mode: it needs the list too.
-    std::erase_if(loaders_,
-                  [&](const PresentDevice& d) { return !Contains(present, d.info.path); });
-    if (!running_.empty()) return;
+    // A loader appears when a job's device restarts. Once no job is restarting a device, a
+    // loader that no job took or left behind is a device plugged in in its loading mode: it
+    // needs the list too.
+    std::erase_if(loaders_, [&](const PresentDevice& d) { return !Lists(present, d); });
+    if (table_.AnyRestarting()) return;
     for (const PresentDevice& loader : std::exchange(loaders_, {})) {
-      if (HandledAt(loader.info.path) == nullptr) Take(loader, present);
+      if (HandledAt(loader.info.path) == nullptr && !table_.Claimed(loader)) Take(loader, present);
     }
   }
 
@@ -127,7 +133,7 @@ class Watch {
               Clock::time_point now) {
     const std::string name = ShortName(device, present);
     if (device.mode == DiscoveryResult::FoundLoader) {
-      loaders_.push_back(device);  // taken once no job is under way (see Look)
+      loaders_.push_back(device);  // taken once no job is restarting a device (see Look)
       return;
     }
     NoteSerial(device);
@@ -184,7 +190,7 @@ class Watch {
   void Start(const PresentDevice& device, const std::vector<PresentDevice>& present) {
     observer_.Added(device, ShortName(device, present), Arrival::kLoading);
     auto running = std::make_unique<Running>();
-    running->job = std::make_unique<StationJob>(backend_, settings_, device, present, turn_, stop_);
+    running->job = std::make_unique<StationJob>(table_, settings_, device, present, stop_);
     running->job->state.skip_same = true;
     Operator& op = observer_.Started(*running->job);
     running->thread =
@@ -233,14 +239,13 @@ class Watch {
     });
   }
 
-  HidBackend& backend_;
+  DeviceRoster table_;
   const StationSettings& settings_;
   const LookupImage& image_;
   const ArmedOptions& options_;
   const StopRequest& stop_;
   ArmedObserver& observer_;
   const Pause& pause_;
-  RestartTurn turn_;
   std::vector<PresentDevice> seen_;
   std::vector<std::unique_ptr<Running>> running_;
   std::vector<Handled> handled_;

@@ -6,6 +6,7 @@
 
 #include "base/code_page.h"
 #include "device/frame_operations.h"
+#include "workflows/station_entry.h"
 #include "workflows/workflow_messages.h"
 
 namespace quorvane {
@@ -28,47 +29,10 @@ void TellPresent(LinkSession& session) {
   }
 }
 
-// The restart turn of a station, given back when the loader entry ends whichever way.
-class HeldTurn {
- public:
-  HeldTurn() = default;
-  HeldTurn(const HeldTurn&) = delete;
-  HeldTurn& operator=(const HeldTurn&) = delete;
-  ~HeldTurn() {
-    if (turn_ != nullptr) turn_->Give();
-  }
-
-  // Waits for the turn; false when the job was asked to stop meanwhile (which is then told).
-  bool Take(LinkSession& session, const Pause& pause) {
-    RestartTurn& turn = *session.link.restart_turn;
-    for (bool told = false; !turn.TryTake(); told = true) {
-      if (!told) session.op.AppendLog(messages::kWaitingForTurn);
-      if (session.Stopping()) {
-        session.op.AppendLog(messages::kStoppedUnchanged);
-        return false;
-      }
-      pause(PauseMs);
-    }
-    turn_ = &turn;
-    return true;
-  }
-
- private:
-  RestartTurn* turn_ = nullptr;
-};
-
-// The paths of the loaders present now.
-std::vector<std::string> LoaderPaths(DeviceLink& link) {
-  std::vector<std::string> paths;
-  for (const PresentDevice& device : ListDevices(link.backend(), link.TargetVendorId)) {
-    if (device.mode == DiscoveryResult::FoundLoader) paths.push_back(device.info.path);
-  }
-  return paths;
-}
-
 }  // namespace
 
 DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
+  if (session.link.seat != nullptr) return EnterLoaderAmong(session, *session.link.seat, pause);
   // Each job looks afresh, then keeps to the device it found: the text commands, the poll for
   // the loader and the transfers all go to that one, even when others are present.
   session.link.ForgetFoundDevice();
@@ -77,10 +41,7 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
   session.link.reach = found == DiscoveryResult::NotFound ? DeviceLink::Reach::kNoDevice
                                                           : DeviceLink::Reach::kReached;
   const DeviceIdentity before = session.link.discovered().identity;
-  // A station's jobs each name their device on every line already.
-  const bool station = session.link.settled_follow.has_value();
-  if (found != DiscoveryResult::NotFound && session.link.discovered().present.size() > 1 &&
-      !station) {
+  if (found != DiscoveryResult::NotFound && session.link.discovered().present.size() > 1) {
     session.op.AppendLog(std::to_string(session.link.discovered().present.size()) +
                          messages::kSeveralDevices + ForLog(before.Describe()));
   }
@@ -103,17 +64,7 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
     case DiscoveryResult::FoundApplication:
       break;
   }
-  // Side by side with other jobs, a device nothing tells apart restarts in its turn.
-  const bool by_turn = session.link.restart_turn != nullptr &&
-                       (key == FollowKey::kIndistinct || key == FollowKey::kFirstLoader);
-  HeldTurn turn;
-  std::vector<std::string> loaders_before;
-  if (by_turn) {
-    if (!turn.Take(session, pause)) return DiscoveryResult::NotFound;
-    loaders_before = LoaderPaths(session.link);
-    // The text commands go to the device where it was found, and to no other.
-    session.link.FollowAsFound();
-  } else if (key == FollowKey::kIndistinct) {
+  if (key == FollowKey::kIndistinct) {
     session.link.reach = DeviceLink::Reach::kIndistinct;
     // Once restarted it could not be told from the others: nothing is sent to any of them.
     session.op.AppendLog(std::to_string(session.link.discovered().present.size()) +
@@ -136,7 +87,6 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
     }
     pause(PauseMs);
   }
-  if (by_turn) session.link.FollowNewLoader(std::move(loaders_before));
   // Only the loader's product id counts: an application or direct device is not yet there.
   for (int poll = 0; poll < LoaderPolls; ++poll) {
     if (session.Stopping()) {

@@ -13,12 +13,18 @@ using namespace messages;
 
 // The texts that need a second line. " Check failure!" is both a chunk read back unlike what
 // was written and the closing command's answer: one meaning for both.
-constexpr std::array<std::pair<std::string_view, const char*>, 16> kCatalogue{{
+constexpr std::array<std::pair<std::string_view, const char*>, 17> kCatalogue{{
     {kOutTimeout,
      QUORVANE_TRANSLATABLE(
          "PlainWords",
          "The device did not take what was sent to it within 4 seconds. Check the cable, unplug "
          "the device, plug it in again and start again.")},
+    {kUnsureWhichCameBack,
+     QUORVANE_TRANSLATABLE(
+         "PlainWords",
+         "Other devices came or went while it restarted, and they cannot be told apart. Load "
+         "the devices one at a time, or use devices that each tell their own serial number, "
+         "then start again.")},
     {kUndetectedDevice,
      QUORVANE_TRANSLATABLE(
          "PlainWords",

@@ -4,26 +4,40 @@
 #include <thread>
 
 #include "workflows/jobs.h"
+#include "workflows/workflow_messages.h"
 
 namespace quorvane {
 
-StationJob::StationJob(HidBackend& backend, const StationSettings& settings,
+StationJob::StationJob(DeviceRoster& table, const StationSettings& settings,
                        const PresentDevice& device, const std::vector<PresentDevice>& present,
-                       RestartTurn& turn, const StopRequest& station_stop)
-    : state(backend), device_(device), name_(ShortName(device, present)) {
+                       const StopRequest& station_stop)
+    : state(table.backend()),
+      device_(device),
+      name_(ShortName(device, present)),
+      seat_{table, table.NewJob(), device} {
   DeviceLink& link = state.link;
   link.TargetVendorId = settings.vendor_id;
   link.limits = settings.limits;
   link.query_pattern = settings.query_pattern;
-  // The job's first discovery takes exactly this device, and follows it by what told it apart
-  // from the others when they all started, whatever comes and goes meanwhile.
+  // The job works on exactly this entry, and across its restart on the loader the station's
+  // listings show for it.
   link.device_choice = device.info.path;
-  link.settled_follow = FollowKeyFor(present, device);
-  link.restart_turn = &turn;
+  link.seat = &seat_;
+  claimed_ = table.Claim(seat_.job, device);
   state.stop.station = &station_stop;
 }
 
+StationJob::~StationJob() {
+  seat_.table.Release(seat_.job);
+}
+
 void StationJob::Run(StationTask task, const LookupImage* image, Operator& op, const Pause& pause) {
+  if (!claimed_) {
+    // Another job of the station has it: a device never has two.
+    op.AppendLog(messages::kJobBusy);
+    op.SetLamp(Lamp::Failure);
+    return;
+  }
   switch (task) {
     case StationTask::kLoad:
       load = LoadImageWorker(state, *image, op, pause);
@@ -41,12 +55,14 @@ void StationJob::Run(StationTask task, const LookupImage* image, Operator& op, c
       done = read.result == ReadBackResult::kRead;
       break;
   }
+  // Its comings and goings from now on are no job's: a device plugged in again is an arrival.
+  seat_.table.Release(seat_.job);
 }
 
-StationChoice ChooseStationDevices(HidBackend& backend, std::uint16_t vendor_id,
-                                   const std::vector<std::string>& names, bool all) {
+StationChoice ChooseStationDevices(DeviceRoster& table, const std::vector<std::string>& names,
+                                   bool all) {
   StationChoice choice;
-  choice.present = ListDevices(backend, vendor_id);
+  choice.present = table.ListNow()->devices;
   if (all) {
     choice.chosen = choice.present;
     if (choice.chosen.empty()) choice.refusal = StationChoice::Refusal::kNoDevice;

@@ -12,6 +12,7 @@
 #include "convert/lookup_image.h"
 #include "device/device_link.h"
 #include "workflows/app_state.h"
+#include "workflows/device_roster.h"
 #include "workflows/download.h"
 #include "workflows/read_back.h"
 
@@ -27,14 +28,16 @@ struct StationSettings {
 enum class StationTask : std::uint8_t { kLoad, kVerify, kErase, kRead };
 
 // One device's job in a station: its own state over the station's HID services, bound to the
-// device as it was found when the job was set up, and how the job ended.
+// device as it was found when the job was set up (the job owns that entry in the table), and
+// how the job ended.
 class StationJob {
  public:
-  // `present`: every barcode device present then, which decides how the device is followed
-  // across its restart.
-  StationJob(HidBackend& backend, const StationSettings& settings, const PresentDevice& device,
-             const std::vector<PresentDevice>& present, RestartTurn& turn,
-             const StopRequest& station_stop);
+  // `present`: every barcode device present then, among which the job's device is named.
+  StationJob(DeviceRoster& table, const StationSettings& settings, const PresentDevice& device,
+             const std::vector<PresentDevice>& present, const StopRequest& station_stop);
+  ~StationJob();
+  StationJob(const StationJob&) = delete;
+  StationJob& operator=(const StationJob&) = delete;
 
   const PresentDevice& device() const { return device_; }
   const std::string& name() const { return name_; }
@@ -52,6 +55,8 @@ class StationJob {
  private:
   PresentDevice device_;
   std::string name_;
+  StationSeat seat_;
+  bool claimed_ = false;
 };
 
 // The devices a station's jobs start on: the present devices `names` name (see ChooseDevice),
@@ -64,8 +69,8 @@ struct StationChoice {
   std::vector<PresentDevice> present;
   std::vector<PresentDevice> chosen;
 };
-StationChoice ChooseStationDevices(HidBackend& backend, std::uint16_t vendor_id,
-                                   const std::vector<std::string>& names, bool all);
+StationChoice ChooseStationDevices(DeviceRoster& table, const std::vector<std::string>& names,
+                                   bool all);
 
 // Runs every job at once, each on its own thread, and returns when all have ended. Job i tells
 // the operator `operator_for(i)`, from its own thread.

@@ -45,6 +45,15 @@ inline constexpr const char* kWaitingForTurn =
 // serial number, or none.
 inline constexpr const char* kTakingLoader =
     "The only barcode device present came back as its loader under another serial number: ";
+// A station's job whose device restarted, where what came and left meanwhile does not tell
+// which loader is it: it sends nothing more.
+inline constexpr const char* kUnsureWhichCameBack =
+    "Could not be sure that the device which came back is the one restarted; nothing was "
+    "written. It is left in its loading mode.";
+// A station's job took the one loader that came for its device, which tells another serial
+// number or none: which it took.
+inline constexpr const char* kTakingLoaderAmong =
+    "Its device came back as this loader, which tells another serial number or none: ";
 // While the device restarts into its loader: told every 10 seconds of the wait after the first.
 inline constexpr int kWaitNoticeEvery = 100;  // discoveries
 std::string WaitingForLoader(int seconds_left);

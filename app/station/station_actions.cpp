@@ -107,7 +107,8 @@ void StationWindow::StartRun(StationTask task, const std::vector<const DeviceRow
   for (const DeviceRow* row : rows) paths.push_back(row->device.info.path);
   // Exactly the devices chosen, by their paths as listed now: one gone meanwhile is refused
   // before any is touched.
-  const StationChoice choice = ChooseStationDevices(backend_, settings_.vendor_id, paths, false);
+  auto table = std::make_unique<DeviceRoster>(backend_, settings_.vendor_id);
+  const StationChoice choice = ChooseStationDevices(*table, paths, false);
   if (choice.refusal != StationChoice::Refusal::kNone) {
     Tell(tr("%1 is no longer there: nothing was started. Choose the devices again.")
              .arg(QString::fromStdString(choice.name)));
@@ -118,9 +119,10 @@ void StationWindow::StartRun(StationTask task, const std::vector<const DeviceRow
   run->task = task;
   run->image = std::move(image);
   run->save_to = save_to;
+  run->table = std::move(table);
   for (const PresentDevice& device : choice.chosen) {
-    run->jobs.push_back(std::make_unique<StationJob>(backend_, settings_, device, choice.present,
-                                                     run->turn, run->stop));
+    run->jobs.push_back(
+        std::make_unique<StationJob>(*run->table, settings_, device, choice.present, run->stop));
     StationJob& job = *run->jobs.back();
     job.state.Require13Digits = require13_->isChecked();
     job.state.skip_same = task == StationTask::kLoad && skip_same_->isChecked();

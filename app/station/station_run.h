@@ -17,7 +17,8 @@ namespace quorvane {
 struct StationWindow::Run {
   StationTask task = StationTask::kLoad;
   std::unique_ptr<LookupImage> image;
-  RestartTurn turn;
+  // Listed and owned for these jobs alone; it outlives them.
+  std::unique_ptr<DeviceRoster> table;
   StopRequest stop;
   std::vector<std::unique_ptr<StationJob>> jobs;
   std::vector<std::unique_ptr<JobOperator>> operators;

@@ -157,6 +157,10 @@
             <source>The device is told to restart into its loader, which takes a few seconds.</source>
             <translation>正在让设备重启进入加载模式，需要几秒钟。</translation>
         </message>
+        <message>
+            <source>Other devices came or went while it restarted, and they cannot be told apart. Load the devices one at a time, or use devices that each tell their own serial number, then start again.</source>
+            <translation>设备重启期间有其他设备接入或拔出，而它们无法区分。请一次只加载一台设备，或使用各有自己序列号的设备，然后重新开始。</translation>
+        </message>
     </context>
     <context>
         <name>StationLog</name>

@@ -1,0 +1,137 @@
+#include "workflows/station_entry.h"
+
+#include <string>
+
+#include "base/code_page.h"
+#include "device/frame_operations.h"
+#include "workflows/workflow_messages.h"
+
+namespace quorvane {
+namespace {
+
+// A restart under way in the station's table, ended whichever way the loader entry ends.
+class RestartHold {
+ public:
+  explicit RestartHold(StationSeat& seat) : seat_(seat) {}
+  RestartHold(const RestartHold&) = delete;
+  RestartHold& operator=(const RestartHold&) = delete;
+  ~RestartHold() {
+    if (held_) seat_.table.EndRestart(seat_.job);
+  }
+
+  // Waits until the device may restart; false when the job was asked to stop meanwhile (which
+  // is then told).
+  bool Start(LinkSession& session, DeviceRoster::Restart how, const Pause& pause) {
+    for (bool told = false; !seat_.table.TryStartRestart(seat_.job, how); told = true) {
+      if (!told) session.op.AppendLog(messages::kWaitingForTurn);
+      if (session.Stopping()) {
+        session.op.AppendLog(messages::kStoppedUnchanged);
+        return false;
+      }
+      pause(PauseMs);
+    }
+    held_ = true;
+    return true;
+  }
+
+ private:
+  StationSeat& seat_;
+  bool held_ = false;
+};
+
+bool Holds(const DeviceSnapshot& snapshot, const PresentDevice& device) {
+  for (const PresentDevice& d : snapshot.devices) {
+    if (SameEntry(d, device)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+DiscoveryResult EnterLoaderAmong(LinkSession& session, StationSeat& seat, const Pause& pause) {
+  DeviceLink& link = session.link;
+  DeviceRoster& table = seat.table;
+  link.listing = [&table] { return table.Latest()->devices; };
+  // The job's device is the entry it was started on, and no other, whatever came meanwhile.
+  const auto first = table.Latest();
+  if (!Holds(*first, seat.device)) {
+    link.reach = DeviceLink::Reach::kNoDevice;
+    session.op.AppendLog(messages::kUndetectedDevice);
+    return DiscoveryResult::NotFound;
+  }
+  link.reach = DeviceLink::Reach::kReached;
+  const DiscoveryResult found = link.TakeDevice(seat.device, first->devices);
+  switch (found) {
+    case DiscoveryResult::FoundLoader:
+      return DiscoveryResult::FoundLoader;
+    case DiscoveryResult::NotFound:
+      session.op.AppendLog(messages::kUndetectedDevice);
+      return DiscoveryResult::NotFound;
+    case DiscoveryResult::FoundDirect: {
+      const DirectAnswer answer = QueryDirect(session);
+      if (answer.Accepted() || answer.kind == DirectAnswer::Kind::kNotOpened) {
+        return DiscoveryResult::FoundDirect;
+      }
+      session.op.AppendLog(messages::kUndetectedDevice);
+      return DiscoveryResult::NotFound;
+    }
+    case DiscoveryResult::FoundApplication:
+      break;
+  }
+  const PresentDevice& device = seat.device;
+  RestartHold hold(seat);
+  if (!hold.Start(session,
+                  device.info.port.empty() ? DeviceRoster::Restart::kAlone
+                                           : DeviceRoster::Restart::kSideBySide,
+                  pause)) {
+    return DiscoveryResult::NotFound;
+  }
+  // The listing the second text command goes out by: what came or left after it tells.
+  std::vector<PresentDevice> baseline;
+  for (const char* command : {messages::kFirstTextCommand, messages::kSecondTextCommand}) {
+    if (session.Stopping()) {
+      session.op.AppendLog(messages::kStoppedUnchanged);
+      return DiscoveryResult::NotFound;
+    }
+    if (SendTextCommand(session, command) == TextCommandResult::kNotSent) {
+      if (link.discovered().last_found == DiscoveryResult::NotFound) {
+        session.op.AppendLog(messages::kUndetectedDevice);
+      }
+      return DiscoveryResult::NotFound;
+    }
+    baseline = link.discovered().present;
+    pause(PauseMs);
+  }
+  const auto claimed = [&](const PresentDevice& d) { return table.Claimed(d); };
+  for (int poll = 0; poll < LoaderPolls; ++poll) {
+    if (session.Stopping()) {
+      session.op.AppendLog(messages::kStoppedUnchanged);
+      return DiscoveryResult::NotFound;
+    }
+    const auto now = table.Latest();
+    const RestartFinding finding =
+        FindRestarted(baseline, now->devices, device, claimed, table.OthersRestarting(seat.job));
+    if (finding.kind == RestartFinding::Kind::kUnsure) {
+      link.reach = DeviceLink::Reach::kIndistinct;
+      session.op.AppendLog(messages::kUnsureWhichCameBack);
+      return DiscoveryResult::NotFound;
+    }
+    if (finding.kind == RestartFinding::Kind::kTaken && table.Claim(seat.job, finding.loader)) {
+      link.TakeDevice(finding.loader, now->devices);
+      if (finding.loader.info.serial.empty() || finding.loader.info.serial != device.info.serial) {
+        session.op.AppendLog(messages::kTakingLoaderAmong +
+                             Utf8ToCodePage(finding.loader.identity().Describe()));
+      }
+      return DiscoveryResult::FoundLoader;
+    }
+    if (poll > 0 && poll % messages::kWaitNoticeEvery == 0) {
+      session.op.AppendLog(messages::WaitingForLoader((LoaderPolls - poll) * PauseMs / 1000));
+    }
+    pause(PauseMs);
+  }
+  session.op.AppendLog(messages::kUndetectedDevice);
+  session.op.AppendLog(messages::kLoaderNeverCame);
+  return DiscoveryResult::NotFound;
+}
+
+}  // namespace quorvane
