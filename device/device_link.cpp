@@ -207,25 +207,8 @@ DiscoveryResult DeviceLink::FindDevice() {
     return it == found_.present.end() ? nullptr : &*it;
   };
   if (followed_) {
-    const DeviceIdentity& known = followed_->identity;
-    switch (followed_->key) {
-      case FollowKey::kPort:
-        found = first([&](const PresentDevice& d) { return d.info.port == known.port; });
-        break;
-      case FollowKey::kSerial:
-        found = first([&](const PresentDevice& d) { return d.info.serial == known.serial; });
-        break;
-      case FollowKey::kFirstLoader:
-        found =
-            first([](const PresentDevice& d) { return d.mode == DiscoveryResult::FoundLoader; });
-        if (found == nullptr && !found_.present.empty()) found = &found_.present.front();
-        break;
-      case FollowKey::kPath:
-      case FollowKey::kIndistinct:
-        // Only as it was: another device may take the path once this one is gone.
-        found = first([&](const PresentDevice& d) { return SameEntry(d, followed_->entry); });
-        break;
-    }
+    // Only as it was: another device may take the path once this one is gone.
+    found = first([&](const PresentDevice& d) { return SameEntry(d, followed_->entry); });
   } else if (!device_choice.empty()) {
     const DeviceChoice choice = ChooseDevice(found_.present, device_choice);
     if (choice.kind == DeviceChoice::Kind::kFound) found = choice.device;
@@ -255,19 +238,10 @@ void DeviceLink::Found(const PresentDevice& device) {
   found_.last_found = device.mode;
 }
 
-FollowKey DeviceLink::FollowFoundDevice() {
-  followed_.reset();
-  const PresentDevice* found = FoundEntry();
-  if (found == nullptr) return FollowKey::kPath;
-  const FollowKey key = FollowKeyFor(found_.present, *found);
-  followed_ = Followed{key, found_.identity, *found};
-  return key;
-}
-
 void DeviceLink::FollowAsFound() {
   followed_.reset();
   if (const PresentDevice* found = FoundEntry(); found != nullptr) {
-    followed_ = Followed{FollowKey::kPath, found_.identity, *found};
+    followed_ = Followed{*found};
   }
 }
 
@@ -284,7 +258,7 @@ DiscoveryResult DeviceLink::TakeDevice(const PresentDevice& device,
   followed_.reset();
   found_.present = std::move(present);
   Found(device);
-  followed_ = Followed{FollowKey::kPath, found_.identity, device};
+  followed_ = Followed{device};
   return device.mode;
 }
 

@@ -99,7 +99,8 @@ struct DeviceChoice {
 // carries.
 DeviceChoice ChooseDevice(const std::vector<PresentDevice>& present, const std::string& name);
 
-// What a job knows its device by across its restart into the loader, where the path may change.
+// What tells a device apart from the others present, should it restart into its loader (where
+// its path may change). A job alone refuses to restart a kIndistinct one.
 enum class FollowKey : std::uint8_t {
   kPort,         // the USB port: it stays when the device restarts and no two devices share one
   kSerial,       // the serial number, which no other present device carries
@@ -108,7 +109,7 @@ enum class FollowKey : std::uint8_t {
   kIndistinct,   // it must restart, and nothing tells it apart from the other devices present
 };
 
-// How `device`, one of `present`, is known again after its restart.
+// What tells `device`, one of `present`, apart.
 FollowKey FollowKeyFor(const std::vector<PresentDevice>& present, const PresentDevice& device);
 
 // A device's name for a person among `present`: its USB port where the system tells one no
@@ -132,16 +133,12 @@ class DeviceLink {
 
   // Looks through the present collections for the device's vendor collection and tells its
   // mode. The first vendor collection of a matching device decides; with device_choice set,
-  // only the device it names; once FollowFoundDevice was called, only the device followed.
+  // only the device it names; once FollowAsFound was called, only the entry followed.
   DiscoveryResult FindDevice();
 
   // Closes the handle a discovery keeps open.
   void CloseDeviceHandles();
 
-  // Keeps the discoveries that follow to the device the last one found, across its restart
-  // into the loader, by what tells it apart (FollowKeyFor); the key it took. On kIndistinct
-  // the discoveries keep to its present path, and the job must not restart it.
-  FollowKey FollowFoundDevice();
   // Lets the next discovery look afresh; the device the operator named still counts.
   void ForgetFoundDevice() { followed_.reset(); }
   // Keeps the discoveries that follow to the device the last one found, as that very entry
@@ -187,11 +184,9 @@ class DeviceLink {
   HidBackend* backend_;
   Discovery found_;
   DeviceHandle LoaderHandle;
-  // The device a job keeps to (FollowFoundDevice): discoveries look for it alone.
+  // The device a job keeps to: discoveries look for this very entry alone.
   struct Followed {
-    FollowKey key;
-    DeviceIdentity identity;
-    PresentDevice entry;  // the very entry, for kPath and kIndistinct
+    PresentDevice entry;
   };
   std::optional<Followed> followed_;
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -132,43 +134,44 @@ TEST(DeviceLink, NotFoundEmptiesTheSlots) {
   EXPECT_EQ(backend.open, 0);
 }
 
-// The operator names a device (or none); after its restart into the loader the system lists
-// the devices anew, and the link must find the same one again or none at all.
+// The operator names a device (or none): the link finds it, tells what would know it again
+// after a restart, and keeps to that very entry, which a restart ends.
 struct FollowCase {
   const char* name;
   const char* choice;
   std::vector<HidDeviceInfo> before;  // an application device among others, or alone
-  std::vector<HidDeviceInfo> after;   // the devices once it came back as its loader
   const char* path_before;            // nullptr: the choice names none
   FollowKey key;
-  const char* path_after;  // nullptr: it is not found again
 };
 
 class Following : public ::testing::TestWithParam<FollowCase> {};
 
-TEST_P(Following, FindsTheSameDeviceAfterItsRestartOrNone) {
+TEST_P(Following, FindsTheNamedDeviceAndKeepsToThatEntry) {
   const FollowCase& c = GetParam();
   FakeBackend backend(c.before);
   DeviceLink link(backend);
   link.device_choice = c.choice;
   const DiscoveryResult first = link.FindDevice();
-  const FollowKey key = link.FollowFoundDevice();  // as a job does after its first discovery
   if (c.path_before == nullptr) {
     EXPECT_EQ(first, DiscoveryResult::NotFound);
     return;
   }
   ASSERT_EQ(first, DiscoveryResult::FoundApplication);
   EXPECT_EQ(link.discovered().DevicePath, c.path_before);
-  EXPECT_EQ(link.discovered().present.size(), c.before.size());
-  EXPECT_EQ(key, c.key);
-  backend.collections_ = c.after;
-  const DiscoveryResult second = link.FindDevice();
-  if (c.path_after == nullptr) {
-    EXPECT_EQ(second, DiscoveryResult::NotFound);
-  } else {
-    EXPECT_EQ(second, DiscoveryResult::FoundLoader);
-    EXPECT_EQ(link.discovered().DevicePath, c.path_after);
+  ASSERT_EQ(link.discovered().present.size(), c.before.size());
+  const auto& present = link.discovered().present;
+  const auto found = std::find_if(present.begin(), present.end(), [&](const PresentDevice& d) {
+    return d.info.path == c.path_before;
+  });
+  EXPECT_EQ(FollowKeyFor(present, *found), c.key);
+  link.FollowAsFound();
+  EXPECT_EQ(link.FindDevice(), DiscoveryResult::FoundApplication);
+  // The same path as its loader is another entry: where the restart went is for the listings
+  // to tell (FindRestarted), not a guess.
+  for (HidDeviceInfo& info : backend.collections_) {
+    if (info.path == c.path_before) info.product_id = 0x0110;
   }
+  EXPECT_EQ(link.FindDevice(), DiscoveryResult::NotFound);
 }
 
 constexpr std::uint16_t kApp = 0x020C;
@@ -181,107 +184,57 @@ INSTANTIATE_TEST_SUITE_P(
             "ByPathFollowedByPort",
             "/dev/hidraw4",
             {Device("/dev/hidraw3", kApp, "A1", "1-1"), Device("/dev/hidraw4", kApp, "B2", "1-2")},
-            {Device("/dev/hidraw3", kLoader, "A1", "1-1"),
-             Device("/dev/hidraw5", kLoader, "B2", "1-2")},
             "/dev/hidraw4",
-            FollowKey::kPort,
-            "/dev/hidraw5"},
-        // The other device came back first and took the old number: the port decides.
+            FollowKey::kPort},
+        // Named by its serial.
         FollowCase{
-            "OldPathTakenByTheOther",
+            "NamedBySerial",
             "B2",
             {Device("/dev/hidraw3", kApp, "A1", "1-1"), Device("/dev/hidraw4", kApp, "B2", "1-2")},
-            {Device("/dev/hidraw4", kLoader, "A1", "1-1"),
-             Device("/dev/hidraw3", kLoader, "B2", "1-2")},
             "/dev/hidraw4",
-            FollowKey::kPort,
-            "/dev/hidraw3"},
-        // Cheap devices share one serial: the other, already a loader, is never taken for it.
-        FollowCase{"SameSerialOtherInItsLoader",
+            FollowKey::kPort},
+        // Cheap devices share one serial: the port tells them apart.
+        FollowCase{"SameSerialOtherPort",
                    "/dev/hidraw3",
                    {Device("/dev/hidraw3", kApp, "0001", "1-1"),
                     Device("/dev/hidraw4", kLoader, "0001", "1-2")},
-                   {Device("/dev/hidraw4", kLoader, "0001", "1-2"),
-                    Device("/dev/hidraw5", kLoader, "0001", "1-1")},
                    "/dev/hidraw3",
-                   FollowKey::kPort,
-                   "/dev/hidraw5"},
-        // Its loader tells another serial: the port still knows it.
-        FollowCase{
-            "PortOverALoadersOtherSerial",
-            "A1",
-            {Device("/dev/hidraw3", kApp, "A1", "1-1"), Device("/dev/hidraw4", kApp, "B2", "1-2")},
-            {Device("/dev/hidraw4", kApp, "B2", "1-2"),
-             Device("/dev/hidraw5", kLoader, "BOOT", "1-1")},
-            "/dev/hidraw3",
-            FollowKey::kPort,
-            "/dev/hidraw5"},
-        FollowCase{
-            "NoPortUniqueSerial",
-            "/dev/hidraw4",
-            {Device("/dev/hidraw3", kApp, "A1", ""), Device("/dev/hidraw4", kApp, "B2", "")},
-            {Device("/dev/hidraw4", kLoader, "A1", ""), Device("/dev/hidraw3", kLoader, "B2", "")},
-            "/dev/hidraw4",
-            FollowKey::kSerial,
-            "/dev/hidraw3"},
-        // Nothing to know it by: refused, and even its old path is not taken for it.
+                   FollowKey::kPort},
+        FollowCase{"NoPortUniqueSerial",
+                   "/dev/hidraw4",
+                   {Device("/dev/hidraw3", kApp, "A1", ""), Device("/dev/hidraw4", kApp, "B2", "")},
+                   "/dev/hidraw4",
+                   FollowKey::kSerial},
+        // Nothing to know it by: a job alone refuses to restart it.
         FollowCase{
             "NoPortSameSerialIndistinct",
             "/dev/hidraw4",
             {Device("/dev/hidraw3", kApp, "0001", ""), Device("/dev/hidraw4", kApp, "0001", "")},
-            {Device("/dev/hidraw3", kLoader, "0001", ""),
-             Device("/dev/hidraw4", kLoader, "0001", "")},
             "/dev/hidraw4",
-            FollowKey::kIndistinct,
-            nullptr},
-        FollowCase{
-            "NeitherSerialNorPortIndistinct",
-            "/dev/hidraw4",
-            {Device("/dev/hidraw3", kApp, "", ""), Device("/dev/hidraw4", kApp, "", "")},
-            {Device("/dev/hidraw3", kLoader, "", ""), Device("/dev/hidraw5", kLoader, "", "")},
-            "/dev/hidraw4",
-            FollowKey::kIndistinct,
-            nullptr},
-        FollowCase{
-            "UnpluggedDuringItsRestart",
-            "A1",
-            {Device("/dev/hidraw3", kApp, "A1", "1-1"), Device("/dev/hidraw4", kApp, "B2", "1-2")},
-            {Device("/dev/hidraw4", kLoader, "B2", "1-2")},
-            "/dev/hidraw3",
-            FollowKey::kPort,
-            nullptr},
+            FollowKey::kIndistinct},
+        FollowCase{"NeitherSerialNorPortIndistinct",
+                   "/dev/hidraw4",
+                   {Device("/dev/hidraw3", kApp, "", ""), Device("/dev/hidraw4", kApp, "", "")},
+                   "/dev/hidraw4",
+                   FollowKey::kIndistinct},
         // None named: the first found is followed all the same.
         FollowCase{
             "NoneNamedTheFirstIsFollowed",
             "",
             {Device("/dev/hidraw3", kApp, "A1", "1-1"), Device("/dev/hidraw4", kApp, "B2", "1-2")},
-            {Device("/dev/hidraw4", kLoader, "B2", "1-2"),
-             Device("/dev/hidraw5", kLoader, "A1", "1-1")},
             "/dev/hidraw3",
-            FollowKey::kPort,
-            "/dev/hidraw5"},
-        // Alone, without a port: the first loader that appears is it, whatever serial it tells.
-        FollowCase{"AloneLoaderTellsAnotherSerial",
+            FollowKey::kPort},
+        // Alone, without a port: the loader that appears once it left is it.
+        FollowCase{"Alone",
                    "",
                    {Device("/dev/hidraw3", kApp, "A1", "")},
-                   {Device("/dev/hidraw5", kLoader, "BOOT", "")},
                    "/dev/hidraw3",
-                   FollowKey::kFirstLoader,
-                   "/dev/hidraw5"},
-        FollowCase{"AloneLoaderTellsNone",
-                   "",
-                   {Device("/dev/hidraw3", kApp, "A1", "")},
-                   {Device("/dev/hidraw5", kLoader, "", "")},
-                   "/dev/hidraw3",
-                   FollowKey::kFirstLoader,
-                   "/dev/hidraw5"},
+                   FollowKey::kFirstLoader},
         FollowCase{"NamesNoDevice",
                    "C3",
                    {Device("/dev/hidraw3", kApp, "A1", "1-1")},
-                   {},
                    nullptr,
-                   FollowKey::kPath,
-                   nullptr}),
+                   FollowKey::kPath}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 #ifndef _WIN32  // symbolic links and device nodes as paths: a POSIX system's

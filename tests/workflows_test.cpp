@@ -402,20 +402,22 @@ INSTANTIATE_TEST_SUITE_P(
     Workflows, RightDevice,
     ::testing::Values(
         IdentityCase{"AloneLoaderTellsTheSameSerial", "port=", nullptr, {}, 0, {}},
-        IdentityCase{"AloneLoaderTellsAnotherSerial",
-                     "port=,loaderserial=BOOT",
-                     nullptr,
-                     {},
-                     0,
-                     {"The only barcode device present came back as its loader under another "
-                      "serial number: /dev/hidraw-sim0-1 (serial BOOT, USB port not told)"}},
-        IdentityCase{"AloneLoaderTellsNoSerial",
-                     "port=,loaderserial=",
-                     nullptr,
-                     {},
-                     0,
-                     {"The only barcode device present came back as its loader under another "
-                      "serial number: /dev/hidraw-sim0-1 (serial not told, USB port not told)"}},
+        IdentityCase{
+            "AloneLoaderTellsAnotherSerial",
+            "port=,loaderserial=BOOT",
+            nullptr,
+            {},
+            0,
+            {"The only barcode device present came back as its loader, which tells another "
+             "serial number or none: /dev/hidraw-sim0-1 (serial BOOT, USB port not told)"}},
+        IdentityCase{
+            "AloneLoaderTellsNoSerial",
+            "port=,loaderserial=",
+            nullptr,
+            {},
+            0,
+            {"The only barcode device present came back as its loader, which tells another "
+             "serial number or none: /dev/hidraw-sim0-1 (serial not told, USB port not told)"}},
         IdentityCase{
             "AlonePortKnownLoaderTellsAnotherSerial", "loaderserial=BOOT", nullptr, {}, 0, {}},
         // Cheap devices share one serial; the other is in its loader all along.

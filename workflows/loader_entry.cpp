@@ -1,5 +1,6 @@
 #include "workflows/loader_entry.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -37,7 +38,11 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
   // the loader and the transfers all go to that one, even when others are present.
   session.link.ForgetFoundDevice();
   const DiscoveryResult found = session.link.FindDevice();
-  const FollowKey key = session.link.FollowFoundDevice();
+  session.link.FollowAsFound();
+  const auto& present = session.link.discovered().present;
+  const auto entry = std::find_if(present.begin(), present.end(), [&](const PresentDevice& d) {
+    return d.info.path == session.link.discovered().DevicePath;
+  });
   session.link.reach = found == DiscoveryResult::NotFound ? DeviceLink::Reach::kNoDevice
                                                           : DeviceLink::Reach::kReached;
   const DeviceIdentity before = session.link.discovered().identity;
@@ -64,7 +69,8 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
     case DiscoveryResult::FoundApplication:
       break;
   }
-  if (key == FollowKey::kIndistinct) {
+  if (entry == present.end()) return DiscoveryResult::NotFound;
+  if (FollowKeyFor(present, *entry) == FollowKey::kIndistinct) {
     session.link.reach = DeviceLink::Reach::kIndistinct;
     // Once restarted it could not be told from the others: nothing is sent to any of them.
     session.op.AppendLog(std::to_string(session.link.discovered().present.size()) +
@@ -73,43 +79,13 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
     session.op.AppendLog(messages::kHowToChooseOne);
     return DiscoveryResult::NotFound;
   }
-  for (const char* command : {messages::kFirstTextCommand, messages::kSecondTextCommand}) {
-    if (session.Stopping()) {
-      session.op.AppendLog(messages::kStoppedUnchanged);
-      return DiscoveryResult::NotFound;
-    }
-    if (SendTextCommand(session, command) == TextCommandResult::kNotSent) {
-      // Gone before the command: its open failure, where that was it, has been told.
-      if (session.link.discovered().last_found == DiscoveryResult::NotFound) {
-        session.op.AppendLog(messages::kUndetectedDevice);
-      }
-      return DiscoveryResult::NotFound;
-    }
-    pause(PauseMs);
-  }
-  // Only the loader's product id counts: an application or direct device is not yet there.
-  for (int poll = 0; poll < LoaderPolls; ++poll) {
-    if (session.Stopping()) {
-      session.op.AppendLog(messages::kStoppedUnchanged);
-      return DiscoveryResult::NotFound;
-    }
-    if (session.link.FindDevice() == DiscoveryResult::FoundLoader) {
-      // Taken because it was the only one: say which it is when it tells another serial.
-      if (key == FollowKey::kFirstLoader &&
-          session.link.discovered().identity.serial != before.serial) {
-        session.op.AppendLog(messages::kTakingLoader +
-                             ForLog(session.link.discovered().identity.Describe()));
-      }
-      return DiscoveryResult::FoundLoader;
-    }
-    if (poll > 0 && poll % messages::kWaitNoticeEvery == 0) {
-      session.op.AppendLog(messages::WaitingForLoader((LoaderPolls - poll) * PauseMs / 1000));
-    }
-    pause(PauseMs);
-  }
-  session.op.AppendLog(messages::kUndetectedDevice);
-  session.op.AppendLog(messages::kLoaderNeverCame);
-  return DiscoveryResult::NotFound;
+  // Alone, the job is a station of one: its own listings tell which loader is its device.
+  DeviceRoster roster(session.link.backend(), session.link.TargetVendorId);
+  StationSeat seat{roster, roster.NewJob(), *entry};
+  (void)roster.Claim(seat.job, seat.device);
+  const bool alone = present.size() == 1;
+  return RestartIntoLoader(session, seat,
+                           alone ? messages::kTakingLoader : messages::kTakingLoaderAmong, pause);
 }
 
 }  // namespace quorvane

@@ -1,6 +1,8 @@
 #include "workflows/station_entry.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "base/code_page.h"
 #include "device/frame_operations.h"
@@ -51,7 +53,6 @@ bool Holds(const DeviceSnapshot& snapshot, const PresentDevice& device) {
 DiscoveryResult EnterLoaderAmong(LinkSession& session, StationSeat& seat, const Pause& pause) {
   DeviceLink& link = session.link;
   DeviceRoster& table = seat.table;
-  link.listing = [&table] { return table.Latest()->devices; };
   // The job's device is the entry it was started on, and no other, whatever came meanwhile.
   const auto first = table.Latest();
   if (!Holds(*first, seat.device)) {
@@ -78,7 +79,23 @@ DiscoveryResult EnterLoaderAmong(LinkSession& session, StationSeat& seat, const 
     case DiscoveryResult::FoundApplication:
       break;
   }
+  return RestartIntoLoader(session, seat, messages::kTakingLoaderAmong, pause);
+}
+
+DiscoveryResult RestartIntoLoader(LinkSession& session, StationSeat& seat, const char* taking,
+                                  const Pause& pause) {
+  DeviceLink& link = session.link;
+  DeviceRoster& table = seat.table;
+  // The station's listing for every discovery until the loader is taken; where the station is
+  // the job's own, it goes with it.
+  auto listing = std::exchange(link.listing, [&table] { return table.Latest()->devices; });
+  struct Restore {
+    DeviceLink& link;
+    std::function<std::vector<PresentDevice>()>& listing;
+    ~Restore() { link.listing = std::move(listing); }
+  } restore{link, listing};
   const PresentDevice& device = seat.device;
+  link.TakeDevice(device, link.discovered().present);
   RestartHold hold(seat);
   if (!hold.Start(session,
                   device.info.port.empty() ? DeviceRoster::Restart::kAlone
@@ -119,8 +136,7 @@ DiscoveryResult EnterLoaderAmong(LinkSession& session, StationSeat& seat, const 
     if (finding.kind == RestartFinding::Kind::kTaken && table.Claim(seat.job, finding.loader)) {
       link.TakeDevice(finding.loader, now->devices);
       if (finding.loader.info.serial.empty() || finding.loader.info.serial != device.info.serial) {
-        session.op.AppendLog(messages::kTakingLoaderAmong +
-                             Utf8ToCodePage(finding.loader.identity().Describe()));
+        session.op.AppendLog(taking + Utf8ToCodePage(finding.loader.identity().Describe()));
       }
       return DiscoveryResult::FoundLoader;
     }

@@ -14,4 +14,11 @@ namespace quorvane {
 DiscoveryResult EnterLoaderAmong(LinkSession& session, StationSeat& seat,
                                  const Pause& pause = SleepPause);
 
+// The job's application device, found: sends it the text commands and waits for the loader it
+// restarts into (FindRestarted), taking it as the job's. `taking` is told, with the loader,
+// when the loader tells another serial number than the device, or none. FoundLoader or
+// NotFound, with the reason told.
+DiscoveryResult RestartIntoLoader(LinkSession& session, StationSeat& seat, const char* taking,
+                                  const Pause& pause);
+
 }  // namespace quorvane

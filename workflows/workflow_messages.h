@@ -44,7 +44,8 @@ inline constexpr const char* kWaitingForTurn =
 // An application device alone took the text commands; the loader that appeared tells another
 // serial number, or none.
 inline constexpr const char* kTakingLoader =
-    "The only barcode device present came back as its loader under another serial number: ";
+    "The only barcode device present came back as its loader, which tells another serial "
+    "number or none: ";
 // A station's job whose device restarted, where what came and left meanwhile does not tell
 // which loader is it: it sends nothing more.
 inline constexpr const char* kUnsureWhichCameBack =
