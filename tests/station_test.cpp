@@ -240,9 +240,10 @@ class Told_ : public ArmedObserver {
 // A station armed with `image` on a thread of its own, and what it told. A test that has not
 // ended it stops it on the way out.
 struct ArmedStation {
-  ArmedStation(Devices& devices, const LookupImage& image, const ArmedOptions& options)
-      : thread([&devices, &image, &options, this] {
-          end = RunArmed(*devices.backend, Fast(), image, options, stop, told);
+  ArmedStation(Devices& devices, const LookupImage& image, const ArmedOptions& options,
+               Pause pause = SleepPause)
+      : pause_(std::move(pause)), thread([&devices, &image, &options, this] {
+          end = RunArmed(*devices.backend, Fast(), image, options, stop, told, pause_);
         }) {}
   ~ArmedStation() { Stop(); }
 
@@ -258,6 +259,7 @@ struct ArmedStation {
   StopRequest stop;
   Told_ told;
   ArmedEnd end = ArmedEnd::kStopped;
+  Pause pause_;
   std::thread thread;  // last: it starts once the rest is there
 };
 
@@ -420,6 +422,33 @@ TEST(Station, ALoaderNotChosenIsNeverTouched) {
     if (!c.loaded) {
       EXPECT_TRUE(Told(op, messages::kLoaderNeverCame));
     }
+  }
+}
+
+// Unplugged once it took its text commands and plugged in again at once: it comes back as a
+// new device, and its job waits for a loader in vain. The device is the next job's only once
+// that job has ended: never two jobs on one device.
+TEST(Armed, ADeviceBackBeforeItsRestartWaitsForItsJobToEnd) {
+  TempDir dir;
+  const auto image = ImageOf(dir, kList);
+  for (const char* words : {"", "port="}) {
+    SCOPED_TRACE(words);
+    Devices devices({words});
+    ArmedOptions options;
+    options.poll = std::chrono::milliseconds(20);
+    // A twentieth of each wait: the loader is waited for 3 s, not 60.
+    ArmedStation station(devices, *image, options,
+                         [](int ms) { SleepPause(std::max(1, ms / 20)); });
+    ASSERT_TRUE(PollUntil([&] { return devices[0].reports_from_host() >= 2; }));
+    devices[0].Unplug();
+    devices[0].Plug();
+    EXPECT_TRUE(
+        PollUntil([&] { return station.told.events().size() >= 4; }, std::chrono::seconds(20)));
+    station.Stop();
+    EXPECT_EQ(station.told.events(),
+              (std::vector<std::string>{"SIM0001 loading", "SIM0001 failed", "SIM0001 loading",
+                                        "SIM0001 written"}));
+    EXPECT_TRUE(Holds(devices[0], *image));
   }
 }
 

@@ -69,8 +69,9 @@ class Watch {
     const Clock::time_point start = Clock::now();
     std::optional<ArmedEnd> end;
     while (!end) {
-      Look();
+      // Jobs that ended first: their devices are then handled, not any job's.
       Reap();
+      Look();
       if (stop_.Requested()) {
         end = ArmedEnd::kStopped;
       } else if (options_.count > 0 && written_ >= options_.count) {
@@ -94,11 +95,9 @@ class Watch {
     const auto now = Clock::now();
     for (const PresentDevice& gone : seen_) {
       if (Lists(present, gone)) continue;
-      if (Handled* handled = HandledAt(gone.info.path)) {
-        handled->left_at = now;
-      } else if (OfRunningJob(gone)) {
-        continue;  // a job's own device leaves for its restart: not an unplug
-      }
+      // A running job's own device leaves for its restart: not an unplug.
+      if (table_.Owner(gone)) continue;
+      if (Handled* handled = HandledAt(gone.info.path)) handled->left_at = now;
       observer_.Removed(gone, ShortName(gone, seen_));
     }
     std::erase_if(waiting_, [&](const PresentDevice& d) { return !Lists(present, d); });
@@ -108,18 +107,21 @@ class Watch {
       waiting_.erase(waiting_.begin());
       Start(device, present);
     }
+    // A device that appears where a job waits for its device to come back from its restart
+    // may be that one: held until no job could be waiting for it.
     for (const PresentDevice& device : present) {
-      if (Lists(seen_, device)) continue;
-      Arrive(device, present, now);
+      if (!Lists(seen_, device)) held_.push_back({device, now});
     }
     seen_ = present;
-    // A loader appears when a job's device restarts. Once no job is restarting a device, a
-    // loader that no job took or left behind is a device plugged in in its loading mode: it
-    // needs the list too.
-    std::erase_if(loaders_, [&](const PresentDevice& d) { return !Lists(present, d); });
-    if (table_.AnyRestarting()) return;
-    for (const PresentDevice& loader : std::exchange(loaders_, {})) {
-      if (HandledAt(loader.info.path) == nullptr && !table_.Claimed(loader)) Take(loader, present);
+    std::erase_if(held_, [&](const Held& h) { return !Lists(present, h.device); });
+    for (auto it = held_.begin(); it != held_.end();) {
+      if (table_.MayBeRestarting(it->device)) {
+        ++it;
+        continue;
+      }
+      const Held held = *it;
+      it = held_.erase(it);
+      Arrive(held.device, present, held.at);
     }
   }
 
@@ -133,7 +135,9 @@ class Watch {
               Clock::time_point now) {
     const std::string name = ShortName(device, present);
     if (device.mode == DiscoveryResult::FoundLoader) {
-      loaders_.push_back(device);  // taken once no job is restarting a device (see Look)
+      // A loader that no job took or left behind is a device plugged in in its loading mode:
+      // it needs the list too.
+      if (HandledAt(device.info.path) == nullptr && !table_.Claimed(device)) Take(device, present);
       return;
     }
     NoteSerial(device);
@@ -232,13 +236,6 @@ class Watch {
     return it == handled_.end() ? nullptr : &*it;
   }
 
-  bool OfRunningJob(const PresentDevice& device) const {
-    return std::any_of(running_.begin(), running_.end(), [&](const auto& running) {
-      return running->job->device().info.path == device.info.path ||
-             device.mode == DiscoveryResult::FoundLoader;
-    });
-  }
-
   DeviceRoster table_;
   const StationSettings& settings_;
   const LookupImage& image_;
@@ -250,7 +247,11 @@ class Watch {
   std::vector<std::unique_ptr<Running>> running_;
   std::vector<Handled> handled_;
   std::vector<PresentDevice> waiting_;  // arrivals waiting for a place, in the order they came
-  std::vector<PresentDevice> loaders_;  // loaders that arrived while jobs were under way
+  struct Held {
+    PresentDevice device;
+    Clock::time_point at;  // when it appeared
+  };
+  std::vector<Held> held_;                                // arrivals not told yet (see Look)
   std::map<std::string, std::set<std::string>> serials_;  // serial: the paths that told it
   std::size_t written_ = 0;
 };

@@ -48,10 +48,11 @@ enum class ArmedEnd : std::uint8_t { kCount, kTimeout, kStopped };
 
 // Watches for barcode devices and runs a skip-if-same load of `image` on each new arrival (the
 // devices present when it starts count as arrivals), side by side; a device is loaded again
-// only once it was unplugged and plugged in again. A loader counts as an arrival once no job is
-// under way, unless a job of this run left its device there. Ends after `options.count` devices
-// were written, after the time-out (the jobs running then end their own way), or on `stop`, which
-// reaches the jobs running.
+// only once it was unplugged and plugged in again. A device that appears where a job may be
+// waiting for its device to come back from its restart is held until no job could be; a loader
+// counts as an arrival unless a job of this run took it or left its device there. Ends after
+// `options.count` devices were written, after the time-out (the jobs running then end their own
+// way), or on `stop`, which reaches the jobs running.
 ArmedEnd RunArmed(HidBackend& backend, const StationSettings& settings, const LookupImage& image,
                   const ArmedOptions& options, const StopRequest& stop, ArmedObserver& observer,
                   const Pause& pause = SleepPause);

@@ -108,6 +108,18 @@ bool DeviceRoster::AnyRestarting() const {
   return !restarting_.empty();
 }
 
+bool DeviceRoster::MayBeRestarting(const PresentDevice& device) const {
+  std::lock_guard lock(mutex_);
+  if (restarting_.empty()) return false;
+  if (device.info.port.empty()) return true;
+  return std::any_of(restarting_.begin(), restarting_.end(), [&](const auto& r) {
+    const auto [first, last] = claims_.equal_range(r.first);
+    return std::any_of(first, last, [&](const auto& claim) {
+      return claim.second.info.port.empty() || claim.second.info.port == device.info.port;
+    });
+  });
+}
+
 namespace {
 
 bool Holds(const std::vector<PresentDevice>& listing, const PresentDevice& device) {

@@ -63,6 +63,9 @@ class DeviceRoster {
   void EndRestart(JobNumber job);
   bool OthersRestarting(JobNumber job) const;
   bool AnyRestarting() const;
+  // Whether a job may be waiting for `device` to come back from its restart: a job restarts a
+  // device on its USB port, or one is restarting and `device` tells no port.
+  bool MayBeRestarting(const PresentDevice& device) const;
 
  private:
   std::shared_ptr<const DeviceSnapshot> ListLocked(std::chrono::steady_clock::time_point now);
