@@ -51,8 +51,8 @@ void WindowOperator::SetLamp(Lamp lamp) {
   OnWindowThread([&] { m_dialog.OnSetLamp(lamp); });
 }
 
-void WindowOperator::SetProgressText(std::string_view text) {
-  OnWindowThread([&] { m_dialog.SetProgressText(text); });
+void WindowOperator::SetProgress(int percent) {
+  OnWindowThread([&] { m_dialog.SetProgressText(PercentText(percent)); });
 }
 
 std::string WindowOperator::ReadPath() {

@@ -23,7 +23,7 @@ class WindowOperator : public QObject, public Operator {
   void AppendLog(std::string_view text) override;
   void ShowMessage(std::string_view text) override;
   void SetLamp(Lamp lamp) override;
-  void SetProgressText(std::string_view text) override;
+  void SetProgress(int percent) override;
   std::string ReadPath() override;
   void EnableCommand(Command command) override;
 

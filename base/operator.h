@@ -28,8 +28,8 @@ class Operator {
   // Switches the status lamp.
   virtual void SetLamp(Lamp lamp) = 0;
 
-  // Sets the percentage label ("0%", "57%", "100%").
-  virtual void SetProgressText(std::string_view text) = 0;
+  // Tells how far the job is, from 0 to 100; shown as "57%" (PercentText).
+  virtual void SetProgress(int percent) = 0;
 
   // The barcode list path the operator has entered.
   virtual std::string ReadPath() = 0;
@@ -37,5 +37,10 @@ class Operator {
   // Gives a command back to the operator once its job has ended.
   virtual void EnableCommand(Command command) = 0;
 };
+
+// The percentage label's text: "57%".
+inline std::string PercentText(int percent) {
+  return std::to_string(percent) + "%";
+}
 
 }  // namespace quorvane

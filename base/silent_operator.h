@@ -12,7 +12,7 @@ class SilentOperator : public Operator {
   void AppendLog(std::string_view) override {}
   void ShowMessage(std::string_view) override {}
   void SetLamp(Lamp) override {}
-  void SetProgressText(std::string_view) override {}
+  void SetProgress(int) override {}
   std::string ReadPath() override { return path; }
   void EnableCommand(Command) override {}
 

@@ -107,18 +107,18 @@ void ConsoleOperator::ShowMessage(std::string_view text) {
   std::fflush(out_);
 }
 
-void ConsoleOperator::SetProgressText(std::string_view text) {
-  const int percent = std::atoi(std::string(text).c_str());
+void ConsoleOperator::SetProgress(int percent) {
+  const std::string text = PercentText(percent);
   const auto now = std::chrono::steady_clock::now();
   // A walk starts at 0 %; a second walk (a load after its comparison) starts the clock again.
   if (percent_ < 0 || percent < percent_) started_ = now;
   percent_ = percent;
   if (!style_.progress_bar) {
-    std::fprintf(out_, "Progress: %.*s\n", static_cast<int>(text.size()), text.data());
+    std::fprintf(out_, "Progress: %s\n", text.c_str());
     std::fflush(out_);
     return;
   }
-  bar_ = std::string(text);
+  bar_ = text;
   // The figures after the bar, fewer where the terminal is narrow.
   std::vector<std::string> figures;
   char part[64];

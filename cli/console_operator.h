@@ -32,7 +32,7 @@ class ConsoleOperator : public Operator {
   void AppendLog(std::string_view text) override;
   void ShowMessage(std::string_view text) override;
   void SetLamp(Lamp lamp) override { lamp_ = lamp; }
-  void SetProgressText(std::string_view text) override;
+  void SetProgress(int percent) override;
   std::string ReadPath() override { return path_; }
   void EnableCommand(Command) override {}
 

@@ -30,7 +30,7 @@ class KeepingOperator : public Operator {
   void AppendLog(std::string_view text) override;
   void ShowMessage(std::string_view text) override;
   void SetLamp(Lamp lamp) override;
-  void SetProgressText(std::string_view text) override { inner_.SetProgressText(text); }
+  void SetProgress(int percent) override { inner_.SetProgress(percent); }
   std::string ReadPath() override { return inner_.ReadPath(); }
   void EnableCommand(Command command) override { inner_.EnableCommand(command); }
 

@@ -18,7 +18,7 @@ class StationConsole::DeviceOperator : public Operator {
   void AppendLog(std::string_view text) override { console_.Log(row_, text, false); }
   void ShowMessage(std::string_view text) override { console_.Log(row_, text, true); }
   void SetLamp(quorvane::Lamp lamp) override { console_.Lamp(row_, lamp); }
-  void SetProgressText(std::string_view text) override { console_.Progress(row_, text); }
+  void SetProgress(int percent) override { console_.Progress(row_, percent); }
   std::string ReadPath() override { return path_; }
   void EnableCommand(Command) override {}
 
@@ -92,8 +92,7 @@ void StationConsole::Log(Row& row, std::string_view text, bool message) {
   std::fflush(console_.out);
 }
 
-void StationConsole::Progress(Row& row, std::string_view text) {
-  const int percent = std::atoi(std::string(text).c_str());
+void StationConsole::Progress(Row& row, int percent) {
   std::lock_guard lock(mutex_);
   const int before = row.percent;
   row.percent = percent;
@@ -107,8 +106,8 @@ void StationConsole::Progress(Row& row, std::string_view text) {
     EraseLiveLocked();
     DrawLiveLocked();
   } else {
-    std::fprintf(console_.out, "%s: Progress: %.*s\n", NameForTerminal(row.name).c_str(),
-                 static_cast<int>(text.size()), text.data());
+    std::fprintf(console_.out, "%s: Progress: %s\n", NameForTerminal(row.name).c_str(),
+                 PercentText(percent).c_str());
   }
   std::fflush(console_.out);
 }

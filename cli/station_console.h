@@ -54,7 +54,7 @@ class StationConsole {
   };
 
   void Log(Row& row, std::string_view text, bool message);
-  void Progress(Row& row, std::string_view text);
+  void Progress(Row& row, int percent);
   void Lamp(Row& row, quorvane::Lamp lamp);
   void EraseLiveLocked();
   void DrawLiveLocked();

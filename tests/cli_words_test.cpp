@@ -115,7 +115,7 @@ TEST(CliWords, TheProgressFitsTheTerminal) {
     std::FILE* out = fdopen(slave, "w");
     cli::ConsoleOperator op(out, cli::JobStyle(out));
     op.SetTotal([] { return std::uint64_t{437 * 1024}; });
-    for (const char* percent : {"0%", "57%", "100%"}) op.SetProgressText(percent);
+    for (const int percent : {0, 57, 100}) op.SetProgress(percent);
     op.Finish();
     std::fclose(out);
     std::string shown;

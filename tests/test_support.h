@@ -44,9 +44,9 @@ class RecordingOperator : public Operator {
     lamps.push_back(lamp);
     events.push_back("lamp: " + std::to_string(static_cast<int>(lamp)));
   }
-  void SetProgressText(std::string_view text) override {
-    progress.emplace_back(text);
-    if (on_progress) on_progress(text);
+  void SetProgress(int percent) override {
+    progress.push_back(PercentText(percent));
+    if (on_progress) on_progress(progress.back());
   }
   std::string ReadPath() override { return path; }
   void EnableCommand(Command command) override {

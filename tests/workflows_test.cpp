@@ -486,8 +486,8 @@ class StoppingOperator : public RecordingOperator {
     RecordingOperator::AppendLog(text);
     if (text == trigger_) stop_.requested = true;
   }
-  void SetProgressText(std::string_view text) override {
-    RecordingOperator::SetProgressText(text);
+  void SetProgress(int percent) override {
+    RecordingOperator::SetProgress(percent);
     if (trigger_ == "*progress" && progress.size() == 2) stop_.requested = true;
   }
 

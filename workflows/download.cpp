@@ -83,7 +83,7 @@ DownloadResult DownloadImage(LinkSession& session, const LookupImage& image, con
         return DownloadResult::DownloadFailed;
       case Holding::kSame:
         SendClosingCommand(session, device, found);
-        session.op.SetProgressText("100%");
+        session.op.SetProgress(100);
         session.op.AppendLog(
             messages::AlreadyHoldsList(BarcodeCount(image), length, image.HeaderCrc()));
         return DownloadResult::DownloadSkipped;
@@ -123,7 +123,7 @@ DownloadResult DownloadImage(LinkSession& session, const LookupImage& image, con
 
   // A failed closing command has shown its own message; the download still counts as done.
   SendClosingCommand(session, device, found);
-  session.op.SetProgressText("100%");
+  session.op.SetProgress(100);
   session.op.AppendLog(messages::kLoadingCompleted);
   return direct ? DownloadResult::DownloadDoneDirect : DownloadResult::DownloadDone;
 }

@@ -22,7 +22,7 @@ EraseResult EraseData(LinkSession& session, const Pause& pause) {
     return EraseResult::kFailed;
   }
   session.ChangingDevice();
-  session.op.SetProgressText("0%");
+  session.op.SetProgress(0);
   session.op.AppendLog(messages::kEradicatingData);
   if (EraseSector(session, device, FlashBase) == FrameStatus::kFailed) return EraseResult::kFailed;
   if (found == DiscoveryResult::FoundDirect) {
@@ -32,7 +32,7 @@ EraseResult EraseData(LinkSession& session, const Pause& pause) {
   }
   device.Close();
   session.link.CloseDeviceHandles();
-  session.op.SetProgressText("100%");
+  session.op.SetProgress(100);
   session.op.AppendLog(messages::kDeleteCompleted);
   return EraseResult::kErased;
 }

@@ -14,7 +14,7 @@ class ChunkProgress {
  public:
   ChunkProgress(Operator& op, std::uint32_t body_length)
       : op_(op), step_(static_cast<std::int32_t>(body_length / 100)) {
-    op_.SetProgressText("0%");
+    op_.SetProgress(0);
   }
 
   // A chunk's credit: 53 for a chunk of 52 bytes, 40 for the last of a sector, whatever
@@ -24,7 +24,7 @@ class ChunkProgress {
     if (accumulator_ < step_) return;
     accumulator_ -= step_;
     if (percentage_ < 100) ++percentage_;
-    op_.SetProgressText(std::to_string(percentage_) + "%");
+    op_.SetProgress(percentage_);
   }
 
  private:

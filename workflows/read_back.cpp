@@ -92,7 +92,7 @@ VerifyOutcome VerifyImage(LinkSession& session, const LookupImage& image, const 
   });
   if (!read) return outcome;
   SendClosingCommand(session, device, outcome.mode);
-  session.op.SetProgressText("100%");
+  session.op.SetProgress(100);
   outcome.result = ReadBackResult::kRead;
   return outcome;
 }
@@ -101,7 +101,7 @@ RegionReadOutcome ReadDataRegion(LinkSession& session, const Pause& pause) {
   RegionReadOutcome outcome;
   DeviceHandle device = EnterAndOpen(session, pause, messages::kStartReading, outcome.mode);
   if (!device.valid()) return outcome;
-  session.op.SetProgressText("0%");
+  session.op.SetProgress(0);
   std::vector<std::uint8_t>& region = outcome.region;
   std::size_t needed = EntryTableOffset + IndexEntrySize;
   std::uint8_t back[ChunkSize];
@@ -153,7 +153,7 @@ RegionReadOutcome ReadDataRegion(LinkSession& session, const Pause& pause) {
   }
   session.op.AppendLog(messages::kReadsAgree);
   SendClosingCommand(session, device, outcome.mode);
-  session.op.SetProgressText("100%");
+  session.op.SetProgress(100);
   outcome.result = ReadBackResult::kRead;
   return outcome;
 }

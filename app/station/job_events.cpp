@@ -50,8 +50,7 @@ void JobOperator::SetLamp(Lamp lamp) {
   to_.Post([job = job_, lamp](StationEvents& e) { e.JobLamp(job, lamp); });
 }
 
-void JobOperator::SetProgressText(std::string_view text) {
-  const int percent = std::atoi(std::string(text).c_str());
+void JobOperator::SetProgress(int percent) {
   to_.Post([job = job_, percent](StationEvents& e) { e.JobProgress(job, percent); });
 }
 

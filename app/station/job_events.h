@@ -75,7 +75,7 @@ class JobOperator : public Operator {
   void AppendLog(std::string_view text) override;
   void ShowMessage(std::string_view text) override;
   void SetLamp(Lamp lamp) override;
-  void SetProgressText(std::string_view text) override;
+  void SetProgress(int percent) override;
   std::string ReadPath() override { return list_; }
   void EnableCommand(Command) override {}
 
