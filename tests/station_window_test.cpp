@@ -213,11 +213,16 @@ TEST(StationWindow, AutoLoadLoadsArrivalsAndLeavesADeviceHoldingTheList) {
   ASSERT_TRUE(s.WaitFor([&] { return s.Row(0).state == DeviceState::kUpToDate; }));
   EXPECT_EQ(s.Row(0).result, QStringLiteral("Already held this list"));
 
+  // The file replaced while armed: told once, and the arrival gets the list as it was read.
+  const std::vector<std::uint8_t> armed = s.devices[0].flash();
+  dir.Write("list.txt", "Barcode\tName\r\n5012345678900\tAnother pen\r\n");
   s.devices[1].Plug();
   ASSERT_TRUE(s.WaitFor([&] {
     return s.window->devices().rows().size() == 2 && s.Row(1).state == DeviceState::kDone;
   }));
   EXPECT_EQ(s.Row(1).result, QStringLiteral("Loaded"));
+  EXPECT_EQ(s.Log().count(QStringLiteral("The list file changed after it was read")), 1);
+  EXPECT_EQ(s.devices[1].flash(), armed);
 
   QTest::mouseClick(s.Button("Disarm"), Qt::LeftButton);
   ASSERT_TRUE(s.WaitFor([&] { return !s.window->Busy(); }));

@@ -1,4 +1,5 @@
 #include "app/station/job_events.h"
+#include "workflows/workflow_messages.h"
 
 #include <QMetaObject>
 #include <cstdlib>
@@ -63,7 +64,13 @@ Operator& ArmedToWindow::Started(const StationJob& job) {
   to_.Post([device = job.device()](StationEvents& e) { e.JobStarted(device, StationTask::kLoad); });
   std::lock_guard lock(mutex_);
   running_.push_back(&job);
-  operators_.push_back(std::make_unique<JobOperator>(to_, job.device().info.path, list_));
+  operators_.push_back(std::make_unique<JobOperator>(to_, job.device().info.path, list_.path));
+  // Once the file no longer holds what was armed, told once: every device still gets the list
+  // as it was read.
+  if (!told_list_changed_ && ListFileChanged(list_)) {
+    told_list_changed_ = true;
+    operators_.back()->AppendLog(messages::ListFileChanged(list_.sha256));
+  }
   return *operators_.back();
 }
 

@@ -12,6 +12,7 @@
 
 #include "base/operator.h"
 #include "workflows/armed.h"
+#include "workflows/prepared_list.h"
 #include "workflows/station.h"
 
 namespace quorvane {
@@ -88,7 +89,8 @@ class JobOperator : public Operator {
 // The armed station's observer: its jobs' operators, and what it tells, to the window.
 class ArmedToWindow : public ArmedObserver {
  public:
-  ArmedToWindow(const ToWindow& to, std::string list_path) : to_(to), list_(std::move(list_path)) {}
+  // `list`: as it was read and armed; it outlives the observer.
+  ArmedToWindow(const ToWindow& to, const PreparedList& list) : to_(to), list_(list) {}
 
   void Added(const PresentDevice& device, const std::string& name, Arrival arrival) override;
   void Removed(const PresentDevice&, const std::string&) override {}
@@ -100,7 +102,8 @@ class ArmedToWindow : public ArmedObserver {
 
  private:
   const ToWindow& to_;
-  std::string list_;
+  const PreparedList& list_;
+  bool told_list_changed_ = false;
   std::mutex mutex_;
   std::vector<std::unique_ptr<JobOperator>> operators_;
   std::vector<const StationJob*> running_;

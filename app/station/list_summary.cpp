@@ -32,18 +32,19 @@ QString SizeText(double bytes) {
 ListCheck CheckList(const std::string& path, bool require_13_digits) {
   ListCheck check;
   Keeping keeping(check.log);
-  auto image = std::make_unique<LookupImage>();
   const std::atomic<bool> require{require_13_digits};
-  if (ConvertList(path, require, keeping, *image, &check.rejection) ==
-      ConversionResult::kConverted) {
-    check.image = std::move(image);
+  auto prepared = PrepareList(path, {require, false}, keeping);
+  if (prepared) {
+    check.list = std::move(prepared).value();
+  } else {
+    check.rejection = prepared.error();
   }
   return check;
 }
 
 QString ListSummary::Headline(const ListCheck& check) {
-  if (check.image) {
-    const LookupImage& image = *check.image;
+  if (check.list) {
+    const LookupImage& image = *check.list->image;
     const QString crc =
         QString::number(image.HeaderCrc(), 16).rightJustified(8, QLatin1Char('0')).toUpper();
     return tr("Barcodes: %1. Size: %2. CRC: 0x%3.")

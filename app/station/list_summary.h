@@ -3,18 +3,20 @@
 #include <QCoreApplication>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "convert/barcode_list.h"
 #include "convert/lookup_image.h"
+#include "workflows/prepared_list.h"
 
 namespace quorvane {
 
-// A barcode list as the station checked it: its image, or why it was refused.
+// A barcode list as the station checked it: read once into its image, or why it was refused.
 struct ListCheck {
-  std::unique_ptr<LookupImage> image;  // null when refused
-  std::vector<std::string> log;        // what the conversion told, in the program's code page
+  std::optional<PreparedList> list;  // none when refused
+  std::vector<std::string> log;      // what the conversion told, in the program's code page
   ListRejection rejection;
 };
 

@@ -48,15 +48,15 @@ std::vector<const DeviceRow*> StationWindow::Targets(bool all_if_none) {
   return rows;
 }
 
-std::unique_ptr<LookupImage> StationWindow::FreshImage() {
-  // The file may have changed since it was picked: every job reads it afresh.
+std::optional<PreparedList> StationWindow::FreshList() {
+  // The file may have changed since it was picked: every run reads it afresh, once.
   CheckList();
-  if (!list_ || !list_->image) {
+  if (!list_ || !list_->list) {
     Tell(tr("The list is refused: %1").arg(summary_->text()) +
          (fix_->text().isEmpty() ? QString() : QLatin1Char('\n') + fix_->text()));
-    return nullptr;
+    return std::nullopt;
   }
-  return std::make_unique<LookupImage>(*list_->image);
+  return list_->list;
 }
 
 bool StationWindow::MayEmptyDevices(const LookupImage& image) {
@@ -67,14 +67,14 @@ bool StationWindow::MayEmptyDevices(const LookupImage& image) {
 void StationWindow::OnLoad() {
   const auto rows = Targets(true);
   if (rows.empty()) return;
-  auto image = FreshImage();
-  if (image && MayEmptyDevices(*image)) StartRun(StationTask::kLoad, rows, std::move(image));
+  const auto list = FreshList();
+  if (list && MayEmptyDevices(*list->image)) StartRun(StationTask::kLoad, rows, list->image);
 }
 
 void StationWindow::OnVerify() {
   const auto rows = Targets(true);
   if (rows.empty()) return;
-  if (auto image = FreshImage()) StartRun(StationTask::kVerify, rows, std::move(image));
+  if (const auto list = FreshList()) StartRun(StationTask::kVerify, rows, list->image);
 }
 
 void StationWindow::OnReadToFile() {
@@ -102,7 +102,7 @@ void StationWindow::OnErase() {
 }
 
 void StationWindow::StartRun(StationTask task, const std::vector<const DeviceRow*>& rows,
-                             std::unique_ptr<LookupImage> image, const QString& save_to) {
+                             std::shared_ptr<const LookupImage> image, const QString& save_to) {
   std::vector<std::string> paths;
   for (const DeviceRow* row : rows) paths.push_back(row->device.info.path);
   // Exactly the devices chosen, by their paths as listed now: one gone meanwhile is refused
@@ -250,12 +250,11 @@ void StationWindow::Arrived(const PresentDevice& device, Arrival arrival) {
 
 void StationWindow::OnAutoLoad() {
   if (Busy()) return;
-  auto image = FreshImage();
-  if (!image || !MayEmptyDevices(*image)) return;
+  auto list = FreshList();
+  if (!list || !MayEmptyDevices(*list->image)) return;
   const QString headline = summary_->text();
   table_.DropAbsent();
-  armed_ = std::make_unique<Armed>(to_, ListPath());
-  armed_->image = std::move(image);
+  armed_ = std::make_unique<Armed>(to_, std::move(*list));
   banner_text_->setText(
       tr("Auto-load is on: every barcode device plugged in gets %1 (%2). A device that already "
          "holds it is left as it is.")
@@ -263,8 +262,8 @@ void StationWindow::OnAutoLoad() {
   banner_->show();
   Note(banner_text_->text());
   armed_->thread = std::jthread([this, armed = armed_.get()] {
-    const ArmedEnd end = RunArmed(backend_, settings_, *armed->image, armed->options, armed->stop,
-                                  armed->observer, pause_);
+    const ArmedEnd end = RunArmed(backend_, settings_, *armed->list.image, armed->options,
+                                  armed->stop, armed->observer, pause_);
     to_.Post([end](StationEvents& e) { e.ArmedEnded(end); });
   });
   UpdateActions();
@@ -323,7 +322,7 @@ void StationWindow::closeEvent(QCloseEvent* event) {
 
 void StationWindow::UpdateActions() {
   const bool busy = Busy();
-  const bool list_ok = list_ && list_->image;
+  const bool list_ok = list_ && list_->list;
   const int selected = static_cast<int>(view_->selectionModel()->selectedRows().size());
   const bool any = !Targets(true).empty();
   if (selected > 0) {

@@ -16,7 +16,7 @@ namespace quorvane {
 // Jobs started together, one per device, each on its own thread.
 struct StationWindow::Run {
   StationTask task = StationTask::kLoad;
-  std::unique_ptr<LookupImage> image;
+  std::shared_ptr<const LookupImage> image;  // as read once for the run
   // Listed and owned for these jobs alone; it outlives them.
   std::unique_ptr<DeviceRoster> table;
   StopRequest stop;
@@ -28,8 +28,9 @@ struct StationWindow::Run {
 
 // The armed station: its image, and the thread that watches for devices.
 struct StationWindow::Armed {
-  Armed(const ToWindow& to, std::string list) : observer(to, std::move(list)) {}
-  std::unique_ptr<LookupImage> image;
+  Armed(const ToWindow& to, PreparedList prepared)
+      : list(std::move(prepared)), observer(to, list) {}
+  const PreparedList list;  // as read once when armed
   ArmedOptions options;
   StopRequest stop;
   ArmedToWindow observer;

@@ -326,7 +326,7 @@ void StationWindow::CheckList() {
   const QString fix = ListSummary::WhatToFix(list_->rejection);
   fix_->setText(fix);
   fix_->setVisible(!fix.isEmpty());
-  if (list_->image) RememberList(path);
+  if (list_->list) RememberList(path);
   UpdateActions();
 }
 

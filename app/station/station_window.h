@@ -90,10 +90,10 @@ class StationWindow : public QMainWindow, private StationEvents {
   // The rows the actions work on: those selected, or every present one when none is and
   // `all_if_none`.
   std::vector<const DeviceRow*> Targets(bool all_if_none);
-  // A list checked afresh for a job: null, and the refusal shown, when it is refused.
-  std::unique_ptr<LookupImage> FreshImage();
+  // The list read afresh, once, for a run: none, and the refusal shown, when it is refused.
+  std::optional<PreparedList> FreshList();
   void StartRun(StationTask task, const std::vector<const DeviceRow*>& rows,
-                std::unique_ptr<LookupImage> image, const QString& save_to = {});
+                std::shared_ptr<const LookupImage> image, const QString& save_to = {});
   // Asks before stopping jobs that have begun to change a device's memory; true to stop.
   bool MayStop();
   void RequestStop();
