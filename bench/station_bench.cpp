@@ -68,6 +68,7 @@ BENCHMARK(BM_StationLoad)
     ->Arg(2)
     ->Arg(4)
     ->Arg(8)
+    ->Arg(32)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
