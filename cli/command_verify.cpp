@@ -43,22 +43,10 @@ void PrintVerifyHelp(const CLI::App& command, std::FILE* to) {
 
 namespace {
 
-const char* Verdict(const VerifyOutcome& outcome) {
-  if (outcome.result != ReadBackResult::kRead) return "failed";
-  return outcome.Same() ? "same" : "different";
-}
-
 // The result word: "ok", "different", or why there is no verdict.
 const char* VerifyResult(const DeviceLink& link, Outcome outcome, const VerifyOutcome& verify) {
   if (outcome == Outcome::kFailure && verify.result == ReadBackResult::kRead) return "different";
   return JobResult(link, outcome);
-}
-
-nlohmann::json DifferenceJson(const LookupImage& image, const VerifyOutcome& outcome) {
-  if (!outcome.first_difference) return nullptr;
-  const auto address = static_cast<std::uint32_t>(image.FlashAddress() + *outcome.first_difference);
-  return {{"flash_address", HexText(address, 6)},
-          {"where", JsonText(DescribeRegionOffset(image.DataRegion(), *outcome.first_difference))}};
 }
 
 Outcome RunVerify(ListOptions& options, Console& console) {
@@ -88,12 +76,9 @@ Outcome RunVerify(ListOptions& options, Console& console) {
   nlohmann::json document = {{"command", "verify"},
                              {"result", result},
                              {"list", JsonName(options.list)},
-                             {"verdict", Verdict(outcome)},
                              {"image", image},
-                             {"device", device},
-                             {"chunks", outcome.chunks},
-                             {"differing_chunks", outcome.differing_chunks},
-                             {"first_difference", DifferenceJson(*state.image, outcome)}};
+                             {"device", device}};
+  document.update(VerifyJson(*state.image, outcome));
   job.PrintDocument(console, std::move(document));
   return recorded;
 }

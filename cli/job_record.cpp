@@ -84,6 +84,24 @@ nlohmann::json ImageJson(const LookupImage& image) {
           {"barcodes", decoded ? decoded.value().entry_table.size() : 0}};
 }
 
+nlohmann::json VerifyJson(const LookupImage& image, const VerifyOutcome& outcome) {
+  nlohmann::json first = nullptr;
+  if (outcome.first_difference) {
+    const auto address =
+        static_cast<std::uint32_t>(image.FlashAddress() + *outcome.first_difference);
+    first = {
+        {"flash_address", HexText(address, 6)},
+        {"where", JsonText(DescribeRegionOffset(image.DataRegion(), *outcome.first_difference))}};
+  }
+  const char* verdict = outcome.result != ReadBackResult::kRead ? "failed"
+                        : outcome.Same()                        ? "same"
+                                                                : "different";
+  return {{"verdict", verdict},
+          {"chunks", outcome.chunks},
+          {"differing_chunks", outcome.differing_chunks},
+          {"first_difference", first}};
+}
+
 nlohmann::json DeviceJson(const DeviceLink& link) {
   if (link.discovered().last_found == DiscoveryResult::NotFound ||
       link.discovered().DevicePath.empty())

@@ -12,6 +12,7 @@
 #include "cli/command.h"
 #include "convert/lookup_image.h"
 #include "device/device_link.h"
+#include "workflows/read_back.h"
 
 namespace quorvane::cli {
 
@@ -59,6 +60,11 @@ const char* ModeWord(DiscoveryResult mode);
 
 // What a built image is: {"length", "crc", "barcodes"}; null when none was built.
 nlohmann::json ImageJson(const LookupImage& image);
+
+// What a verify found, the same for one device or many: {"verdict" (same, different or
+// failed), "chunks", "differing_chunks", "first_difference" ({"flash_address", "where"}, or
+// null)}.
+nlohmann::json VerifyJson(const LookupImage& image, const VerifyOutcome& outcome);
 
 // The device a job worked on, as its last discovery found it: {"path", "mode", "serial",
 // "port"}; null when none was found.

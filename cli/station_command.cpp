@@ -82,6 +82,23 @@ Ended EndOf(const StationJob& job, StationTask task) {
   return {outcome, result, !job.done ? "Failed" : skipped ? "Already up to date" : "Done"};
 }
 
+// A run's result word: the worst of its devices' words, in the order interrupted, then any
+// failure in its own word, then different, then ok (a device left as it was counts as ok).
+std::string WorstResult(const nlohmann::json& entries) {
+  const auto rank = [](const std::string& word) {
+    if (word == "ok") return 0;
+    if (word == "different") return 1;
+    if (word == "interrupted") return 3;
+    return 2;
+  };
+  std::string worst = "ok";
+  for (const nlohmann::json& entry : entries) {
+    const std::string word = entry.at("result").get<std::string>();
+    if (rank(word) > rank(worst)) worst = word;
+  }
+  return worst;
+}
+
 }  // namespace
 
 Outcome EndRejectedList(Console& console, bool json, const ListRejection& rejection,
@@ -200,11 +217,7 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
     if (request.task == StationTask::kLoad) {
       entry["skipped"] = job.load == DownloadResult::DownloadSkipped;
     }
-    if (request.task == StationTask::kVerify) {
-      entry["verdict"] = job.verify.result != ReadBackResult::kRead ? "failed"
-                         : job.verify.Same()                        ? "same"
-                                                                    : "different";
-    }
+    if (request.task == StationTask::kVerify) entry.update(VerifyJson(*list.image, job.verify));
     entries.push_back(std::move(entry));
   }
   out.Finish();
@@ -218,7 +231,7 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
     return worst;
   }
   PrintJson(console, {{"command", request.command},
-                      {"result", ResultWord(worst)},
+                      {"result", WorstResult(entries)},
                       {"list", with_list ? JsonName(request.list) : nullptr},
                       {"image", image_json},
                       {"devices", entries}});

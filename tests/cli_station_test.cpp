@@ -114,8 +114,16 @@ TEST(CliStation, VerifyAndEraseEveryDevice) {
   EXPECT_EQ(verify.code, 1) << verify.out;
   const auto document = nlohmann::json::parse(verify.out);
   std::vector<std::string> verdicts;
-  for (const auto& device : document["devices"]) verdicts.push_back(device["verdict"]);
+  for (const auto& device : document["devices"]) {
+    verdicts.push_back(device["verdict"]);
+    // Where and how much, as a verify of one device tells it.
+    EXPECT_GT(device["chunks"].get<int>(), 0);
+    EXPECT_EQ(device["differing_chunks"].get<int>() > 0, device["verdict"] == "different");
+    EXPECT_EQ(device["first_difference"].is_null(), device["verdict"] == "same");
+  }
   EXPECT_EQ(verdicts, (std::vector<std::string>{"same", "different", "same"}));
+  // The run's word is its worst device's: a difference, not a failure.
+  EXPECT_EQ(document["result"], "different");
   EXPECT_EQ(DeviceCli(env, {"erase", "--yes", "--all"}).code, 0);
   EXPECT_EQ(DeviceCli(env, {"verify", "--all", kExample}).code, 1);
   EXPECT_FALSE(HoldsExample(dir.File("f1")));
