@@ -140,12 +140,11 @@ Outcome RunErase(const EraseOptions& options, Console& console) {
   const nlohmann::json device = DeviceJson(job.state.link);
   const Outcome recorded = record.Finish(outcome, result, nullptr, device, &op, console.err);
   if (options.json) {
-    PrintJson(console, {{"command", "erase"},
-                        {"result", result},
-                        {"device", device},
-                        {"lamp", LampName(op.lamp())},
-                        {"log", LogJson(op)},
-                        {"record", record.status()}});
+    nlohmann::json document = {{"command", "erase"}, {"result", result},
+                               {"device", device},   {"lamp", LampName(op.lamp())},
+                               {"log", LogJson(op)}, {"record", record.status()}};
+    AddDeviceEntry(document, job.state.link);
+    PrintJson(console, document);
   }
   return recorded;
 }

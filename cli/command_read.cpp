@@ -89,19 +89,21 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
       (void)FinishJob(console_op, console.out, done);
       return outcome;
     }
-    PrintJson(console, {{"command", "read"},
-                        {"result", outcome != Outcome::kFailure           ? ResultWord(outcome)
-                                   : read.result == ReadBackResult::kRead ? "damaged"
-                                                                          : "failed"},
-                        {"file", JsonName(output)},
-                        {"verdict", done                                   ? "intact"
-                                    : read.result == ReadBackResult::kRead ? "damaged"
-                                                                           : "failed"},
-                        {"fixed_part_only", read.fixed_part_only},
-                        {"device", DeviceJson(state.link)},
-                        {"dump", dump},
-                        {"lamp", LampName(op.lamp())},
-                        {"log", LogJson(op)}});
+    nlohmann::json document = {{"command", "read"},
+                               {"result", outcome != Outcome::kFailure ? ResultWord(outcome)
+                                          : read.result == ReadBackResult::kRead ? "damaged"
+                                                                                 : "failed"},
+                               {"file", JsonName(output)},
+                               {"verdict", done                                   ? "intact"
+                                           : read.result == ReadBackResult::kRead ? "damaged"
+                                                                                  : "failed"},
+                               {"fixed_part_only", read.fixed_part_only},
+                               {"device", DeviceJson(state.link)},
+                               {"dump", dump},
+                               {"lamp", LampName(op.lamp())},
+                               {"log", LogJson(op)}};
+    AddDeviceEntry(document, state.link);
+    PrintJson(console, document);
     return outcome;
   };
   if (read.result != ReadBackResult::kRead) return tell(nullptr, false);
@@ -110,12 +112,14 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
     std::fprintf(console.err, "quorvane-cli: %s\n",
                  NameForTerminal(written.error().message).c_str());
     if (json) {
-      PrintJson(console, {{"command", "read"},
-                          {"result", "io-error"},
-                          {"message", written.error().message},
-                          {"file", JsonName(output)},
-                          {"device", DeviceJson(state.link)},
-                          {"log", LogJson(op)}});
+      nlohmann::json document = {{"command", "read"},
+                                 {"result", "io-error"},
+                                 {"message", written.error().message},
+                                 {"file", JsonName(output)},
+                                 {"device", DeviceJson(state.link)},
+                                 {"log", LogJson(op)}};
+      AddDeviceEntry(document, state.link);
+      PrintJson(console, document);
     }
     return Outcome::kIoError;
   }

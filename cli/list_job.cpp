@@ -19,6 +19,7 @@ void ListJob::PrintDocument(Console& io, nlohmann::json document) const {
   document["log"] = LogJson(op);
   document["record"] = record.status();
   document.update(RejectionJson(state.rejection));
+  AddDeviceEntry(document, state.link);
   PrintJson(io, document);
 }
 

@@ -230,11 +230,13 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
     std::fprintf(console.out, ", %zu failed\n", failed);
     return worst;
   }
-  PrintJson(console, {{"command", request.command},
-                      {"result", WorstResult(entries)},
-                      {"list", with_list ? JsonName(request.list) : nullptr},
-                      {"image", image_json},
-                      {"devices", entries}});
+  nlohmann::json document = {{"command", request.command},
+                             {"result", WorstResult(entries)},
+                             {"list", with_list ? JsonName(request.list) : nullptr},
+                             {"image", image_json},
+                             {"devices", entries}};
+  LiftOnlyEntry(document);
+  PrintJson(console, document);
   return worst;
 }
 

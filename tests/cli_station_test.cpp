@@ -129,6 +129,36 @@ TEST(CliStation, VerifyAndEraseEveryDevice) {
   EXPECT_FALSE(HoldsExample(dir.File("f1")));
 }
 
+// One device, named or as --all finds it: the same entry in "devices", and its fields at the
+// top level too, whichever way it was chosen; only the times of the log lines differ.
+TEST(CliStation, OneDeviceGivesOneDocumentHoweverItIsChosen) {
+  TempDir dir;
+  const std::map<std::string, std::string> env = {{"HIDSIM_FLASH", dir.File("f1")}};
+  const auto without_times = [](nlohmann::json json) {
+    for (auto& line : json["log"]) line.erase("time");
+    return json;
+  };
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"load", kExample}, {"verify", kExample}, {"erase", "--yes"}}) {
+    SCOPED_TRACE(command[0]);
+    std::vector<nlohmann::json> documents;
+    for (const char* choice : {"--device", "--all"}) {
+      std::vector<std::string> args = {command[0], "--json", choice};
+      if (std::string(choice) == "--device") args.push_back("SIM0001");
+      args.insert(args.end(), command.begin() + 1, command.end());
+      const CliRun run = DeviceCli(env, args);
+      documents.push_back(nlohmann::json::parse(run.out));
+    }
+    ASSERT_EQ(documents[0]["devices"].size(), 1U);
+    ASSERT_EQ(documents[1]["devices"].size(), 1U);
+    EXPECT_EQ(without_times(documents[0]["devices"][0]), without_times(documents[1]["devices"][0]));
+    for (const auto& [field, value] : documents[0]["devices"][0].items()) {
+      if (field == "name") continue;
+      EXPECT_EQ(without_times(documents[1])[field], without_times(documents[0])[field]) << field;
+    }
+  }
+}
+
 // Refused before any device is touched, with a clear message and the documented code.
 struct RefusalCase {
   const char* name;
