@@ -14,7 +14,7 @@ EXAMPLE := examples/barcodes.txt
 CLI := build/bin/quorvane-cli
 
 .PHONY: all deps build test run gui screenshot sanitize tsan fuzz rig bench format format-check clean rig-windows tidy \
-        package package-test windows windows-gui translations
+        package package-test windows windows-gui translations soak
 
 all: build
 
@@ -157,6 +157,12 @@ windows-gui: windows
 	  build-windows/quorvane-$(VERSION).msi $(WINSRC)/hidapi build-windows-gui/deploy
 	packaging/windows/msi-test.sh build-windows/quorvane-$(VERSION).msi --window
 	packaging/windows/window-shot.sh build-windows-gui/deploy build-windows-gui/window.png
+
+# The station under random plugging, 10,000 seeds (CI runs the first 12 with the tests); a
+# failure names its seed: QUORVANE_FIRST_SEED=N QUORVANE_SEEDS=1 replays it.
+SEEDS ?= 10000
+soak: deps build
+	QUORVANE_SEEDS=$(SEEDS) build/bin/quorvane-workflow-tests --gtest_filter='RandomStation.*'
 
 bench: deps build
 	build/bin/quorvane-bench

@@ -77,7 +77,8 @@ TEST_P(StationLoad, EachDeviceEndsInItsOwnWords) {
   TempDir dir;
   const auto image = ImageOf(dir, kList);
   Devices devices(c.words);
-  DeviceRoster table(*devices.backend, DeviceVendorId, std::chrono::milliseconds(5));
+  DeviceRoster table(*devices.backend, DeviceVendorId, std::chrono::milliseconds(5), {},
+                     std::chrono::milliseconds(400));
   const StationChoice choice = ChooseStationDevices(table, {}, true);
   ASSERT_EQ(choice.chosen.size(), c.words.size());
   StopRequest stop;
@@ -399,7 +400,8 @@ TEST(Station, ALoaderNotChosenIsNeverTouched) {
     Devices devices(std::vector<Devices::Shape>{{sim::Mode::kApplication, c.chosen},
                                                 {sim::Mode::kLoader, c.loader}});
     if (!c.before) devices[1].Unplug();
-    DeviceRoster roster(*devices.backend, DeviceVendorId, std::chrono::milliseconds(5));
+    DeviceRoster roster(*devices.backend, DeviceVendorId, std::chrono::milliseconds(5), {},
+                        std::chrono::milliseconds(400));
     const StationChoice choice = ChooseStationDevices(roster, {"/dev/hidraw-sim0"}, false);
     ASSERT_EQ(choice.chosen.size(), 1U);
     StopRequest stop;

@@ -6,8 +6,13 @@
 namespace quorvane {
 
 DeviceRoster::DeviceRoster(HidBackend& backend, std::uint16_t vendor_id,
-                           std::chrono::milliseconds period, Clock now)
-    : backend_(backend), vendor_id_(vendor_id), period_(period), now_(std::move(now)) {
+                           std::chrono::milliseconds period, Clock now,
+                           std::chrono::milliseconds settle)
+    : backend_(backend),
+      vendor_id_(vendor_id),
+      period_(period),
+      now_(std::move(now)),
+      settle_(settle) {
   if (!now_) now_ = [] { return std::chrono::steady_clock::now(); };
 }
 

@@ -29,13 +29,20 @@ class DeviceRoster {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
   static constexpr std::chrono::milliseconds kPeriod{100};
+  // Where no port is told, how long the one new loader must stay the only one before a job
+  // takes it for its device: a loader plugged in by hand meanwhile, or its own coming after
+  // one plugged in by hand, then shows two, and the job sends nothing.
+  static constexpr std::chrono::milliseconds kSettle{1000};
 
   DeviceRoster(HidBackend& backend, std::uint16_t vendor_id,
-               std::chrono::milliseconds period = kPeriod, Clock now = {});
+               std::chrono::milliseconds period = kPeriod, Clock now = {},
+               std::chrono::milliseconds settle = kSettle);
   DeviceRoster(const DeviceRoster&) = delete;
   DeviceRoster& operator=(const DeviceRoster&) = delete;
 
   HidBackend& backend() const { return backend_; }
+  std::chrono::steady_clock::time_point Now() const { return now_(); }
+  std::chrono::milliseconds settle() const { return settle_; }
 
   // The latest listing; the devices are listed again first when it is a period old.
   std::shared_ptr<const DeviceSnapshot> Latest();
@@ -74,6 +81,7 @@ class DeviceRoster {
   std::uint16_t vendor_id_;
   std::chrono::milliseconds period_;
   Clock now_;
+  std::chrono::milliseconds settle_;
   mutable std::mutex mutex_;
   std::shared_ptr<const DeviceSnapshot> latest_;
   std::chrono::steady_clock::time_point listed_at_;

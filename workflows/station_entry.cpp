@@ -1,6 +1,8 @@
 #include "workflows/station_entry.h"
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -120,6 +122,9 @@ DiscoveryResult RestartIntoLoader(LinkSession& session, StationSeat& seat, const
     pause(PauseMs);
   }
   const auto claimed = [&](const PresentDevice& d) { return table.Claimed(d); };
+  // Without a port, the one new loader is taken once it stayed the only one for a while.
+  std::optional<PresentDevice> candidate;
+  std::chrono::steady_clock::time_point candidate_since;
   for (int poll = 0; poll < LoaderPolls; ++poll) {
     if (session.Stopping()) {
       session.op.AppendLog(messages::kStoppedUnchanged);
@@ -133,7 +138,17 @@ DiscoveryResult RestartIntoLoader(LinkSession& session, StationSeat& seat, const
       session.op.AppendLog(messages::kUnsureWhichCameBack);
       return DiscoveryResult::NotFound;
     }
-    if (finding.kind == RestartFinding::Kind::kTaken && table.Claim(seat.job, finding.loader)) {
+    bool settled = false;
+    if (finding.kind != RestartFinding::Kind::kTaken) {
+      candidate.reset();
+    } else if (!candidate || !SameEntry(*candidate, finding.loader)) {
+      candidate = finding.loader;
+      candidate_since = table.Now();
+    } else {
+      settled = table.Now() - candidate_since >= table.settle();
+    }
+    if (!device.info.port.empty()) settled = finding.kind == RestartFinding::Kind::kTaken;
+    if (settled && table.Claim(seat.job, finding.loader)) {
       link.TakeDevice(finding.loader, now->devices);
       if (finding.loader.info.serial.empty() || finding.loader.info.serial != device.info.serial) {
         session.op.AppendLog(taking + Utf8ToCodePage(finding.loader.identity().Describe()));
