@@ -32,24 +32,7 @@ void TellPresent(LinkSession& session) {
 
 }  // namespace
 
-DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
-  if (session.link.seat != nullptr) return EnterLoaderAmong(session, *session.link.seat, pause);
-  // Each job looks afresh, then keeps to the device it found: the text commands, the poll for
-  // the loader and the transfers all go to that one, even when others are present.
-  session.link.ForgetFoundDevice();
-  const DiscoveryResult found = session.link.FindDevice();
-  session.link.FollowAsFound();
-  const auto& present = session.link.discovered().present;
-  const auto entry = std::find_if(present.begin(), present.end(), [&](const PresentDevice& d) {
-    return d.info.path == session.link.discovered().DevicePath;
-  });
-  session.link.reach = found == DiscoveryResult::NotFound ? DeviceLink::Reach::kNoDevice
-                                                          : DeviceLink::Reach::kReached;
-  const DeviceIdentity before = session.link.discovered().identity;
-  if (found != DiscoveryResult::NotFound && session.link.discovered().present.size() > 1) {
-    session.op.AppendLog(std::to_string(session.link.discovered().present.size()) +
-                         messages::kSeveralDevices + ForLog(before.Describe()));
-  }
+std::optional<DiscoveryResult> EndWithoutRestart(LinkSession& session, DiscoveryResult found) {
   switch (found) {
     case DiscoveryResult::FoundLoader:
       return DiscoveryResult::FoundLoader;
@@ -69,6 +52,28 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
     case DiscoveryResult::FoundApplication:
       break;
   }
+  return std::nullopt;
+}
+
+DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
+  if (session.link.seat != nullptr) return EnterLoaderAmong(session, *session.link.seat, pause);
+  // Each job looks afresh, then keeps to the device it found: the text commands, the poll for
+  // the loader and the transfers all go to that one, even when others are present.
+  session.link.ForgetFoundDevice();
+  const DiscoveryResult found = session.link.FindDevice();
+  session.link.FollowAsFound();
+  const auto& present = session.link.discovered().present;
+  const auto entry = std::find_if(present.begin(), present.end(), [&](const PresentDevice& d) {
+    return d.info.path == session.link.discovered().DevicePath;
+  });
+  session.link.reach = found == DiscoveryResult::NotFound ? DeviceLink::Reach::kNoDevice
+                                                          : DeviceLink::Reach::kReached;
+  const DeviceIdentity before = session.link.discovered().identity;
+  if (found != DiscoveryResult::NotFound && session.link.discovered().present.size() > 1) {
+    session.op.AppendLog(std::to_string(session.link.discovered().present.size()) +
+                         messages::kSeveralDevices + ForLog(before.Describe()));
+  }
+  if (const auto ended = EndWithoutRestart(session, found)) return *ended;
   if (entry == present.end()) return DiscoveryResult::NotFound;
   if (FollowKeyFor(present, *entry) == FollowKey::kIndistinct) {
     session.link.reach = DeviceLink::Reach::kIndistinct;

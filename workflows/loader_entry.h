@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "device/report_exchange.h"
 
@@ -16,5 +17,10 @@ void SleepPause(int milliseconds);
 // Brings the device into a state that takes frames: FoundLoader (close with FinishLoading),
 // FoundDirect (close with FinishDirect) or NotFound, with the reason already told.
 DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause = SleepPause);
+
+// After the first discovery: how the entry ends for a device that needs no restart (a loader,
+// a direct device that answers its query, none found, with the reason told); nothing for an
+// application, which restarts into its loader.
+std::optional<DiscoveryResult> EndWithoutRestart(LinkSession& session, DiscoveryResult found);
 
 }  // namespace quorvane

@@ -64,23 +64,7 @@ DiscoveryResult EnterLoaderAmong(LinkSession& session, StationSeat& seat, const 
   }
   link.reach = DeviceLink::Reach::kReached;
   const DiscoveryResult found = link.TakeDevice(seat.device, first->devices);
-  switch (found) {
-    case DiscoveryResult::FoundLoader:
-      return DiscoveryResult::FoundLoader;
-    case DiscoveryResult::NotFound:
-      session.op.AppendLog(messages::kUndetectedDevice);
-      return DiscoveryResult::NotFound;
-    case DiscoveryResult::FoundDirect: {
-      const DirectAnswer answer = QueryDirect(session);
-      if (answer.Accepted() || answer.kind == DirectAnswer::Kind::kNotOpened) {
-        return DiscoveryResult::FoundDirect;
-      }
-      session.op.AppendLog(messages::kUndetectedDevice);
-      return DiscoveryResult::NotFound;
-    }
-    case DiscoveryResult::FoundApplication:
-      break;
-  }
+  if (const auto ended = EndWithoutRestart(session, found)) return *ended;
   return RestartIntoLoader(session, seat, messages::kTakingLoaderAmong, pause);
 }
 
