@@ -371,9 +371,14 @@ TEST(Armed, OnlyTheDeviceJustLoadedComesBack) {
     devices[1].Plug();
     EXPECT_TRUE(PollUntil([&] { return station.told.events().size() >= 5; }));
     station.Stop();
-    EXPECT_EQ(station.told.events(),
-              (std::vector<std::string>{"SAME loading", "SAME written", "SAME removed",
-                                        "SAME loading", "SAME written"}));
+    // The unplug and the plug may fall into one listing or two, in either order.
+    const std::vector<std::string> events = station.told.events();
+    ASSERT_EQ(events.size(), 5U);
+    EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 2),
+              (std::vector<std::string>{"SAME loading", "SAME written"}));
+    const std::vector<std::string> then = {"SAME removed", "SAME loading", "SAME written"};
+    EXPECT_TRUE(std::is_permutation(events.begin() + 2, events.end(), then.begin())) << events[2];
+    EXPECT_EQ(events.back(), "SAME written");
     EXPECT_TRUE(Holds(devices[1], *image));
   }
 }
