@@ -134,9 +134,9 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
   }
   std::optional<HidapiBackend> system;
   HidBackend& backend = BackendOf(console, system);
-  DeviceRoster table(backend, settings.vendor_id);
+  DeviceRoster roster(backend, settings.vendor_id);
   const StationChoice choice =
-      ChooseStationDevices(table, request.device.devices, request.device.all);
+      ChooseStationDevices(roster, request.device.devices, request.device.all);
   if (const auto refused = Refusal(choice)) {
     TellRefusal(*refused, console.err);
     std::string message = refused->message;
@@ -179,7 +179,7 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
   std::vector<std::unique_ptr<StationJob>> jobs;
   std::vector<std::unique_ptr<KeepingOperator>> keeping;
   for (const PresentDevice& device : choice.chosen) {
-    jobs.push_back(std::make_unique<StationJob>(table, settings, device, choice.present, stop));
+    jobs.push_back(std::make_unique<StationJob>(roster, settings, device, choice.present, stop));
     StationJob& job = *jobs.back();
     job.state.Require13Digits = request.require_13_digits;
     job.state.skip_same = request.device.skip_same;

@@ -65,6 +65,11 @@ bool SameEntry(const PresentDevice& a, const PresentDevice& b) {
          a.info.port == b.info.port && a.info.instance == b.info.instance;
 }
 
+bool Lists(const std::vector<PresentDevice>& listing, const PresentDevice& device) {
+  return std::any_of(listing.begin(), listing.end(),
+                     [&](const PresentDevice& d) { return SameEntry(d, device); });
+}
+
 std::string DeviceIdentity::Describe() const {
   return messages::DeviceDescription(path, serial, port);
 }

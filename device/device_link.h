@@ -120,6 +120,8 @@ std::string ShortName(const PresentDevice& device, const std::vector<PresentDevi
 // mode), USB port and instance. A device that restarts or is plugged in again is a new entry
 // even where it comes back under the same path.
 bool SameEntry(const PresentDevice& a, const PresentDevice& b);
+// Whether `listing` shows this very entry (SameEntry).
+bool Lists(const std::vector<PresentDevice>& listing, const PresentDevice& device);
 
 struct StationSeat;  // a job's place among a station's jobs (workflows/device_roster.h)
 

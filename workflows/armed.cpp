@@ -45,19 +45,12 @@ bool Contains(const std::vector<PresentDevice>& devices, const std::string& path
                      [&](const PresentDevice& d) { return d.info.path == path; });
 }
 
-// Whether `devices` lists this very appearance of a device: one plugged in again at the same
-// path is another.
-bool Lists(const std::vector<PresentDevice>& devices, const PresentDevice& device) {
-  return std::any_of(devices.begin(), devices.end(),
-                     [&](const PresentDevice& d) { return SameEntry(d, device); });
-}
-
 class Watch {
  public:
   Watch(HidBackend& backend, const StationSettings& settings, const LookupImage& image,
         const ArmedOptions& options, const StopRequest& stop, ArmedObserver& observer,
         const Pause& pause)
-      : table_(backend, settings.vendor_id, std::min(options.poll, DeviceRoster::kPeriod)),
+      : roster_(backend, settings.vendor_id, std::min(options.poll, DeviceRoster::kPeriod)),
         settings_(settings),
         image_(image),
         options_(options),
@@ -91,12 +84,12 @@ class Watch {
  private:
   // Compares the devices present with those seen before: tells what left and what came.
   void Look() {
-    const std::vector<PresentDevice> present = table_.Latest()->devices;
+    const std::vector<PresentDevice> present = roster_.Latest()->devices;
     const auto now = Clock::now();
     for (const PresentDevice& gone : seen_) {
       if (Lists(present, gone)) continue;
       // A running job's own device leaves for its restart: not an unplug.
-      if (table_.Owner(gone)) continue;
+      if (roster_.Owner(gone)) continue;
       if (Handled* handled = HandledAt(gone.info.path)) handled->left_at = now;
       observer_.Removed(gone, ShortName(gone, seen_));
     }
@@ -115,7 +108,7 @@ class Watch {
     seen_ = present;
     std::erase_if(held_, [&](const Held& h) { return !Lists(present, h.device); });
     for (auto it = held_.begin(); it != held_.end();) {
-      if (table_.MayBeRestarting(it->device)) {
+      if (roster_.MayBeRestarting(it->device)) {
         ++it;
         continue;
       }
@@ -137,7 +130,7 @@ class Watch {
     if (device.mode == DiscoveryResult::FoundLoader) {
       // A loader that no job took or left behind is a device plugged in in its loading mode:
       // it needs the list too.
-      if (HandledAt(device.info.path) == nullptr && !table_.Claimed(device)) Take(device, present);
+      if (HandledAt(device.info.path) == nullptr && !roster_.Claimed(device)) Take(device, present);
       return;
     }
     NoteSerial(device);
@@ -194,7 +187,7 @@ class Watch {
   void Start(const PresentDevice& device, const std::vector<PresentDevice>& present) {
     observer_.Added(device, ShortName(device, present), Arrival::kLoading);
     auto running = std::make_unique<Running>();
-    running->job = std::make_unique<StationJob>(table_, settings_, device, present, stop_);
+    running->job = std::make_unique<StationJob>(roster_, settings_, device, present, stop_);
     running->job->state.skip_same = true;
     Operator& op = observer_.Started(*running->job);
     running->thread =
@@ -236,7 +229,7 @@ class Watch {
     return it == handled_.end() ? nullptr : &*it;
   }
 
-  DeviceRoster table_;
+  DeviceRoster roster_;
   const StationSettings& settings_;
   const LookupImage& image_;
   const ArmedOptions& options_;

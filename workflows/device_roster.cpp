@@ -125,25 +125,16 @@ bool DeviceRoster::MayBeRestarting(const PresentDevice& device) const {
   });
 }
 
-namespace {
-
-bool Holds(const std::vector<PresentDevice>& listing, const PresentDevice& device) {
-  return std::any_of(listing.begin(), listing.end(),
-                     [&](const PresentDevice& d) { return SameEntry(d, device); });
-}
-
-}  // namespace
-
 RestartFinding FindRestarted(const std::vector<PresentDevice>& baseline,
                              const std::vector<PresentDevice>& now, const PresentDevice& device,
                              const std::function<bool(const PresentDevice&)>& claimed,
                              bool others_restarting) {
   using Kind = RestartFinding::Kind;
-  if (Holds(now, device)) return {};
+  if (Lists(now, device)) return {};
   const std::string& port = device.info.port;
   std::vector<const PresentDevice*> candidates;
   for (const PresentDevice& d : now) {
-    if (d.mode != DiscoveryResult::FoundLoader || Holds(baseline, d) || claimed(d)) continue;
+    if (d.mode != DiscoveryResult::FoundLoader || Lists(baseline, d) || claimed(d)) continue;
     if (!port.empty() && d.info.port != port) continue;
     candidates.push_back(&d);
   }
@@ -151,7 +142,7 @@ RestartFinding FindRestarted(const std::vector<PresentDevice>& baseline,
   if (port.empty()) {
     // Without a port only what changed tells: another device gone may be the one that came.
     const bool another_left = std::any_of(baseline.begin(), baseline.end(), [&](const auto& d) {
-      return !SameEntry(d, device) && !Holds(now, d) && !claimed(d);
+      return !SameEntry(d, device) && !Lists(now, d) && !claimed(d);
     });
     if (another_left) return {Kind::kUnsure, {}};
     if (others_restarting) return {};

@@ -92,9 +92,9 @@ class DeviceRoster {
   std::optional<JobNumber> alone_waiting_;  // a lone restart waits: no new one starts meanwhile
 };
 
-// A job's place in a station: the table it shares with the other jobs and its number there.
+// A job's place in a station: the roster it shares with the other jobs and its number there.
 struct StationSeat {
-  DeviceRoster& table;
+  DeviceRoster& roster;
   JobNumber job;
   PresentDevice device;  // the entry the job was started on
 };

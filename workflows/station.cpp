@@ -8,13 +8,13 @@
 
 namespace quorvane {
 
-StationJob::StationJob(DeviceRoster& table, const StationSettings& settings,
+StationJob::StationJob(DeviceRoster& roster, const StationSettings& settings,
                        const PresentDevice& device, const std::vector<PresentDevice>& present,
                        const StopRequest& station_stop)
-    : state(table.backend()),
+    : state(roster.backend()),
       device_(device),
       name_(ShortName(device, present)),
-      seat_{table, table.NewJob(), device} {
+      seat_{roster, roster.NewJob(), device} {
   DeviceLink& link = state.link;
   link.TargetVendorId = settings.vendor_id;
   link.limits = settings.limits;
@@ -23,12 +23,12 @@ StationJob::StationJob(DeviceRoster& table, const StationSettings& settings,
   // listings show for it.
   link.device_choice = device.info.path;
   link.seat = &seat_;
-  claimed_ = table.Claim(seat_.job, device);
+  claimed_ = roster.Claim(seat_.job, device);
   state.stop.station = &station_stop;
 }
 
 StationJob::~StationJob() {
-  seat_.table.Release(seat_.job);
+  seat_.roster.Release(seat_.job);
 }
 
 void StationJob::Run(StationTask task, const LookupImage* image, Operator& op, const Pause& pause) {
@@ -56,13 +56,13 @@ void StationJob::Run(StationTask task, const LookupImage* image, Operator& op, c
       break;
   }
   // Its comings and goings from now on are no job's: a device plugged in again is an arrival.
-  seat_.table.Release(seat_.job);
+  seat_.roster.Release(seat_.job);
 }
 
-StationChoice ChooseStationDevices(DeviceRoster& table, const std::vector<std::string>& names,
+StationChoice ChooseStationDevices(DeviceRoster& roster, const std::vector<std::string>& names,
                                    bool all) {
   StationChoice choice;
-  choice.present = table.ListNow()->devices;
+  choice.present = roster.ListNow()->devices;
   if (all) {
     choice.chosen = choice.present;
     if (choice.chosen.empty()) choice.refusal = StationChoice::Refusal::kNoDevice;

@@ -28,12 +28,12 @@ struct StationSettings {
 enum class StationTask : std::uint8_t { kLoad, kVerify, kErase, kRead };
 
 // One device's job in a station: its own state over the station's HID services, bound to the
-// device as it was found when the job was set up (the job owns that entry in the table), and
+// device as it was found when the job was set up (the job owns that entry in the roster), and
 // how the job ended.
 class StationJob {
  public:
   // `present`: every barcode device present then, among which the job's device is named.
-  StationJob(DeviceRoster& table, const StationSettings& settings, const PresentDevice& device,
+  StationJob(DeviceRoster& roster, const StationSettings& settings, const PresentDevice& device,
              const std::vector<PresentDevice>& present, const StopRequest& station_stop);
   ~StationJob();
   StationJob(const StationJob&) = delete;
@@ -69,7 +69,7 @@ struct StationChoice {
   std::vector<PresentDevice> present;
   std::vector<PresentDevice> chosen;
 };
-StationChoice ChooseStationDevices(DeviceRoster& table, const std::vector<std::string>& names,
+StationChoice ChooseStationDevices(DeviceRoster& roster, const std::vector<std::string>& names,
                                    bool all);
 
 // Runs every job at once, each on its own thread, and returns when all have ended. Job i tells

@@ -13,20 +13,20 @@
 namespace quorvane {
 namespace {
 
-// A restart under way in the station's table, ended whichever way the loader entry ends.
+// A restart under way in the station's roster, ended whichever way the loader entry ends.
 class RestartHold {
  public:
   explicit RestartHold(StationSeat& seat) : seat_(seat) {}
   RestartHold(const RestartHold&) = delete;
   RestartHold& operator=(const RestartHold&) = delete;
   ~RestartHold() {
-    if (held_) seat_.table.EndRestart(seat_.job);
+    if (held_) seat_.roster.EndRestart(seat_.job);
   }
 
   // Waits until the device may restart; false when the job was asked to stop meanwhile (which
   // is then told).
   bool Start(LinkSession& session, DeviceRoster::Restart how, const Pause& pause) {
-    for (bool told = false; !seat_.table.TryStartRestart(seat_.job, how); told = true) {
+    for (bool told = false; !seat_.roster.TryStartRestart(seat_.job, how); told = true) {
       if (!told) session.op.AppendLog(messages::kWaitingForTurn);
       if (session.Stopping()) {
         session.op.AppendLog(messages::kStoppedUnchanged);
@@ -43,21 +43,14 @@ class RestartHold {
   bool held_ = false;
 };
 
-bool Holds(const DeviceSnapshot& snapshot, const PresentDevice& device) {
-  for (const PresentDevice& d : snapshot.devices) {
-    if (SameEntry(d, device)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 DiscoveryResult EnterLoaderAmong(LinkSession& session, StationSeat& seat, const Pause& pause) {
   DeviceLink& link = session.link;
-  DeviceRoster& table = seat.table;
+  DeviceRoster& roster = seat.roster;
   // The job's device is the entry it was started on, and no other, whatever came meanwhile.
-  const auto first = table.Latest();
-  if (!Holds(*first, seat.device)) {
+  const auto first = roster.Latest();
+  if (!Lists(first->devices, seat.device)) {
     link.reach = DeviceLink::Reach::kNoDevice;
     session.op.AppendLog(messages::kUndetectedDevice);
     return DiscoveryResult::NotFound;
@@ -71,10 +64,10 @@ DiscoveryResult EnterLoaderAmong(LinkSession& session, StationSeat& seat, const 
 DiscoveryResult RestartIntoLoader(LinkSession& session, StationSeat& seat, const char* taking,
                                   const Pause& pause) {
   DeviceLink& link = session.link;
-  DeviceRoster& table = seat.table;
+  DeviceRoster& roster = seat.roster;
   // The station's listing for every discovery until the loader is taken; where the station is
   // the job's own, it goes with it.
-  auto listing = std::exchange(link.listing, [&table] { return table.Latest()->devices; });
+  auto listing = std::exchange(link.listing, [&roster] { return roster.Latest()->devices; });
   struct Restore {
     DeviceLink& link;
     std::function<std::vector<PresentDevice>()>& listing;
@@ -105,8 +98,10 @@ DiscoveryResult RestartIntoLoader(LinkSession& session, StationSeat& seat, const
     baseline = link.discovered().present;
     pause(PauseMs);
   }
-  const auto claimed = [&](const PresentDevice& d) { return table.Claimed(d); };
+  const auto claimed = [&](const PresentDevice& d) { return roster.Claimed(d); };
   // Without a port, the one new loader is taken once it stayed the only one for a while.
+  const std::chrono::milliseconds settle =
+      device.info.port.empty() ? roster.settle() : std::chrono::milliseconds(0);
   std::optional<PresentDevice> candidate;
   std::chrono::steady_clock::time_point candidate_since;
   for (int poll = 0; poll < LoaderPolls; ++poll) {
@@ -114,25 +109,22 @@ DiscoveryResult RestartIntoLoader(LinkSession& session, StationSeat& seat, const
       session.op.AppendLog(messages::kStoppedUnchanged);
       return DiscoveryResult::NotFound;
     }
-    const auto now = table.Latest();
+    const auto now = roster.Latest();
     const RestartFinding finding =
-        FindRestarted(baseline, now->devices, device, claimed, table.OthersRestarting(seat.job));
+        FindRestarted(baseline, now->devices, device, claimed, roster.OthersRestarting(seat.job));
     if (finding.kind == RestartFinding::Kind::kUnsure) {
       link.reach = DeviceLink::Reach::kIndistinct;
       session.op.AppendLog(messages::kUnsureWhichCameBack);
       return DiscoveryResult::NotFound;
     }
-    bool settled = false;
     if (finding.kind != RestartFinding::Kind::kTaken) {
       candidate.reset();
     } else if (!candidate || !SameEntry(*candidate, finding.loader)) {
       candidate = finding.loader;
-      candidate_since = table.Now();
-    } else {
-      settled = table.Now() - candidate_since >= table.settle();
+      candidate_since = roster.Now();
     }
-    if (!device.info.port.empty()) settled = finding.kind == RestartFinding::Kind::kTaken;
-    if (settled && table.Claim(seat.job, finding.loader)) {
+    if (candidate && roster.Now() - candidate_since >= settle &&
+        roster.Claim(seat.job, finding.loader)) {
       link.TakeDevice(finding.loader, now->devices);
       if (finding.loader.info.serial.empty() || finding.loader.info.serial != device.info.serial) {
         session.op.AppendLog(taking + Utf8ToCodePage(finding.loader.identity().Describe()));

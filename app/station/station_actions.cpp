@@ -107,8 +107,8 @@ void StationWindow::StartRun(StationTask task, const std::vector<const DeviceRow
   for (const DeviceRow* row : rows) paths.push_back(row->device.info.path);
   // Exactly the devices chosen, by their paths as listed now: one gone meanwhile is refused
   // before any is touched.
-  auto table = std::make_unique<DeviceRoster>(backend_, settings_.vendor_id);
-  const StationChoice choice = ChooseStationDevices(*table, paths, false);
+  auto roster = std::make_unique<DeviceRoster>(backend_, settings_.vendor_id);
+  const StationChoice choice = ChooseStationDevices(*roster, paths, false);
   if (choice.refusal != StationChoice::Refusal::kNone) {
     Tell(tr("%1 is no longer there: nothing was started. Choose the devices again.")
              .arg(QString::fromStdString(choice.name)));
@@ -119,10 +119,10 @@ void StationWindow::StartRun(StationTask task, const std::vector<const DeviceRow
   run->task = task;
   run->image = std::move(image);
   run->save_to = save_to;
-  run->table = std::move(table);
+  run->roster = std::move(roster);
   for (const PresentDevice& device : choice.chosen) {
     run->jobs.push_back(
-        std::make_unique<StationJob>(*run->table, settings_, device, choice.present, run->stop));
+        std::make_unique<StationJob>(*run->roster, settings_, device, choice.present, run->stop));
     StationJob& job = *run->jobs.back();
     job.state.Require13Digits = require13_->isChecked();
     job.state.skip_same = task == StationTask::kLoad && skip_same_->isChecked();

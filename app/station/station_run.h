@@ -18,7 +18,7 @@ struct StationWindow::Run {
   StationTask task = StationTask::kLoad;
   std::shared_ptr<const LookupImage> image;  // as read once for the run
   // Listed and owned for these jobs alone; it outlives them.
-  std::unique_ptr<DeviceRoster> table;
+  std::unique_ptr<DeviceRoster> roster;
   StopRequest stop;
   std::vector<std::unique_ptr<StationJob>> jobs;
   std::vector<std::unique_ptr<JobOperator>> operators;
