@@ -206,6 +206,12 @@ TEST(DeviceRoster, ALoneRestartWaitsForTheOthersAndHoldsThemOff) {
   EXPECT_FALSE(roster.OthersRestarting(lone));
   roster.EndRestart(lone);
   EXPECT_TRUE(roster.TryStartRestart(later, DeviceRoster::Restart::kSideBySide));
+  // A lone restart that gave up waiting (stopped) holds back nothing any more.
+  const JobNumber gave_up = roster.NewJob();
+  EXPECT_FALSE(roster.TryStartRestart(gave_up, DeviceRoster::Restart::kAlone));
+  roster.EndRestart(gave_up);
+  roster.EndRestart(later);
+  EXPECT_TRUE(roster.TryStartRestart(roster.NewJob(), DeviceRoster::Restart::kSideBySide));
 }
 
 }  // namespace

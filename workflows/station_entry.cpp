@@ -19,9 +19,8 @@ class RestartHold {
   explicit RestartHold(StationSeat& seat) : seat_(seat) {}
   RestartHold(const RestartHold&) = delete;
   RestartHold& operator=(const RestartHold&) = delete;
-  ~RestartHold() {
-    if (held_) seat_.roster.EndRestart(seat_.job);
-  }
+  // Also a restart that only waited: a lone one holds back new restarts while it waits.
+  ~RestartHold() { seat_.roster.EndRestart(seat_.job); }
 
   // Waits until the device may restart; false when the job was asked to stop meanwhile (which
   // is then told).
@@ -34,13 +33,11 @@ class RestartHold {
       }
       pause(PauseMs);
     }
-    held_ = true;
     return true;
   }
 
  private:
   StationSeat& seat_;
-  bool held_ = false;
 };
 
 }  // namespace
