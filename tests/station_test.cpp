@@ -452,9 +452,14 @@ TEST(Armed, ADeviceBackBeforeItsRestartWaitsForItsJobToEnd) {
     EXPECT_TRUE(
         PollUntil([&] { return station.told.events().size() >= 4; }, std::chrono::seconds(20)));
     station.Stop();
-    EXPECT_EQ(station.told.events(),
-              (std::vector<std::string>{"SIM0001 loading", "SIM0001 failed", "SIM0001 loading",
-                                        "SIM0001 written"}));
+    // The first job has given up its wait before the second starts; its end may be told just
+    // after the second's start.
+    const std::vector<std::string> events = station.told.events();
+    ASSERT_EQ(events.size(), 4U);
+    EXPECT_EQ(events.front(), "SIM0001 loading");
+    const std::vector<std::string> middle = {"SIM0001 failed", "SIM0001 loading"};
+    EXPECT_TRUE(std::is_permutation(events.begin() + 1, events.begin() + 3, middle.begin()));
+    EXPECT_EQ(events.back(), "SIM0001 written");
     EXPECT_TRUE(Holds(devices[0], *image));
   }
 }
