@@ -43,7 +43,7 @@ double StationLoad(std::size_t n, const LookupImage& image, bool skip_same) {
     const auto start = std::chrono::steady_clock::now();
     RunStation(jobs, StationTask::kLoad, &image,
                [&](std::size_t i) -> Operator& { return ops[i]; });
-    for (const auto& job : jobs) benchmark::DoNotOptimize(job->done);
+    for (const auto& job : jobs) benchmark::DoNotOptimize(job->report().Done());
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   if (skip_same) run(false);

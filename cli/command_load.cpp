@@ -5,18 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "base/silent_operator.h"
 #include "cli/command.h"
-#include "cli/console_operator.h"
-#include "cli/device_choice.h"
-#include "cli/job_record.h"
-#include "cli/list_job.h"
 #include "cli/list_options.h"
 #include "cli/option_help.h"
-#include "cli/rejection_text.h"
 #include "cli/station_command.h"
-#include "device/hidapi_backend.h"
-#include "workflows/jobs.h"
 
 namespace quorvane::cli {
 void PrintLoadHelp(const CLI::App& command, std::FILE* to) {
@@ -62,37 +54,11 @@ void PrintEraseHelp(const CLI::App& command, std::FILE* to) {
 namespace {
 
 Outcome RunLoad(ListOptions& options, Console& console) {
-  if (const GoOn opened = OpenListJob(options, console, "load", StationTask::kLoad); !opened) {
-    return opened.error();
-  }
-  ListJob job(console, options, "load");
-  job.state.skip_same = options.device.skip_same;
-  job.state.refuse_empty_list = !options.allow_empty;
-  if (const GoOn started = job.Start(); !started) return started.error();
-  AppState& state = job.state;
-  ConsoleOperator& console_op = job.console;
-  KeepingOperator& op = job.op;
-  JobRecord& record = job.record;
-  const bool done = LoadFileWorker(state, op);
-  if (!options.json) {
-    console_op.SetVerb(state.load_skipped ? "read" : "wrote");
-    console_op.Finish();
-    TellRejection(console.out, state.rejection);
-    (void)FinishJob(console_op, console.out, done);
-  }
-  const Outcome outcome = JobOutcome(state, done);
-  const char* result = JobResult(state.link, outcome);
-  const nlohmann::json image = ImageJson(*state.image);
-  const nlohmann::json device = DeviceJson(state.link);
-  record.UseListSha256(state.list_sha256);
-  const Outcome recorded = record.Finish(outcome, result, image, device, &op, console.err);
-  if (options.json) {
-    nlohmann::json document = {
-        {"command", "load"}, {"result", result}, {"list", JsonName(options.list)},
-        {"image", image},    {"device", device}, {"skipped", state.load_skipped.load()}};
-    job.PrintDocument(console, std::move(document));
-  }
-  return recorded;
+  if (!TakeList(options, console.err, kJson | kRecord, "load")) return Outcome::kUsage;
+  if (!DevicesFit(options.device, console.err, "load")) return Outcome::kUsage;
+  return RunStationCommand({"load", StationTask::kLoad, options.list, !options.any_length,
+                            options.allow_empty, options.json, options.record, options.device},
+                           console);
 }
 
 struct EraseOptions {
@@ -114,39 +80,9 @@ Outcome RunErase(const EraseOptions& options, Console& console) {
     return Outcome::kUsage;
   }
   if (!DevicesFit(options.device, console.err, "erase")) return Outcome::kUsage;
-  if (options.device.Several()) {
-    return RunStationCommand({"erase",
-                              StationTask::kErase,
-                              {},
-                              true,
-                              false,
-                              options.json,
-                              options.record,
-                              options.device},
-                             console);
-  }
-  DeviceJob job(console);
-  JobRecord record(options.record, "erase");
-  if (const GoOn started = StartDeviceJob(job, record, options.device, {}, console.err); !started) {
-    return started.error();
-  }
-  ConsoleOperator console_op(console.out, JobStyle(console.out));
-  SilentOperator silent;
-  KeepingOperator op(options.json ? static_cast<Operator&>(silent) : console_op);
-  const bool done = DeleteDataWorker(job.state, op);
-  if (!options.json) (void)FinishJob(console_op, console.out, done);
-  const Outcome outcome = JobOutcome(job.state, done);
-  const char* result = JobResult(job.state.link, outcome);
-  const nlohmann::json device = DeviceJson(job.state.link);
-  const Outcome recorded = record.Finish(outcome, result, nullptr, device, &op, console.err);
-  if (options.json) {
-    nlohmann::json document = {{"command", "erase"}, {"result", result},
-                               {"device", device},   {"lamp", LampName(op.lamp())},
-                               {"log", LogJson(op)}, {"record", record.status()}};
-    AddDeviceEntry(document, job.state.link);
-    PrintJson(console, document);
-  }
-  return recorded;
+  return RunStationCommand(
+      {"erase", StationTask::kErase, {}, true, false, options.json, options.record, options.device},
+      console);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,14 +12,16 @@
 #include "cli/console_operator.h"
 #include "cli/device_choice.h"
 #include "cli/inspect_report.h"
+#include "cli/interrupt.h"
 #include "cli/job_record.h"
+#include "cli/job_words.h"
 #include "cli/list_options.h"
 #include "cli/option_help.h"
 #include "cli/terminal_text.h"
 #include "convert/lookup_image.h"
 #include "device/hidapi_backend.h"
-#include "workflows/app_state.h"
 #include "workflows/jobs.h"
+#include "workflows/station.h"
 
 namespace quorvane::cli {
 
@@ -72,19 +75,43 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
     return Outcome::kIoError;
   }
 
-  DeviceJob job(console);
-  JobRecord no_record("", "read");
-  if (const GoOn started = StartDeviceJob(job, no_record, options.device, {}, console.err);
-      !started) {
-    return started.error();
+  StationSettings settings;
+  if (!TakeQueryPattern(options.device, settings.query_pattern, console.err)) {
+    return Outcome::kUsage;
   }
-  AppState& state = job.state;
+  std::optional<HidapiBackend> system;
+  Station station(BackendOf(console, system), settings);
+  const StationChoice choice = ChooseOneDevice(station.roster(), options.device.Single());
+  if (const auto refused = RefusalOf(choice)) {
+    JobRecord no_record("", "read");
+    return EndRefused(*refused, no_record, console.err);
+  }
+  station.SetUp(choice, {});
   ConsoleOperator console_op(console.out, JobStyle(console.out));
   SilentOperator silent;
   KeepingOperator op(json ? static_cast<Operator&>(silent) : console_op);
-  const RegionReadOutcome read = ReadRegionWorker(state, op);
+  std::vector<JobReport> reports;
+  {
+    InterruptListener interrupts(station.stop());  // Ctrl+C stops the job at a frame boundary
+    reports =
+        station.Run(StationTask::kRead, nullptr, [&](std::size_t) -> Operator& { return op; });
+  }
+  JobReport& job = reports.front();
+  const RegionReadOutcome& read = *job.read;
+  const auto entry = [&](nlohmann::json& document) {
+    nlohmann::json devices = nlohmann::json::array();
+    if (!job.name.empty()) {
+      nlohmann::json device = {{"name", JsonName(job.name)}};
+      for (const char* field : {"device", "result", "lamp", "log"}) {
+        if (document.contains(field)) device[field] = document[field];
+      }
+      devices.push_back(std::move(device));
+    }
+    document["devices"] = std::move(devices);
+  };
   const auto tell = [&](const nlohmann::json& dump, bool done) {
-    const Outcome outcome = JobOutcome(state, done);
+    if (!done && job.Done()) job.ending = JobEnding::kFailed;  // read, but damaged
+    const Outcome outcome = OutcomeOf(job);
     if (!json) {
       (void)FinishJob(console_op, console.out, done);
       return outcome;
@@ -98,11 +125,11 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
                                            : read.result == ReadBackResult::kRead ? "damaged"
                                                                                   : "failed"},
                                {"fixed_part_only", read.fixed_part_only},
-                               {"device", DeviceJson(state.link)},
+                               {"device", FoundJson(job)},
                                {"dump", dump},
                                {"lamp", LampName(op.lamp())},
                                {"log", LogJson(op)}};
-    AddDeviceEntry(document, state.link);
+    entry(document);
     PrintJson(console, document);
     return outcome;
   };
@@ -116,9 +143,9 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
                                  {"result", "io-error"},
                                  {"message", written.error().message},
                                  {"file", JsonName(output)},
-                                 {"device", DeviceJson(state.link)},
+                                 {"device", FoundJson(job)},
                                  {"log", LogJson(op)}};
-      AddDeviceEntry(document, state.link);
+      entry(document);
       PrintJson(console, document);
     }
     return Outcome::kIoError;

@@ -12,6 +12,7 @@
 #include "cli/device_choice.h"
 #include "cli/interrupt.h"
 #include "cli/job_record.h"
+#include "cli/job_words.h"
 #include "cli/list_options.h"
 #include "cli/option_help.h"
 #include "cli/rejection_text.h"
@@ -139,37 +140,33 @@ class WatchTeller : public ArmedObserver {
     for (std::size_t i = 0; i < by_job_.size(); ++i) {
       if (by_job_[i] == &job) op = keeping_[i].get();
     }
-    const Outcome outcome = JobOutcome(job.state, job.done);
-    const bool skipped = job.load == DownloadResult::DownloadSkipped;
-    const char* result = JobResult(job.state.link, outcome);
+    const JobReport& report = job.report();
+    const char* result = ResultOf(report);
     JobRecord record(options_.list.record, "load", options_.list.list);
     record.UseListSha256(list_.sha256);
     (void)record.Prepare({});
-    const nlohmann::json device = DeviceJson(job.state.link);
-    worst_ = Worse(worst_, record.Finish(outcome, result, image_, device, op, console_.err));
-    if (job.done && !skipped) ++written_;
-    if (job.done && skipped) ++skipped_;
-    if (!job.done) ++failed_;
+    const nlohmann::json device = FoundJson(report);
+    worst_ =
+        Worse(worst_, record.Finish(OutcomeOf(report), result, image_, device, op, console_.err));
+    reports_.push_back(report);
     if (options_.list.json) {
       out_.Json({{"event", "job-ended"},
                  {"name", JsonName(job.name())},
                  {"device", device},
                  {"result", result},
-                 {"skipped", skipped},
+                 {"skipped", report.ending == JobEnding::kSkipped},
                  {"lamp", LampName(op->lamp())},
                  {"log", LogJson(*op)},
                  {"record", record.status()}});
       return;
     }
-    out_.SetState(job.name(), !job.done ? "Failed" : skipped ? "Already up to date" : "Done");
+    out_.SetState(job.name(), StateWord(report));
     out_.Line(std::string("Lamp: ") + LampWords(op->lamp()), job.name());
   }
 
   StationConsole& out() { return out_; }
   Outcome worst() const { return worst_; }
-  std::size_t written() const { return written_; }
-  std::size_t skipped() const { return skipped_; }
-  std::size_t failed() const { return failed_; }
+  StationTally tally() const { return TallyOf(reports_); }
 
  private:
   // Once the list file no longer holds what was armed, says so once: every device still gets
@@ -196,9 +193,7 @@ class WatchTeller : public ArmedObserver {
   std::vector<std::unique_ptr<KeepingOperator>> keeping_;
   std::vector<const StationJob*> by_job_;
   Outcome worst_ = Outcome::kSuccess;
-  std::size_t written_ = 0;
-  std::size_t skipped_ = 0;
-  std::size_t failed_ = 0;
+  std::vector<JobReport> reports_;
 };
 
 const char* EndWord(ArmedEnd end) {
@@ -291,18 +286,18 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
   } else if (end == ArmedEnd::kTimeout && options.count > 0) {
     outcome = Worse(outcome, Outcome::kFailure);
   }
+  const StationTally tally = teller.tally();
   if (list.json) {
     teller.out().Json({{"event", "disarmed"},
                        {"result", ResultWord(outcome)},
                        {"reason", EndWord(end)},
-                       {"written", teller.written()},
-                       {"skipped", teller.skipped()},
-                       {"failed", teller.failed()}});
+                       {"written", tally.done},
+                       {"skipped", tally.skipped},
+                       {"failed", tally.failed}});
   } else {
-    teller.out().Line("Disarmed (" + std::string(EndWord(end)) +
-                      "): " + std::to_string(teller.written()) + " written, " +
-                      std::to_string(teller.skipped()) + " already held the list, " +
-                      std::to_string(teller.failed()) + " failed.");
+    teller.out().Line("Disarmed (" + std::string(EndWord(end)) + "): " +
+                      std::to_string(tally.done) + " written, " + std::to_string(tally.skipped) +
+                      " already held the list, " + std::to_string(tally.failed) + " failed.");
   }
   return outcome;
 }

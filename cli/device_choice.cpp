@@ -24,88 +24,57 @@ std::string DeviceLine(const PresentDevice& device) {
          "  " + (device.info.port.empty() ? "port not told" : "port " + device.info.port);
 }
 
-std::optional<DeviceRefusal> SettleDevice(DeviceLink& link, const std::string& choice) {
-  const std::vector<PresentDevice> present = ListDevices(link.backend(), link.TargetVendorId);
-  const PresentDevice* chosen = nullptr;
-  if (choice.empty()) {
-    // None present: the job goes on and tells so in its own words.
-    if (present.size() <= 1) return std::nullopt;
-    return DeviceRefusal{Outcome::kAmbiguousDevice,
-                         std::to_string(present.size()) +
-                             " barcode devices are present; name the one to work on with "
-                             "--device PATH, --device PORT or --device SERIAL\n" +
-                             ListPresent(present)};
-  }
-  const DeviceChoice named = ChooseDevice(present, choice);
-  switch (named.kind) {
-    case DeviceChoice::Kind::kNone:
-      return DeviceRefusal{Outcome::kNoDevice,
-                           "no barcode device has the path, USB port or serial number '" +
-                               NameForTerminal(choice) + "'\n" +
-                               (present.empty() ? std::string() : ListPresent(present))};
-    case DeviceChoice::Kind::kAmbiguous:
+std::optional<DeviceRefusal> RefusalOf(const StationChoice& choice) {
+  const std::string name = NameForTerminal(choice.name);
+  const std::vector<PresentDevice>& present = choice.present;
+  const std::string listed = present.empty() ? "" : ListPresent(present);
+  switch (choice.refusal) {
+    case StationChoice::Refusal::kNone:
+      return std::nullopt;
+    case StationChoice::Refusal::kNoDevice:
+      if (choice.name.empty()) {
+        return DeviceRefusal{Outcome::kNoDevice, "--all: no barcode device is present\n"};
+      }
+      return DeviceRefusal{
+          Outcome::kNoDevice,
+          "no barcode device has the path, USB port or serial number '" + name + "'\n" + listed};
+    case StationChoice::Refusal::kAmbiguous:
       return DeviceRefusal{Outcome::kAmbiguousDevice,
-                           "more than one barcode device answers to '" + NameForTerminal(choice) +
-                               "'; name one by its path or USB port\n" + ListPresent(present)};
-    case DeviceChoice::Kind::kFound:
-      chosen = named.device;
-      break;
+                           "more than one barcode device answers to '" + name +
+                               "'; name one by its path or USB port\n" + listed};
+    case StationChoice::Refusal::kTwice:
+      return DeviceRefusal{Outcome::kUsage,
+                           "'" + name + "' names a device another --device names already\n"};
+    case StationChoice::Refusal::kSeveral:
+      return DeviceRefusal{Outcome::kAmbiguousDevice,
+                           std::to_string(present.size()) +
+                               " barcode devices are present; name the one to work on with "
+                               "--device PATH, --device PORT or --device SERIAL\n" +
+                               listed};
+    case StationChoice::Refusal::kIndistinct:
+      // The job's own refusal, told before it instead of by it.
+      return DeviceRefusal{Outcome::kAmbiguousDevice,
+                           std::to_string(present.size()) + messages::kIndistinctDevices + "\n" +
+                               listed + messages::kHowToChooseOne + "\n"};
   }
-  if (chosen->mode == DiscoveryResult::FoundApplication &&
-      FollowKeyFor(present, *chosen) == FollowKey::kIndistinct) {
-    // The workflow's own refusal, told before the job instead of by it.
-    return DeviceRefusal{Outcome::kAmbiguousDevice,
-                         std::to_string(present.size()) + messages::kIndistinctDevices + "\n" +
-                             ListPresent(present) + messages::kHowToChooseOne + "\n"};
-  }
-  // The job's first discovery takes exactly this device.
-  link.device_choice = chosen->info.path;
   return std::nullopt;
 }
 
-void TellRefusal(const DeviceRefusal& refusal, std::FILE* err) {
+Outcome EndRefused(const DeviceRefusal& refusal, JobRecord& record, std::FILE* err) {
   std::fprintf(err, "quorvane-cli: %s", refusal.message.c_str());
+  std::string message = refusal.message;
+  if (message.ends_with('\n')) message.pop_back();
+  return record.Finish(refusal.outcome, ResultWord(refusal.outcome), nullptr, nullptr, nullptr, err,
+                       message);
 }
 
-GoOn StartDeviceJob(DeviceJob& job, JobRecord& record, const DeviceOptions& device,
-                    const std::vector<std::string>& others, std::FILE* err) {
-  if (!TakeQueryPattern(device, job.state.link.query_pattern, err)) return Outcome::kUsage;
+bool RecordTargetFits(JobRecord& record, const std::vector<std::string>& others, std::FILE* err) {
   if (const Status target = record.Prepare(others); !target) {
     std::fprintf(err, "quorvane-cli: cannot keep the record: %s\n",
                  NameForTerminal(target.error().message).c_str());
-    return Outcome::kIoError;
+    return false;
   }
-  const auto refused = job.Choose(device.Single());
-  if (!refused) return GoOn::Ok();
-  TellRefusal(*refused, err);
-  std::string message = refused->message;
-  if (message.ends_with('\n')) message.pop_back();
-  return record.Finish(refused->outcome, ResultWord(refused->outcome), nullptr, nullptr, nullptr,
-                       err, message);
-}
-
-Outcome JobOutcome(const AppState& state, bool done) {
-  if (state.stop.honoured) return Outcome::kInterrupted;
-  // The list could not be read at all: a file error, as for every command.
-  if (!done && state.link.reach == DeviceLink::Reach::kNotTried &&
-      state.rejection.kind == ListRejection::Kind::kUnreadable) {
-    return Outcome::kIoError;
-  }
-  switch (state.link.reach) {
-    case DeviceLink::Reach::kNoDevice:
-      return Outcome::kNoDevice;
-    case DeviceLink::Reach::kIndistinct:
-      return Outcome::kAmbiguousDevice;
-    case DeviceLink::Reach::kNotTried:
-    case DeviceLink::Reach::kReached:
-      break;
-  }
-  return done ? Outcome::kSuccess : Outcome::kFailure;
-}
-
-const char* JobResult(const DeviceLink& link, Outcome outcome, const char* failed) {
-  if (outcome != Outcome::kFailure) return ResultWord(outcome);
-  return link.reach == DeviceLink::Reach::kNotTried ? "rejected" : failed;
+  return true;
 }
 
 }  // namespace quorvane::cli

@@ -8,9 +8,11 @@
 #include "convert/barcode_list.h"
 #include "workflows/station.h"
 
+// load, verify and erase: one path for one device or many. The command runs a station of the
+// devices chosen (a station of one without --all or a second --device), prints its report as
+// text or as one JSON document, and keeps one record line per device.
 namespace quorvane::cli {
 
-// load, verify or erase on several devices at once: --device more than once, or --all.
 struct StationRequest {
   const char* command = "load";  // "load", "verify" or "erase"
   StationTask task = StationTask::kLoad;
@@ -22,9 +24,9 @@ struct StationRequest {
   DeviceOptions device;
 };
 
-// The list converted once, then one job per device, side by side. Each line of output carries
-// its device's short name; the record gets one line per device; --json prints one document with
-// one entry per device. Ends with the worst of the jobs' outcomes.
+// The record's target checked and the devices chosen, before anything is sent; the list read
+// and converted once; then one job per device, side by side. With several devices each line of
+// output carries its device's short name. Ends with the worst of the jobs' outcomes.
 Outcome RunStationCommand(const StationRequest& request, Console& console);
 
 // Ends a run whose list was not taken, before any device is touched: the figures beside the
@@ -32,9 +34,5 @@ Outcome RunStationCommand(const StationRequest& request, Console& console);
 // `word` is its result word, "rejected" or "io-error" for a list that could not be read.
 Outcome EndRejectedList(Console& console, bool json, const ListRejection& rejection,
                         KeepingOperator& converting, JobRecord& record, const char*& word);
-
-// The worse of two outcomes, for a run of several jobs: stopped by a signal, then an error of
-// the command's own, a failed job, a device not reached, a record not written, success.
-Outcome Worse(Outcome a, Outcome b);
 
 }  // namespace quorvane::cli

@@ -182,7 +182,9 @@ TEST(CliRecord, AFullOrReadOnlyDiskLeavesNoFragment) {
     EXPECT_EQ(run.code, row.code) << run.out;
     EXPECT_NE(run.out.find(row.says), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("size=4000"), std::string::npos) << run.out;
-    EXPECT_EQ(ReadFile(flash) != kBlank, row.loaded);
+    // Refused before any device is opened, the simulated flash may not even exist.
+    const std::string held = ReadFile(flash);
+    EXPECT_EQ(!held.empty() && held != kBlank, row.loaded);
   }
 }
 

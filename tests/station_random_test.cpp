@@ -142,7 +142,7 @@ std::string RunSeed(unsigned seed, const LookupImage& image) {
 
   for (std::size_t k = 0; k < jobs.size(); ++k) {
     sim::SimBus& bus = devices[k];
-    const bool done = jobs[k]->done;
+    const bool done = jobs[k]->report().Done();
     const std::string name = "device " + std::to_string(k) + ": ";
     if (done && !Holds(bus, image)) wrong << name << "reported done, its flash differs\n";
     if (ops[k].lamps.empty() || ops[k].lamps.back() != (done ? Lamp::Success : Lamp::Failure)) {

@@ -95,7 +95,7 @@ TEST_P(StationLoad, EachDeviceEndsInItsOwnWords) {
     SCOPED_TRACE(jobs[k]->name());
     // Jobs are listed in the system's order: job k is the k-th device.
     EXPECT_NE(jobs[k]->device().info.path.find(std::to_string(k)), std::string::npos);
-    EXPECT_EQ(jobs[k]->done, c.loaded[k]);
+    EXPECT_EQ(jobs[k]->report().Done(), c.loaded[k]);
     EXPECT_EQ(Holds(devices[k], *image), c.loaded[k]);
     EXPECT_EQ(ops[k].lamps.back(), c.loaded[k] ? Lamp::Success : Lamp::Failure);
     if (!c.told[k].empty()) {
@@ -213,9 +213,9 @@ class Told_ : public ArmedObserver {
     return *ops_.back();
   }
   void Ended(const StationJob& job) override {
-    Note(job.device().info.serial + (job.load == DownloadResult::DownloadSkipped ? " skipped"
-                                     : job.done                                  ? " written"
-                                                                                 : " failed"));
+    Note(job.device().info.serial + (job.report().ending == JobEnding::kSkipped ? " skipped"
+                                     : job.report().Done()                      ? " written"
+                                                                                : " failed"));
   }
 
   bool Has(const std::string& event) {
@@ -423,7 +423,7 @@ TEST(Station, ALoaderNotChosenIsNeverTouched) {
         jobs, StationTask::kLoad, image.get(), [&](std::size_t) -> Operator& { return op; },
         [](int ms) { SleepPause(std::max(1, ms / 20)); });
     plug.join();
-    EXPECT_EQ(jobs[0]->done, c.loaded);
+    EXPECT_EQ(jobs[0]->report().Done(), c.loaded);
     EXPECT_EQ(Holds(devices[0], *image), c.loaded);
     EXPECT_EQ(devices[1].reports_from_host(), 0);
     if (!c.loaded) {

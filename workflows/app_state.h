@@ -42,8 +42,9 @@ class DeviceJobGuard {
   std::atomic<bool> busy_{false};
 };
 
-// What the application owns for its jobs: the link to the device, the report buffers, the
-// lookup image, the 13-digit setting and the list path. Handed to the jobs that use them.
+// What one job on one device owns: the link to the device, the report buffers, the lookup
+// image, the 13-digit setting and the list path; the classic window's job, and each job of a
+// station (see StationJob). How a station's job ended is its JobReport, not kept here.
 struct AppState {
   explicit AppState(HidBackend& backend) : link(backend) {}
 
@@ -53,15 +54,6 @@ struct AppState {
   std::atomic<bool> Require13Digits{true};
   // A load first reads the device's list and writes nothing when it is the list's already.
   std::atomic<bool> skip_same{false};
-  // A load refuses a list without a barcode, which would empty the device (see
-  // EmptyListRefusal, workflows/prepared_list.h); the window's job goes on with it.
-  bool refuse_empty_list = false;
-  // The SHA-256 of the bytes the last job's list was built from; empty when none was read.
-  std::string list_sha256;
-  // The figures of the last list rejected, for tools that tell more than the log.
-  ListRejection rejection;
-  // Whether the last load left the device as it was, holding its list already.
-  std::atomic<bool> load_skipped{false};
   BarcodeListPath list_path;
   DeviceJobGuard jobs;
   // A request to stop the running job at its next frame boundary (Ctrl+C, the window closing).

@@ -208,16 +208,13 @@ class Watch {
       }
       if (running.thread.joinable()) running.thread.join();
       const StationJob& job = *running.job;
-      if (job.load == DownloadResult::DownloadDone ||
-          job.load == DownloadResult::DownloadDoneDirect) {
-        ++written_;
-      }
-      const DeviceIdentity& left = job.state.link.discovered().identity;
-      const bool succeeded = job.done;  // written, or skipped as holding the list
-      handled_.push_back({left.path, job.device().info.serial, job.device().info.port,
+      const JobReport& report = job.report();
+      if (report.ending == JobEnding::kDone) ++written_;
+      const bool succeeded = report.Done();  // written, or skipped as holding the list
+      handled_.push_back({report.left_path, job.device().info.serial, job.device().info.port,
                           job.device().info.path, succeeded, std::nullopt});
       // Where it was left is no longer there: it left meanwhile.
-      if (!Contains(seen_, left.path)) handled_.back().left_at = Clock::now();
+      if (!Contains(seen_, report.left_path)) handled_.back().left_at = Clock::now();
       observer_.Ended(job);
       it = running_.erase(it);
     }

@@ -32,21 +32,10 @@ bool RunJob(DeviceJobGuard& guard, StopRequest& state_stop, Operator& op, Comman
   return done;
 }
 
-// The list named by the operator's path, read once into the state's image; a load refuses one
-// without a barcode where the state asks.
-bool Convert(AppState& state, Operator& op, bool for_load) {
+// The list named by the operator's path, read once into the state's image.
+bool Convert(AppState& state, Operator& op) {
   state.list_path.Set(op.ReadPath());
-  state.rejection = {};
-  state.list_sha256.clear();
-  auto read = PrepareListInto(state.list_path.Get(),
-                              {state.Require13Digits, for_load && state.refuse_empty_list}, op,
-                              *state.image);
-  if (!read) {
-    state.rejection = read.error();
-    return false;
-  }
-  state.list_sha256 = std::move(read).value();
-  return true;
+  return PrepareListInto(state.list_path.Get(), {state.Require13Digits}, op, *state.image).ok();
 }
 
 // Downloads `image` by the state's rule and tells how it went; the lamp is the caller's.
@@ -55,7 +44,6 @@ DownloadResult LoadImage(AppState& state, const LookupImage& image, Operator& op
   LinkSession session{state.link, state.buffers, op, &state.stop};
   const DownloadResult result = DownloadImage(
       session, image, pause, state.skip_same ? LoadRule::kSkipSame : LoadRule::kAlways);
-  state.load_skipped = result == DownloadResult::DownloadSkipped;
   switch (result) {
     case DownloadResult::DownloadDone:
       op.AppendLog(messages::kComplete);
@@ -80,7 +68,7 @@ DownloadResult LoadImage(AppState& state, const LookupImage& image, Operator& op
 bool LoadFile(AppState& state, Operator& op, const Pause& pause) {
   state.image->Clear();
   op.SetLamp(Lamp::Busy);
-  const bool done = Convert(state, op, true) &&
+  const bool done = Convert(state, op) &&
                     LoadImage(state, *state.image, op, pause) != DownloadResult::DownloadFailed;
   op.SetLamp(done ? Lamp::Success : Lamp::Failure);
   return done;
@@ -127,7 +115,7 @@ VerifyOutcome VerifyFileWorker(AppState& state, Operator& op, const Pause& pause
   RunJob(state.jobs, state.stop, op, Command::kLoadFile, [&] {
     state.image->Clear();
     op.SetLamp(Lamp::Busy);
-    if (Convert(state, op, false)) outcome = Verify(state, *state.image, op, pause);
+    if (Convert(state, op)) outcome = Verify(state, *state.image, op, pause);
     op.SetLamp(outcome.Same() ? Lamp::Success : Lamp::Failure);
     return outcome.Same();
   });

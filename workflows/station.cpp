@@ -8,23 +8,63 @@
 
 namespace quorvane {
 
+namespace {
+
+JobEnding EndingOf(const AppState& state, StationTask task, bool done,
+                   const VerifyOutcome& verify) {
+  if (state.stop.honoured) return JobEnding::kStopped;
+  switch (state.link.reach) {
+    case DeviceLink::Reach::kNoDevice:
+      return JobEnding::kNoDevice;
+    case DeviceLink::Reach::kIndistinct:
+      return JobEnding::kIndistinct;
+    case DeviceLink::Reach::kNotTried:
+    case DeviceLink::Reach::kReached:
+      break;
+  }
+  if (done) return JobEnding::kDone;
+  if (task == StationTask::kVerify && verify.result == ReadBackResult::kRead) {
+    return JobEnding::kDifferent;
+  }
+  return JobEnding::kFailed;
+}
+
+}  // namespace
+
+StationTally TallyOf(const std::vector<JobReport>& reports) {
+  StationTally tally;
+  tally.devices = reports.size();
+  for (const JobReport& report : reports) {
+    if (report.ending == JobEnding::kSkipped) {
+      ++tally.skipped;
+    } else if (report.Done()) {
+      ++tally.done;
+    } else {
+      ++tally.failed;
+    }
+  }
+  return tally;
+}
+
 StationJob::StationJob(DeviceRoster& roster, const StationSettings& settings,
                        const PresentDevice& device, const std::vector<PresentDevice>& present,
-                       const StopRequest& station_stop)
+                       const StopRequest& station_stop, bool alone)
     : state(roster.backend()),
       device_(device),
-      name_(ShortName(device, present)),
+      name_(device.info.path.empty() ? std::string() : ShortName(device, present)),
       seat_{roster, roster.NewJob(), device} {
   DeviceLink& link = state.link;
   link.TargetVendorId = settings.vendor_id;
   link.limits = settings.limits;
   link.query_pattern = settings.query_pattern;
   // The job works on exactly this entry, and across its restart on the loader the station's
-  // listings show for it.
+  // listings show for it. Alone, it finds its device and follows it as a job on one device does.
   link.device_choice = device.info.path;
-  link.seat = &seat_;
-  claimed_ = roster.Claim(seat_.job, device);
+  if (!alone) link.seat = &seat_;
+  claimed_ = device.info.path.empty() || roster.Claim(seat_.job, device);
   state.stop.station = &station_stop;
+  report_.name = name_;
+  report_.job_path = device.info.path;
 }
 
 StationJob::~StationJob() {
@@ -32,6 +72,8 @@ StationJob::~StationJob() {
 }
 
 void StationJob::Run(StationTask task, const LookupImage* image, Operator& op, const Pause& pause) {
+  report_.task = task;
+  bool done = false;
   if (!claimed_) {
     // Another job of the station has it: a device never has two.
     op.AppendLog(messages::kJobBusy);
@@ -40,23 +82,36 @@ void StationJob::Run(StationTask task, const LookupImage* image, Operator& op, c
   }
   switch (task) {
     case StationTask::kLoad:
-      load = LoadImageWorker(state, *image, op, pause);
-      done = load != DownloadResult::DownloadFailed;
+      report_.load = LoadImageWorker(state, *image, op, pause);
+      done = report_.load != DownloadResult::DownloadFailed;
       break;
     case StationTask::kVerify:
-      verify = VerifyImageWorker(state, *image, op, pause);
-      done = verify.Same();
+      report_.verify = VerifyImageWorker(state, *image, op, pause);
+      done = report_.verify.Same();
       break;
     case StationTask::kErase:
       done = DeleteDataWorker(state, op, pause);
       break;
-    case StationTask::kRead:
-      read = ReadRegionWorker(state, op, pause);
-      done = read.result == ReadBackResult::kRead;
+    case StationTask::kRead: {
+      auto read = std::make_shared<RegionReadOutcome>(ReadRegionWorker(state, op, pause));
+      done = read->result == ReadBackResult::kRead;
+      report_.read = std::move(read);
       break;
+    }
   }
   // Its comings and goings from now on are no job's: a device plugged in again is an arrival.
   seat_.roster.Release(seat_.job);
+  report_.ending = EndingOf(state, task, done, report_.verify);
+  if (report_.ending == JobEnding::kDone && report_.load == DownloadResult::DownloadSkipped) {
+    report_.ending = JobEnding::kSkipped;
+  }
+  report_.changed = state.stop.device_changed;
+  const DeviceLink::Discovery& found = state.link.discovered();
+  report_.left_path = found.identity.path;
+  if (found.last_found != DiscoveryResult::NotFound && !found.DevicePath.empty()) {
+    report_.found =
+        FoundDevice{found.DevicePath, found.last_found, found.identity.serial, found.identity.port};
+  }
 }
 
 StationChoice ChooseStationDevices(DeviceRoster& roster, const std::vector<std::string>& names,
@@ -89,6 +144,35 @@ StationChoice ChooseStationDevices(DeviceRoster& roster, const std::vector<std::
   return choice;
 }
 
+StationChoice ChooseOneDevice(DeviceRoster& roster, const std::string& name) {
+  StationChoice choice;
+  choice.alone = true;
+  choice.present = roster.ListNow()->devices;
+  const std::vector<PresentDevice>& present = choice.present;
+  if (name.empty()) {
+    if (present.size() > 1) {
+      choice.refusal = StationChoice::Refusal::kSeveral;
+    } else {
+      choice.chosen = present;
+    }
+    return choice;
+  }
+  choice.name = name;
+  const DeviceChoice named = ChooseDevice(present, name);
+  if (named.kind == DeviceChoice::Kind::kNone) {
+    choice.refusal = StationChoice::Refusal::kNoDevice;
+  } else if (named.kind == DeviceChoice::Kind::kAmbiguous) {
+    choice.refusal = StationChoice::Refusal::kAmbiguous;
+  } else if (named.device->mode == DiscoveryResult::FoundApplication &&
+             FollowKeyFor(present, *named.device) == FollowKey::kIndistinct) {
+    choice.refusal = StationChoice::Refusal::kIndistinct;
+  } else {
+    choice.chosen.push_back(*named.device);
+    choice.name.clear();
+  }
+  return choice;
+}
+
 void RunStation(std::vector<std::unique_ptr<StationJob>>& jobs, StationTask task,
                 const LookupImage* image, const std::function<Operator&(std::size_t)>& operator_for,
                 const Pause& pause) {
@@ -99,6 +183,37 @@ void RunStation(std::vector<std::unique_ptr<StationJob>>& jobs, StationTask task
       job->Run(task, image, *op, pause);
     });
   }
+}
+
+Station::Station(HidBackend& backend, StationSettings settings)
+    : settings_(std::move(settings)), roster_(backend, settings_.vendor_id) {}
+
+void Station::SetUp(const StationChoice& choice, const JobOptions& options) {
+  if (choice.refusal != StationChoice::Refusal::kNone) return;
+  std::vector<PresentDevice> devices = choice.chosen;
+  if (choice.alone && devices.empty()) devices.emplace_back();  // none present: told by the job
+  for (const PresentDevice& device : devices) {
+    jobs_.push_back(std::make_unique<StationJob>(roster_, settings_, device, choice.present, stop_,
+                                                 choice.alone));
+    StationJob& job = *jobs_.back();
+    job.state.Require13Digits = options.require_13_digits;
+    job.state.skip_same = options.skip_same;
+  }
+}
+
+bool Station::AnyChangedDevice() const {
+  return std::any_of(jobs_.begin(), jobs_.end(),
+                     [](const auto& job) { return job->state.stop.device_changed.load(); });
+}
+
+std::vector<JobReport> Station::Run(StationTask task, const LookupImage* image,
+                                    const std::function<Operator&(std::size_t)>& operator_for,
+                                    const Pause& pause) {
+  RunStation(jobs_, task, image, operator_for, pause);
+  std::vector<JobReport> reports;
+  reports.reserve(jobs_.size());
+  for (const auto& job : jobs_) reports.push_back(job->report());
+  return reports;
 }
 
 }  // namespace quorvane

@@ -14,6 +14,7 @@
 #include "workflows/app_state.h"
 #include "workflows/device_roster.h"
 #include "workflows/download.h"
+#include "workflows/job_report.h"
 #include "workflows/read_back.h"
 
 namespace quorvane {
@@ -25,7 +26,11 @@ struct StationSettings {
   QueryBytes query_pattern = QueryPattern();
 };
 
-enum class StationTask : std::uint8_t { kLoad, kVerify, kErase, kRead };
+// What each job of a run is told besides its task.
+struct JobOptions {
+  bool require_13_digits = true;
+  bool skip_same = false;  // a load reads the device's list first and writes nothing if it is
+};
 
 // One device's job in a station: its own state over the station's HID services, bound to the
 // device as it was found when the job was set up (the job owns that entry in the roster), and
@@ -33,8 +38,12 @@ enum class StationTask : std::uint8_t { kLoad, kVerify, kErase, kRead };
 class StationJob {
  public:
   // `present`: every barcode device present then, among which the job's device is named.
+  // `alone`: the job of a station of one, which finds its device and follows it across its
+  // restart as a job on one device does, telling so in that job's words; `device` may then be
+  // empty (no path) where none was present, and the job tells that in its own words.
   StationJob(DeviceRoster& roster, const StationSettings& settings, const PresentDevice& device,
-             const std::vector<PresentDevice>& present, const StopRequest& station_stop);
+             const std::vector<PresentDevice>& present, const StopRequest& station_stop,
+             bool alone = false);
   ~StationJob();
   StationJob(const StationJob&) = delete;
   StationJob& operator=(const StationJob&) = delete;
@@ -43,39 +52,83 @@ class StationJob {
   const std::string& name() const { return name_; }
 
   AppState state;
-  // How it ended, once Run has returned.
-  bool done = false;
-  DownloadResult load = DownloadResult::DownloadFailed;  // kLoad
-  VerifyOutcome verify;                                  // kVerify
-  RegionReadOutcome read;                                // kRead
 
   // Runs the task on the device; `image` for kLoad and kVerify.
   void Run(StationTask task, const LookupImage* image, Operator& op, const Pause& pause);
+  // How it ended, once Run has returned.
+  const JobReport& report() const { return report_; }
 
  private:
   PresentDevice device_;
   std::string name_;
   StationSeat seat_;
   bool claimed_ = false;
+  JobReport report_;
 };
 
 // The devices a station's jobs start on: the present devices `names` name (see ChooseDevice),
 // or every one with `all`. Refused (no jobs, `refusal` says why) when a name fits none or
 // several, when two names fit one device, or when none is present for `all`.
 struct StationChoice {
-  enum class Refusal : std::uint8_t { kNone, kNoDevice, kAmbiguous, kTwice };
+  enum class Refusal : std::uint8_t {
+    kNone,
+    kNoDevice,    // a name fits none, or none is present for `all`
+    kAmbiguous,   // a name fits several
+    kTwice,       // two names fit one device
+    kSeveral,     // a station of one: several are present and none is named
+    kIndistinct,  // a station of one: its device could not be told apart once restarted
+  };
   Refusal refusal = Refusal::kNone;
   std::string name;  // the name that was refused
   std::vector<PresentDevice> present;
   std::vector<PresentDevice> chosen;
+  bool alone = false;  // a station of one (see ChooseOneDevice)
 };
 StationChoice ChooseStationDevices(DeviceRoster& roster, const std::vector<std::string>& names,
                                    bool all);
+// A station of one: the device `name` names, or with no name the only device present. With
+// none present the one job is still set up, without a device, and tells so in its own words.
+// Refused where several are present and none is named, where the name fits none or several,
+// and where the device must restart into its loader and nothing would tell it apart from the
+// others afterwards: nothing is sent to any device then.
+StationChoice ChooseOneDevice(DeviceRoster& roster, const std::string& name);
 
 // Runs every job at once, each on its own thread, and returns when all have ended. Job i tells
 // the operator `operator_for(i)`, from its own thread.
 void RunStation(std::vector<std::unique_ptr<StationJob>>& jobs, StationTask task,
                 const LookupImage* image, const std::function<Operator&(std::size_t)>& operator_for,
                 const Pause& pause = SleepPause);
+
+// A run of jobs started together, one per device chosen: the roster they share, the stop
+// request that reaches them all, the jobs, and once they have run, their reports. What the
+// command line's load, verify, erase and read and the station window's runs go through.
+class Station {
+ public:
+  Station(HidBackend& backend, StationSettings settings);
+  Station(const Station&) = delete;
+  Station& operator=(const Station&) = delete;
+
+  DeviceRoster& roster() { return roster_; }
+  // Reaches every job at once (Ctrl+C, the window's Stop).
+  StopRequest& stop() { return stop_; }
+
+  // One job per device `choice` chose (one without a device for a station of one that found
+  // none present), told `options`. Nothing is set up for a refused choice.
+  void SetUp(const StationChoice& choice, const JobOptions& options);
+  const std::vector<std::unique_ptr<StationJob>>& jobs() const { return jobs_; }
+  // Whether a job has begun to erase or write its device: stopped now, it holds no list.
+  bool AnyChangedDevice() const;
+
+  // Runs every job at once (see RunStation) and returns their reports, in the order set up.
+  std::vector<JobReport> Run(StationTask task, const LookupImage* image,
+                             const std::function<Operator&(std::size_t)>& operator_for,
+                             const Pause& pause = SleepPause);
+
+ private:
+  StationSettings settings_;
+  DeviceRoster roster_;
+  StopRequest stop_;
+  std::vector<std::unique_ptr<StationJob>> jobs_;
+};
 
 }  // namespace quorvane

@@ -6,19 +6,6 @@
 
 namespace quorvane {
 
-JobEnd EndOf(const StationJob& job, StationTask task) {
-  JobEnd end;
-  end.job_path = job.device().info.path;
-  end.left_path = job.state.link.discovered().identity.path;
-  end.task = task;
-  end.done = job.done;
-  end.skipped = job.load == DownloadResult::DownloadSkipped;
-  end.stopped = job.state.stop.honoured.load();
-  end.verify_read = job.verify.result == ReadBackResult::kRead;
-  if (task == StationTask::kRead) end.read = std::make_shared<RegionReadOutcome>(job.read);
-  return end;
-}
-
 void ToWindow::Post(std::function<void(StationEvents&)> call) const {
   std::lock_guard lock(mutex_);
   calls_.push_back(std::move(call));
@@ -79,7 +66,7 @@ void ArmedToWindow::Ended(const StationJob& job) {
     std::lock_guard lock(mutex_);
     std::erase(running_, &job);
   }
-  to_.Post([end = EndOf(job, StationTask::kLoad)](StationEvents& e) { e.JobEnded(end); });
+  to_.Post([end = job.report()](StationEvents& e) { e.JobEnded(end); });
 }
 
 bool ArmedToWindow::AnyChangedDevice() {

@@ -17,19 +17,6 @@
 
 namespace quorvane {
 
-// How one device's job ended, taken from the job on its own side once it is over.
-struct JobEnd {
-  std::string job_path;   // where it started
-  std::string left_path;  // where it left the device
-  StationTask task = StationTask::kLoad;
-  bool done = false;
-  bool skipped = false;  // a load that found the list there already
-  bool stopped = false;  // ended on a stop request
-  bool verify_read = false;
-  std::shared_ptr<const RegionReadOutcome> read;  // kRead
-};
-JobEnd EndOf(const StationJob& job, StationTask task);
-
 // What the station's jobs tell the window. Every call is made on the window's thread.
 class StationEvents {
  public:
@@ -38,11 +25,11 @@ class StationEvents {
   virtual void JobText(const std::string& job, const std::string& text, bool message) = 0;
   virtual void JobLamp(const std::string& job, Lamp lamp) = 0;
   virtual void JobProgress(const std::string& job, int percent) = 0;
-  virtual void JobEnded(const JobEnd& end) = 0;
+  virtual void JobEnded(const JobReport& end) = 0;
   virtual void Arrived(const PresentDevice& device, Arrival arrival) = 0;
   virtual void DevicesSeen(const std::vector<PresentDevice>& present,
                            const std::map<std::string, std::string>& open_errors) = 0;
-  virtual void RunEnded() = 0;
+  virtual void RunEnded(const StationTally& tally) = 0;
   virtual void ArmedEnded(ArmedEnd end) = 0;
 };
 

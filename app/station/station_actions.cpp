@@ -20,7 +20,7 @@ StationWindow::~StationWindow() {
   watch_.reset();
   // The jobs stop at their next frame boundary; what they still tell is dropped with the window.
   if (run_) {
-    run_->stop.requested = true;
+    run_->station->stop().requested = true;
     if (run_->thread.joinable()) run_->thread.join();
   }
   if (armed_) {
@@ -107,8 +107,8 @@ void StationWindow::StartRun(StationTask task, const std::vector<const DeviceRow
   for (const DeviceRow* row : rows) paths.push_back(row->device.info.path);
   // Exactly the devices chosen, by their paths as listed now: one gone meanwhile is refused
   // before any is touched.
-  auto roster = std::make_unique<DeviceRoster>(backend_, settings_.vendor_id);
-  const StationChoice choice = ChooseStationDevices(*roster, paths, false);
+  auto station = std::make_unique<Station>(backend_, settings_);
+  const StationChoice choice = ChooseStationDevices(station->roster(), paths, false);
   if (choice.refusal != StationChoice::Refusal::kNone) {
     Tell(tr("%1 is no longer there: nothing was started. Choose the devices again.")
              .arg(QString::fromStdString(choice.name)));
@@ -119,43 +119,33 @@ void StationWindow::StartRun(StationTask task, const std::vector<const DeviceRow
   run->task = task;
   run->image = std::move(image);
   run->save_to = save_to;
-  run->roster = std::move(roster);
+  station->SetUp(choice,
+                 {require13_->isChecked(), task == StationTask::kLoad && skip_same_->isChecked()});
+  run->station = std::move(station);
   for (const PresentDevice& device : choice.chosen) {
-    run->jobs.push_back(
-        std::make_unique<StationJob>(*run->roster, settings_, device, choice.present, run->stop));
-    StationJob& job = *run->jobs.back();
-    job.state.Require13Digits = require13_->isChecked();
-    job.state.skip_same = task == StationTask::kLoad && skip_same_->isChecked();
     run->operators.push_back(std::make_unique<JobOperator>(to_, device.info.path, ListPath()));
     JobStarted(device, task);
   }
   run_ = std::move(run);
   run_->thread = std::jthread([this, run = run_.get()] {
-    RunStation(
-        run->jobs, run->task, run->image.get(),
+    const std::vector<JobReport> reports = run->station->Run(
+        run->task, run->image.get(),
         [run](std::size_t i) -> Operator& { return *run->operators[i]; }, pause_);
-    for (const auto& job : run->jobs) {
-      to_.Post([end = EndOf(*job, run->task)](StationEvents& e) { e.JobEnded(end); });
+    for (const JobReport& report : reports) {
+      to_.Post([report](StationEvents& e) { e.JobEnded(report); });
     }
-    to_.Post([](StationEvents& e) { e.RunEnded(); });
+    to_.Post([tally = TallyOf(reports)](StationEvents& e) { e.RunEnded(tally); });
   });
   UpdateActions();
 }
 
-void StationWindow::RunEnded() {
+void StationWindow::RunEnded(const StationTally& tally) {
   if (!run_) return;
   if (run_->thread.joinable()) run_->thread.join();
-  std::size_t done = 0;
-  std::size_t skipped = 0;
-  for (const auto& job : run_->jobs) {
-    done += job->done ? 1 : 0;
-    skipped += job->load == DownloadResult::DownloadSkipped ? 1 : 0;
-  }
-  const std::size_t devices = run_->jobs.size();
   QString summary =
-      tr("Devices: %1. Done: %2. Failed: %3.").arg(devices).arg(done - skipped).arg(devices - done);
+      tr("Devices: %1. Done: %2. Failed: %3.").arg(tally.devices).arg(tally.done).arg(tally.failed);
   if (run_->task == StationTask::kLoad) {
-    summary += QLatin1Char(' ') + tr("Already holding the list: %1.").arg(skipped);
+    summary += QLatin1Char(' ') + tr("Already holding the list: %1.").arg(tally.skipped);
   }
   Note(summary);
   run_.reset();
@@ -165,7 +155,7 @@ void StationWindow::RunEnded() {
   if (close_when_idle_) close();
 }
 
-void StationWindow::JobEnded(const JobEnd& end) {
+void StationWindow::JobEnded(const JobReport& end) {
   DeviceRow* row = table_.OfJob(end.job_path);
   if (row == nullptr) return;
   row->running = false;
@@ -180,10 +170,10 @@ void StationWindow::JobEnded(const JobEnd& end) {
     }
   };
   row->result_detail.clear();
-  if (end.stopped) {
+  if (end.ending == JobEnding::kStopped) {
     failed(tr("Stopped: %1").arg(cause));
-  } else if (!end.done) {
-    if (end.task == StationTask::kVerify && end.verify_read) {
+  } else if (!end.Done()) {
+    if (end.ending == JobEnding::kDifferent) {
       row->state = DeviceState::kFailed;
       row->result = tr("Holds another list");
       row->result_detail = cause;
@@ -194,7 +184,7 @@ void StationWindow::JobEnded(const JobEnd& end) {
     row->state = DeviceState::kDone;
     switch (end.task) {
       case StationTask::kLoad:
-        if (end.skipped) {
+        if (end.ending == JobEnding::kSkipped) {
           row->state = DeviceState::kUpToDate;
           row->result = tr("Already held this list");
         } else {
@@ -282,10 +272,7 @@ void StationWindow::ArmedEnded(ArmedEnd) {
 }
 
 bool StationWindow::MayStop() {
-  const bool changed = (run_ && std::any_of(run_->jobs.begin(), run_->jobs.end(),
-                                            [](const auto& job) {
-                                              return job->state.stop.device_changed.load();
-                                            })) ||
+  const bool changed = (run_ && run_->station->AnyChangedDevice()) ||
                        (armed_ && armed_->observer.AnyChangedDevice());
   if (!changed) return true;
   return Ask(
@@ -294,7 +281,7 @@ bool StationWindow::MayStop() {
 }
 
 void StationWindow::RequestStop() {
-  if (run_) run_->stop.requested = true;
+  if (run_) run_->station->stop().requested = true;
   if (armed_) armed_->stop.requested = true;
   Note(tr("Stopping: each job ends at its next step."));
   UpdateActions();
@@ -339,7 +326,7 @@ void StationWindow::UpdateActions() {
   skip_same_->setEnabled(!busy);
   auto_load_->setEnabled(!busy && list_ok);
   const bool stopping =
-      (run_ && run_->stop.requested.load()) || (armed_ && armed_->stop.requested.load());
+      (run_ && run_->station->stop().requested.load()) || (armed_ && armed_->stop.requested.load());
   stop_->setEnabled(busy && !stopping);
   disarm_->setEnabled(armed_ != nullptr && !stopping);
   list_path_->setEnabled(!busy);

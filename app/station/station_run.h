@@ -17,10 +17,8 @@ namespace quorvane {
 struct StationWindow::Run {
   StationTask task = StationTask::kLoad;
   std::shared_ptr<const LookupImage> image;  // as read once for the run
-  // Listed and owned for these jobs alone; it outlives them.
-  std::unique_ptr<DeviceRoster> roster;
-  StopRequest stop;
-  std::vector<std::unique_ptr<StationJob>> jobs;
+  // The jobs, with the listing and the stop request they share.
+  std::unique_ptr<Station> station;
   std::vector<std::unique_ptr<JobOperator>> operators;
   QString save_to;  // kRead: the file the data goes into
   std::jthread thread;

@@ -112,10 +112,10 @@ class StationWindow : public QMainWindow, private StationEvents {
   void JobText(const std::string& job, const std::string& text, bool message) override;
   void JobLamp(const std::string& job, Lamp lamp) override;
   void JobProgress(const std::string& job, int percent) override;
-  void JobEnded(const JobEnd& end) override;
+  void JobEnded(const JobReport& end) override;
   void Arrived(const PresentDevice& device, Arrival arrival) override;
   void DevicesSeen(const std::vector<PresentDevice>& present, const OpenErrors& errors) override;
-  void RunEnded() override;
+  void RunEnded(const StationTally& tally) override;
   void ArmedEnded(ArmedEnd end) override;
 
   HidBackend& backend_;

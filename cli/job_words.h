@@ -1,0 +1,34 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "cli/command.h"
+#include "cli/job_record.h"
+#include "workflows/job_report.h"
+
+// What the command line makes of a job's report: the outcome its exit status comes from, the
+// result word of its JSON and record, the state word of its live line, the device as JSON, and
+// the worst of several. One set of words for load, verify, erase, read and watch.
+namespace quorvane::cli {
+
+// kSuccess (done or skipped), kFailure, kInterrupted, kNoDevice or kAmbiguousDevice.
+Outcome OutcomeOf(const JobReport& report);
+
+// "ok", "different", "failed", "interrupted", "no-device" or "ambiguous-device".
+const char* ResultOf(const JobReport& report);
+
+// "Done", "Already up to date" or "Failed".
+const char* StateWord(const JobReport& report);
+
+// The device the job worked on: {"path", "mode", "serial", "port"}; null when none was found.
+nlohmann::json FoundJson(const JobReport& report);
+
+// The worse of two outcomes, for a run of several jobs: stopped by a signal, then an error of
+// the command's own, a failed job, a device not reached, a record not written, success.
+Outcome Worse(Outcome a, Outcome b);
+
+// A run's result word: the worst of its devices' words, in the order interrupted, then any
+// failure in its own word, then different, then ok (a device left as it was counts as ok).
+std::string WorstResult(const nlohmann::json& entries);
+
+}  // namespace quorvane::cli

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/device_link.h"
+#include "workflows/download.h"
+#include "workflows/read_back.h"
+
+// How a station's job ended, told once in the terms every front end uses: the command line,
+// the station window and the watching station each print a JobReport and never look into a
+// job's state themselves. A run of jobs ends with their reports and one tally of them.
+namespace quorvane {
+
+enum class StationTask : std::uint8_t { kLoad, kVerify, kErase, kRead };
+
+enum class JobEnding : std::uint8_t {
+  kDone,        // written, erased, read, or verified as holding the list
+  kSkipped,     // a load that found the list there already: nothing written
+  kDifferent,   // a verify that read the device and found another list
+  kFailed,      // failed on its device; the job told why
+  kStopped,     // ended on a stop request
+  kNoDevice,    // its device was not there
+  kIndistinct,  // refused before anything was sent: its device could not be told apart
+};
+
+// The device a job worked on, as its last discovery found it.
+struct FoundDevice {
+  std::string path;
+  DiscoveryResult mode = DiscoveryResult::NotFound;
+  std::string serial;  // empty: it tells none
+  std::string port;    // empty: the system does not tell it
+};
+
+struct JobReport {
+  StationTask task = StationTask::kLoad;
+  // The device's short name among those present when the job was set up; empty for the job of
+  // a station of one that started with no device present.
+  std::string name;
+  std::string job_path;   // where the job started
+  std::string left_path;  // where it left the device (its loader, usually)
+  JobEnding ending = JobEnding::kFailed;
+  bool changed = false;  // it erased or wrote the device's flash
+  std::optional<FoundDevice> found;
+  DownloadResult load = DownloadResult::DownloadFailed;  // kLoad
+  VerifyOutcome verify;                                  // kVerify
+  std::shared_ptr<const RegionReadOutcome> read;         // kRead
+
+  // Whether the job did what it was for: a device that held the list already counts.
+  bool Done() const { return ending == JobEnding::kDone || ending == JobEnding::kSkipped; }
+};
+
+// A run's jobs counted: written (or erased, read, verified), left as they were, failed.
+struct StationTally {
+  std::size_t devices = 0;
+  std::size_t done = 0;
+  std::size_t skipped = 0;
+  std::size_t failed = 0;
+};
+StationTally TallyOf(const std::vector<JobReport>& reports);
+
+}  // namespace quorvane
