@@ -24,12 +24,12 @@ ALL=(devices_application devices_loader devices_direct load_application load_loa
      erase verify_and_read followed_by_port restart_without_reply keyboard_reports other_report_id
      long_reports stops_answering write_stalls unplugged two_same_serial loader_other_serial
      mouse_before_vendor mouse_keyboard_loader station_load_all station_one_unplugged
-     station_watch station_watch_loader)
+     station_watch station_watch_loader station_one_stays)
 # Under wine: the scenarios of one device, in the vendor-first layout (README, "The Windows
 # build on wine's HID stack", tells which are left out and why).
 WINDOWS_ALL=(devices_application devices_loader devices_direct load_application load_loader
              load_direct erase verify_and_read restart_without_reply other_report_id long_reports
-             stops_answering write_stalls unplugged loader_other_serial)
+             stops_answering write_stalls unplugged loader_other_serial station_one_stays)
 # station_load_all and station_watch pass under wine as well, at about 50 s each: they run when
 # named, and the default list (and CI) leaves them out.
 [ -n "$WINDOWS" ] && ALL=("${WINDOWS_ALL[@]}")

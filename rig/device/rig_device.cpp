@@ -15,6 +15,7 @@
 //   --length N         vendor reports are N bytes, the ID byte included
 //   --keyboard         keyboard reports (ID 1) before and after every answer
 //   --silent-restart   the second text command is not answered: the device restarts at once
+//   --stay             the text commands are answered, but the device never restarts
 //   --noreply-from N   no answer from the N-th report on
 //   --stall-after N    after the N-th report, reading stops: answers to the next frames of
 //                      the download (foretold from --image) go out unasked until the gadget's
@@ -26,8 +27,9 @@
 //   --udc NAME         gadgets on several controllers run side by side
 //   --loader-serial S  the serial number the loader tells after the restart
 //
-// SIGTERM writes the flash to FLASH and a summary line to stderr: the reports served and
-// those whose bytes were not as the host must send them (report ID, length, zeros past 63).
+// SIGTERM writes the flash to FLASH and a summary line to stderr: the reports served, those
+// whose bytes were not as the host must send them (report ID, length, zeros past 63), and the
+// sector erases (a device loaded once by one job erases each of its sectors once).
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -67,6 +69,7 @@ struct Options {
   std::size_t length = 64;
   bool keyboard = false;
   bool silent_restart = false;
+  bool stay = false;
   long noreply_from = 0;
   long stall_after = 0;
   long unplug_at = 0;
@@ -82,6 +85,7 @@ struct WireCounts {
   long wrong_id = 0;
   long wrong_length = 0;
   long nonzero_tail = 0;
+  long erases = 0;
 };
 
 void Put(const std::string& file, const std::string& value) {
@@ -155,6 +159,7 @@ void AnswerAheadAndStopReading(int fd, const Options& options, const Report& las
 
 void CountWire(const std::uint8_t* bytes, ssize_t got, const Options& options, WireCounts& wire) {
   ++wire.served;
+  if (got > 1 && bytes[1] == 0x47) ++wire.erases;
   if (bytes[0] != 0xBA) ++wire.wrong_id;
   if (static_cast<std::size_t>(got) != options.length) ++wire.wrong_length;
   for (ssize_t i = 64; i < got; ++i) {
@@ -167,6 +172,7 @@ void CountWire(const std::uint8_t* bytes, ssize_t got, const Options& options, W
 
 int Run(const Options& options) {
   FirmwareModel model(options.mode);
+  model.stay = options.stay;
   {
     std::ifstream in(options.flash_file, std::ios::binary);
     if (in) in.read(reinterpret_cast<char*>(model.flash().data()), quorvane::sim::FlashSize);
@@ -221,8 +227,9 @@ int Run(const Options& options) {
   }
   std::ofstream out(options.flash_file, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(model.flash().data()), quorvane::sim::FlashSize);
-  std::fprintf(stderr, "rig-device: served %ld wrong-id %ld wrong-length %ld nonzero-tail %ld\n",
-               wire.served, wire.wrong_id, wire.wrong_length, wire.nonzero_tail);
+  std::fprintf(stderr,
+               "rig-device: served %ld wrong-id %ld wrong-length %ld nonzero-tail %ld erases %ld\n",
+               wire.served, wire.wrong_id, wire.wrong_length, wire.nonzero_tail, wire.erases);
   return 0;
 }
 
@@ -239,6 +246,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.keyboard = true;
     } else if (word == "--silent-restart") {
       options.silent_restart = true;
+    } else if (word == "--stay") {
+      options.stay = true;
     } else if (value == nullptr) {
       return false;
     } else if (word == "--answer-id") {

@@ -360,6 +360,27 @@ scenario_station_watch_loader() {
   for n in 1 2; do expect_station_flash $n yes; done
 }
 
+# Two devices with one serial number, both in their application: A takes its text commands but
+# never restarts, B restarts. Where no port tells them apart (wine), they restart one at a time:
+# A's job waits for its loader in vain and ends red with nothing written; B is loaded once, by
+# its own job, and A's job never takes B's loader for its own.
+scenario_station_one_stays() {
+  gadget_down
+  rm -f /tmp/flash1.bin /tmp/flash2.bin
+  station_device 1 application --stay
+  station_device 2 application
+  cli load --all $LIST
+  device_stop
+  expect_rc 1
+  expect_text "2 devices: 1 done, 0 already held the list, 1 failed"
+  expect_text "did not come back as its loader within 60 seconds"
+  [ "$(grep -c 'Lamp: green (done)' $OUT)" = 1 ] || fail "not one green"
+  expect_station_flash 1 no
+  expect_station_flash 2 yes
+  grep -q " erases 0$" /tmp/device1.log || fail "A was erased: $(tail -1 /tmp/device1.log)"
+  grep -q " erases 2$" /tmp/device2.log || fail "B not erased once: $(tail -1 /tmp/device2.log)"
+}
+
 # A loader that tells another serial number than its application: the load still ends green.
 scenario_loader_other_serial() {
   load_green 0x020c application --loader-serial BOOT0001
