@@ -1,15 +1,20 @@
 // A station under random plugging, in the way distributed systems are tested in simulation: a
-// seed fixes the devices (serials shared or not, ports told or not, modes, a device that never
-// restarts, one unplugged mid-load) and a loader plugged in by hand at a random moment; one
-// oracle judges every run. QUORVANE_SEEDS sets how many seeds run (`make soak` runs 10,000);
-// a failure names its seed and prints every job's log.
+// seed fixes the task (load, verify or erase every device), the devices (serials shared or not,
+// ports told or not, modes, what each holds, a device that never restarts, one unplugged or
+// stalled mid-transfer), a loader plugged in by hand and a stop request, each at a random
+// moment; one oracle judges every run. QUORVANE_SEEDS sets how many seeds run (`make soak`
+// runs 10,000); a failure names its seed and prints every job's log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <sstream>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,24 +33,44 @@ namespace {
 constexpr const char* kList =
     "Barcode\tName\r\n5012345678900\tPen\r\n4006381333931\tCup\r\n0123456789012\tBook\r\n";
 
+const char* TaskWord(StationTask task) {
+  switch (task) {
+    case StationTask::kLoad:
+      return "load";
+    case StationTask::kVerify:
+      return "verify";
+    case StationTask::kErase:
+      return "erase";
+    case StationTask::kRead:
+      break;
+  }
+  return "read";
+}
+
 // What a seed makes of the station.
 struct Plan {
+  StationTask task = StationTask::kLoad;
   std::vector<SimulatedDevices::Shape> chosen;  // the devices the run is for
-  std::vector<bool> faulty;                     // never restarts, or unplugged mid-load
+  std::vector<bool> faulty;                     // never restarts, unplugged or stalled
   std::vector<bool> stays;                      // never restarts
+  std::vector<bool> holds;                      // holds the list before the run
   bool hand_loader = false;                     // a loader plugged in by hand while the run goes on
   std::string hand_words;
   int hand_after_ms = 0;
+  bool stop = false;  // a stop request (Ctrl+C) while the run goes on
+  int stop_after_ms = 0;
 
   std::string Describe() const {
     std::ostringstream out;
+    out << "  " << TaskWord(task) << " every device\n";
     for (std::size_t k = 0; k < chosen.size(); ++k) {
       out << "  device " << k << ": "
           << (chosen[k].first == sim::Mode::kLoader ? "loader" : "application") << " '"
-          << chosen[k].second << "'\n";
+          << chosen[k].second << "'" << (holds[k] ? ", holds the list" : "") << "\n";
     }
     if (hand_loader)
       out << "  by hand: loader '" << hand_words << "' after " << hand_after_ms << " ms\n";
+    if (stop) out << "  stop requested after " << stop_after_ms << " ms\n";
     return out.str();
   }
 };
@@ -57,6 +82,10 @@ Plan MakePlan(unsigned seed) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
   Plan plan;
+  const int task = pick(0, 3);
+  plan.task = task <= 1   ? StationTask::kLoad
+              : task == 2 ? StationTask::kVerify
+                          : StationTask::kErase;
   const int n = pick(2, 6);
   // A system tells ports for every device or for none (Windows); without ports, paths are
   // Windows' or hidraw's.
@@ -77,18 +106,24 @@ Plan MakePlan(unsigned seed) {
     if (!place.empty()) words += "," + place;
     const bool loader = chance(0.3);
     const bool stays = !loader && chance(0.12);
-    const bool unplugged = chance(0.12);
+    const bool unplugged = chance(0.1);
+    const bool stalled = !unplugged && chance(0.08);
     if (stays) words += ",stay";
     if (unplugged) words += ",unplug@" + std::to_string(pick(10, 90));
+    if (stalled) words += ",stall@" + std::to_string(pick(10, 90));
     if (chance(0.3)) words += ",loaderserial=";
     plan.chosen.emplace_back(loader ? sim::Mode::kLoader : sim::Mode::kApplication, words);
-    plan.faulty.push_back(stays || unplugged);
+    plan.faulty.push_back(stays || unplugged || stalled);
     plan.stays.push_back(stays);
+    plan.holds.push_back(plan.task == StationTask::kErase ||
+                         (plan.task == StationTask::kVerify && chance(0.5)));
   }
   plan.hand_loader = chance(0.4);
   plan.hand_words = (chance(0.5) ? std::string("serial=SAME") : std::string("serial=HAND")) +
                     (place.empty() ? "" : "," + place);
   plan.hand_after_ms = pick(0, 600);
+  plan.stop = chance(0.15);
+  plan.stop_after_ms = pick(0, 800);
   return plan;
 }
 
@@ -103,69 +138,137 @@ int ErasesOfFirstSector(sim::SimBus& bus, std::uint32_t address) {
   return count;
 }
 
-bool Holds(sim::SimBus& bus, const LookupImage& image) {
-  const std::vector<std::uint8_t> flash = bus.flash();
+bool Holds(const std::vector<std::uint8_t>& flash, const LookupImage& image) {
   const auto region = image.DataRegion();
   return std::equal(region.begin(), region.end(), flash.begin() + image.FlashAddress());
+}
+
+// Whether the sector the image begins in is erased.
+bool Erased(const std::vector<std::uint8_t>& flash, const LookupImage& image) {
+  const auto sector = flash.begin() + image.FlashAddress();
+  return std::all_of(sector, sector + 4096, [](std::uint8_t b) { return b == 0xFF; });
+}
+
+// A flash file that holds the image's list, for a device to start from.
+std::string FlashHolding(TempDir& dir, std::size_t k, const LookupImage& image) {
+  std::vector<std::uint8_t> flash(sim::FlashSize, 0xFF);
+  const auto region = image.DataRegion();
+  std::copy(region.begin(), region.end(), flash.begin() + image.FlashAddress());
+  const std::string path = dir.File("flash" + std::to_string(k) + ".bin");
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(flash.data()),
+             static_cast<std::streamsize>(flash.size()));
+  return path;
+}
+
+// What is wrong with how device k's job ended, by the one oracle; empty when nothing is.
+std::string Judge(const Plan& plan, std::size_t k, const JobReport& report,
+                  const RecordingOperator& op, sim::SimBus& bus, const LookupImage& image) {
+  std::ostringstream wrong;
+  const std::vector<std::uint8_t> flash = bus.flash();
+  const bool done = report.Done();
+  const int erases = ErasesOfFirstSector(bus, image.FlashAddress());
+  if (op.lamps.empty() || op.lamps.back() != (done ? Lamp::Success : Lamp::Failure)) {
+    wrong << "its lamp does not tell how it ended; ";
+  }
+  if (report.found && report.found->path != report.job_path && report.found->path != bus.path()) {
+    wrong << "its report names " << report.found->path << "; ";
+  }
+  if (plan.stays[k] && done) wrong << "never restarted, yet reported done; ";
+  if (!report.changed && report.ending == JobEnding::kStopped &&
+      Holds(flash, image) != plan.holds[k]) {
+    wrong << "stopped before any change, yet its flash changed; ";
+  }
+  switch (plan.task) {
+    case StationTask::kLoad:
+      if (done && !Holds(flash, image)) wrong << "reported done, its flash differs; ";
+      if (erases > 1) wrong << "loaded twice; ";
+      break;
+    case StationTask::kVerify:
+      if (erases > 0 || Holds(flash, image) != plan.holds[k]) wrong << "written by a verify; ";
+      if (done && !plan.holds[k]) wrong << "reported the same, yet it does not hold the list; ";
+      if (report.ending == JobEnding::kDifferent && plan.holds[k]) {
+        wrong << "reported different, yet it holds the list; ";
+      }
+      break;
+    case StationTask::kErase:
+      if (done && !Erased(flash, image)) wrong << "reported erased, its flash is not; ";
+      if (erases > 1) wrong << "erased twice; ";
+      break;
+    case StationTask::kRead:
+      break;
+  }
+  // Where nothing came between a device and its job, the job did what it was for.
+  const bool ended_well = done || (plan.task == StationTask::kVerify && !plan.holds[k] &&
+                                   report.ending == JobEnding::kDifferent);
+  if (!plan.faulty[k] && !plan.hand_loader && !plan.stop && !ended_well) {
+    wrong << "nothing came between it and its loader, yet it failed; ";
+  }
+  return wrong.str();
 }
 
 // Runs one seed; empty when the oracle holds, else what went wrong.
 std::string RunSeed(unsigned seed, const LookupImage& image) {
   const Plan plan = MakePlan(seed);
+  TempDir dir;
   std::vector<SimulatedDevices::Shape> shapes = plan.chosen;
   shapes.emplace_back(sim::Mode::kLoader, plan.hand_words);
-  SimulatedDevices devices(shapes);
+  std::vector<std::string> flashes;
+  for (std::size_t k = 0; k < plan.chosen.size(); ++k) {
+    flashes.push_back(plan.holds[k] ? FlashHolding(dir, k, image) : std::string());
+  }
+  SimulatedDevices devices(shapes, flashes);
   const std::size_t hand = shapes.size() - 1;
   devices[hand].Unplug();
-  DeviceRoster roster(*devices.backend, DeviceVendorId, std::chrono::milliseconds(5), {},
-                      std::chrono::milliseconds(400));
-  const StationChoice choice = ChooseStationDevices(roster, {}, true);
-  std::ostringstream wrong;
-  if (choice.chosen.size() != plan.chosen.size()) return "not every device was listed";
   StationSettings settings;
   settings.limits = Harness::kShortLimits;
-  StopRequest stop;
-  std::vector<std::unique_ptr<StationJob>> jobs;
+  settings.listing_period = std::chrono::milliseconds(5);
+  settings.settle = std::chrono::milliseconds(400);
+  Station station(*devices.backend, settings);
+  const StationChoice choice = ChooseStationDevices(station.roster(), {}, true);
+  if (choice.chosen.size() != plan.chosen.size()) return "not every device was listed";
+  station.SetUp(choice, {});
   std::vector<RecordingOperator> ops(plan.chosen.size());
-  for (const PresentDevice& device : choice.chosen) {
-    jobs.push_back(std::make_unique<StationJob>(roster, settings, device, choice.present, stop));
-  }
   std::jthread by_hand([&] {
     if (!plan.hand_loader) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(plan.hand_after_ms));
     devices[hand].Plug();
   });
-  RunStation(
-      jobs, StationTask::kLoad, &image, [&](std::size_t i) -> Operator& { return ops[i]; },
+  std::jthread stopper([&](std::stop_token ended) {
+    if (!plan.stop) return;
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    if (!wake.wait_for(lock, ended, std::chrono::milliseconds(plan.stop_after_ms),
+                       [] { return false; }) &&
+        !ended.stop_requested()) {
+      station.stop().requested = true;
+    }
+  });
+  const std::vector<JobReport> reports = station.Run(
+      plan.task, &image, [&](std::size_t i) -> Operator& { return ops[i]; },
       [](int ms) { SleepPause(std::max(1, ms / 20)); });
   by_hand.join();
+  stopper.request_stop();
+  stopper.join();
 
-  for (std::size_t k = 0; k < jobs.size(); ++k) {
-    sim::SimBus& bus = devices[k];
-    const bool done = jobs[k]->report().Done();
-    const std::string name = "device " + std::to_string(k) + ": ";
-    if (done && !Holds(bus, image)) wrong << name << "reported done, its flash differs\n";
-    if (ops[k].lamps.empty() || ops[k].lamps.back() != (done ? Lamp::Success : Lamp::Failure)) {
-      wrong << name << "its lamp does not tell how it ended\n";
-    }
-    if (ErasesOfFirstSector(bus, image.FlashAddress()) > 1) wrong << name << "loaded twice\n";
-    if (plan.stays[k] && done) wrong << name << "never restarted, yet reported done\n";
-    if (!plan.faulty[k] && !plan.hand_loader && !done) {
-      wrong << name << "nothing came between it and its loader, yet it failed\n";
-    }
+  std::ostringstream wrong;
+  for (std::size_t k = 0; k < reports.size(); ++k) {
+    const std::string judged = Judge(plan, k, reports[k], ops[k], devices[k], image);
+    if (!judged.empty()) wrong << "device " << k << ": " << judged << "\n";
   }
   if (devices[hand].reports_from_host() != 0) wrong << "the loader plugged in by hand got frames\n";
   if (wrong.str().empty()) return {};
   std::ostringstream trace;
   trace << "seed " << seed << ":\n" << plan.Describe() << wrong.str();
   for (std::size_t k = 0; k < ops.size(); ++k) {
-    trace << "-- device " << k << " (" << jobs[k]->name() << ")\n";
+    trace << "-- device " << k << " (" << reports[k].name << ")\n";
     for (const std::string& line : ops[k].log) trace << "   " << line << "\n";
   }
   return trace.str();
 }
 
-TEST(RandomStation, EveryDeviceEndsHoldingTheListOrFailedInItsOwnWords) {
+TEST(RandomStation, EveryDeviceEndsAsItsReportSaysOrFailedInItsOwnWords) {
   TempDir dir;
   LookupImage image;
   RecordingOperator op;

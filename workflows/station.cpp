@@ -186,7 +186,8 @@ void RunStation(std::vector<std::unique_ptr<StationJob>>& jobs, StationTask task
 }
 
 Station::Station(HidBackend& backend, StationSettings settings)
-    : settings_(std::move(settings)), roster_(backend, settings_.vendor_id) {}
+    : settings_(std::move(settings)),
+      roster_(backend, settings_.vendor_id, settings_.listing_period, {}, settings_.settle) {}
 
 void Station::SetUp(const StationChoice& choice, const JobOptions& options) {
   if (choice.refusal != StationChoice::Refusal::kNone) return;

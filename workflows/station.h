@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -24,6 +25,10 @@ struct StationSettings {
   std::uint16_t vendor_id = DeviceVendorId;
   TransferLimits limits;
   QueryBytes query_pattern = QueryPattern();
+  // How often the station lists the devices, and how long a lone new loader must stay the only
+  // one where no port is told (see DeviceRoster); tests shorten them.
+  std::chrono::milliseconds listing_period = DeviceRoster::kPeriod;
+  std::chrono::milliseconds settle = DeviceRoster::kSettle;
 };
 
 // What each job of a run is told besides its task.
