@@ -10,15 +10,15 @@
 namespace quorvane {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyTime = std::chrono::steady_clock;
 
 // Waits a little by spinning, which costs a few microseconds less than sleeping and waking
 // when the other side answers quickly, as it does for every report on a working device.
 template <class Ready>
 bool SpinUntil(Ready ready) {
-  const auto until = Clock::now() + std::chrono::microseconds(200);
+  const auto until = SteadyTime::now() + std::chrono::microseconds(200);
   while (!ready()) {
-    if (Clock::now() >= until) return false;
+    if (SteadyTime::now() >= until) return false;
     std::this_thread::yield();
   }
   return true;
@@ -33,7 +33,7 @@ class BoundedWriter {
   BoundedWriter(HidBackend& backend, HidDevice* device) : shared_(std::make_shared<Shared>()) {
     shared_->backend = &backend;
     shared_->device = device;
-    thread_ = std::thread(Run, shared_);
+    thread_ = std::thread(Run, shared_, ClockMember(backend.clock()));
   }
 
   ~BoundedWriter() {
@@ -42,7 +42,7 @@ class BoundedWriter {
       std::lock_guard lock(shared_->mutex);
       shared_->phase.store(kStop);
     }
-    shared_->wake.notify_all();
+    shared_->backend->clock().NotifyAll(shared_->wake);
     thread_.join();
   }
 
@@ -51,16 +51,17 @@ class BoundedWriter {
 
   TransferOutcome Write(const std::uint8_t* data, std::size_t length, int limit_ms) {
     Shared& s = *shared_;
+    Clock& clock = s.backend->clock();
     s.data.assign(data, data + length);
     {
       std::lock_guard lock(s.mutex);
       s.phase.store(kRequested);
     }
-    s.wake.notify_all();
+    clock.NotifyAll(s.wake);
     const auto done = [&] { return s.phase.load(std::memory_order_acquire) == kDone; };
-    if (!SpinUntil(done)) {
+    if (!(clock.Real() && SpinUntil(done))) {
       std::unique_lock lock(s.mutex);
-      if (!s.wake.wait_for(lock, std::chrono::milliseconds(limit_ms), done)) {
+      if (!clock.WaitUntil(lock, s.wake, clock.Now() + std::chrono::milliseconds(limit_ms), done)) {
         // The writer keeps the device and closes it once the system lets the write go; the
         // backend keeps the writer until then.
         s.abandoned = true;
@@ -87,16 +88,18 @@ class BoundedWriter {
     HidDevice* device = nullptr;
   };
 
-  static void Run(const std::shared_ptr<Shared>& shared) {
+  static void Run(const std::shared_ptr<Shared>& shared, ClockMember member) {
+    member.Bind();
     Shared& s = *shared;
+    Clock& clock = s.backend->clock();
     const auto asked = [&] {
       const int phase = s.phase.load(std::memory_order_acquire);
       return phase == kRequested || phase == kStop;
     };
     for (;;) {
-      if (!SpinUntil(asked)) {
+      if (!(clock.Real() && SpinUntil(asked))) {
         std::unique_lock lock(s.mutex);
-        s.wake.wait(lock, asked);
+        clock.WaitUntil(lock, s.wake, Clock::kNever, asked);
       }
       if (s.phase.load() == kStop) return;
       const int result = s.backend->Write(s.device, s.data.data(), s.data.size());
@@ -110,7 +113,7 @@ class BoundedWriter {
           return;
         }
       }
-      s.wake.notify_all();
+      clock.NotifyAll(s.wake);
     }
   }
 

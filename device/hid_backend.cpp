@@ -17,13 +17,13 @@ void HidBackend::AbandonedWriteEnded() {
     std::lock_guard lock(abandoned_mutex_);
     --abandoned_running_;
   }
-  abandoned_ended_.notify_all();
+  clock().NotifyAll(abandoned_ended_);
 }
 
 void HidBackend::EndAbandonedWrites() {
   std::unique_lock lock(abandoned_mutex_);
-  const bool ended =
-      abandoned_ended_.wait_for(lock, kAbandonedWriteWait, [&] { return abandoned_running_ == 0; });
+  const bool ended = clock().WaitUntil(lock, abandoned_ended_, clock().Now() + kAbandonedWriteWait,
+                                       [&] { return abandoned_running_ == 0; });
   std::vector<std::thread> threads = std::move(abandoned_);
   abandoned_.clear();
   lock.unlock();

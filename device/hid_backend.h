@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/clock.h"
+
 namespace quorvane {
 
 // One top-level collection of a present HID interface, as the system lists it.
@@ -52,6 +54,8 @@ class HidBackend {
   // True when a write can block past its time limit inside the system, so the link must bound
   // it itself.
   virtual bool WritesMayBlock() const = 0;
+  // The time the devices behind it run by, which every wait for them goes by.
+  virtual Clock& clock() { return SystemClock(); }
 
   // A write the link stopped waiting for, still held by the system: its thread closes the
   // device once the system lets go, then calls AbandonedWriteEnded. The backend keeps it, so

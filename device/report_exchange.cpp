@@ -11,8 +11,6 @@
 namespace quorvane {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 TransferOutcome BoundedWrite(DeviceHandle& device, const std::uint8_t* data, std::size_t length,
                              int limit_ms) {
   // A collection whose reports are longer than the buffer gets the rest as zeros.
@@ -30,10 +28,11 @@ TransferOutcome BoundedWrite(DeviceHandle& device, const std::uint8_t* data, std
 // within the same limit.
 TransferOutcome BoundedRead(DeviceHandle& device, const DeviceCaps& caps, ReportBuffers& buffers,
                             int limit_ms) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(limit_ms);
+  Clock& clock = device.backend()->clock();
+  const auto deadline = clock.Now() + std::chrono::milliseconds(limit_ms);
   std::vector<std::uint8_t> report(std::max(caps.input_report_length, std::size_t{1}));
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock.Now());
     if (left.count() <= 0) return TransferOutcome::kTimedOut;
     std::fill(report.begin(), report.end(), std::uint8_t{0});
     const int got = device.backend()->Read(device.get(), report.data(), report.size(),

@@ -52,6 +52,8 @@ class SimBackend : public HidBackend {
   }
   std::string LastError(HidDevice*) override { return "The device is not connected."; }
   bool WritesMayBlock() const override { return writes_may_block_; }
+  // The buses' clock: they share one.
+  Clock& clock() override { return buses_.empty() ? SystemClock() : buses_.front()->clock(); }
 
  private:
   // A handle names its bus in the bits above the bus's own handle number.

@@ -12,8 +12,6 @@
 namespace quorvane::sim {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 bool ParseNumber(const std::string& text, long& value) {
   if (text.empty()) return false;
   char* end = nullptr;
@@ -145,7 +143,10 @@ std::uint32_t NextInstance() {
 
 }  // namespace
 
-SimBus::SimBus(BusSettings settings) : settings_(std::move(settings)), instance_(NextInstance()) {
+SimBus::SimBus(BusSettings settings)
+    : settings_(std::move(settings)),
+      clock_(settings_.clock != nullptr ? *settings_.clock : SystemClock()),
+      instance_(NextInstance()) {
   model_ = std::make_unique<FirmwareModel>(settings_.mode.value_or(Mode::kApplication));
   model_->stay = settings_.stay;
   if (settings_.answer) model_->direct_answer = *settings_.answer;
@@ -167,7 +168,7 @@ SimBus::~SimBus() {
 
 bool SimBus::PresentLocked() {
   if (!settings_.mode || unplugged_) return false;
-  const auto now = Clock::now();
+  const auto now = clock_.Now();
   if (appear_at_ && now >= *appear_at_) {
     // The application has restarted into its loader.
     model_->set_mode(Mode::kLoader);
@@ -222,8 +223,8 @@ void SimBus::Unplug() {
   std::lock_guard lock(mutex_);
   unplugged_ = true;
   ++generation_;
-  for (auto& [number, handle] : handles_) handle.gone_at = Clock::now();
-  changed_.notify_all();
+  for (auto& [number, handle] : handles_) handle.gone_at = clock_.Now();
+  ChangedLocked();
 }
 
 void SimBus::Plug() {
@@ -272,21 +273,21 @@ int SimBus::Write(int handle, const std::uint8_t* data, std::size_t length) {
   const Faults& faults = settings_.faults;
   if (faults.unplug.count(number)) {
     unplugged_ = true;
-    changed_.notify_all();
+    ChangedLocked();
     return -1;
   }
   if (faults.refuse.count(number)) return -1;
   if (faults.stall.count(number)) {
     // The system holds the write, then gives up on it, as hidraw does.
     lock.unlock();
-    std::this_thread::sleep_for(settings_.stall_time);
+    clock_.SleepFor(settings_.stall_time);
     return -1;
   }
   Report reply = model_->Handle(frame);
   if (model_->loader_requested()) {
     model_->clear_loader_request();
     // The answer still goes out; then the device drops off the bus and comes back as its loader.
-    const auto now = Clock::now();
+    const auto now = clock_.Now();
     vanish_at_ = now + std::chrono::milliseconds(20);
     appear_at_ = now + settings_.restart_time;
     ++generation_;
@@ -302,24 +303,24 @@ int SimBus::Write(int handle, const std::uint8_t* data, std::size_t length) {
     Report key{};
     key[0] = 0x01;
     key[3] = 0x04;
-    it->second.replies.emplace_back(Clock::now(), key);
+    it->second.replies.emplace_back(clock_.Now(), key);
     key[3] = 0x00;
-    it->second.replies.emplace_back(Clock::now(), key);
+    it->second.replies.emplace_back(clock_.Now(), key);
   }
   TraceLocked('<', reply);
-  it->second.replies.emplace_back(Clock::now() + settings_.reply_delay, reply);
-  changed_.notify_all();
+  it->second.replies.emplace_back(clock_.Now() + settings_.reply_delay, reply);
+  ChangedLocked();
   return static_cast<int>(length);
 }
 
 int SimBus::Read(int handle, std::uint8_t* data, std::size_t length, int timeout_ms) {
   std::unique_lock lock(mutex_);
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  const auto deadline = clock_.Now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     const auto it = handles_.find(handle);
     if (it == handles_.end()) return -1;
     auto& replies = it->second.replies;
-    const auto now = Clock::now();
+    const auto now = clock_.Now();
     if (!replies.empty() && replies.front().first <= now) {
       const Report reply = replies.front().second;
       replies.pop_front();
@@ -337,15 +338,25 @@ int SimBus::Read(int handle, std::uint8_t* data, std::size_t length, int timeout
     auto wake = deadline;
     if (replies.empty() && gone_at) wake = std::min(wake, *gone_at);
     if (!replies.empty()) wake = std::min(wake, replies.front().first);
+    if (!clock_.Real()) {
+      const long seen = changes_;
+      (void)clock_.WaitUntil(lock, changed_, wake, [&] { return changes_ != seen; });
+      continue;
+    }
     if (wake - now < std::chrono::microseconds(300)) {
       // An answer due any moment arrives on time: a sleeping wait would oversleep it.
       lock.unlock();
-      while (Clock::now() < wake) std::this_thread::yield();
+      while (clock_.Now() < wake) std::this_thread::yield();
       lock.lock();
       continue;
     }
     changed_.wait_until(lock, wake - std::chrono::microseconds(200));
   }
+}
+
+void SimBus::ChangedLocked() {
+  ++changes_;
+  clock_.NotifyAll(changed_);
 }
 
 void SimBus::Close(int handle) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "sim/firmware_model.h"
 
 namespace quorvane::sim {
@@ -58,6 +59,8 @@ struct BusSettings {
   // Listed as Windows lists a HID interface: a path made from vendor, product id and the
   // device's instance (its serial), so that it changes with the mode; no USB port told.
   bool windows_paths = false;
+  // The time the device runs by (and whoever talks to it): the system's when none is given.
+  Clock* clock = nullptr;
 };
 
 // The k-th device (k from 1) as the stand-in library sets it up: /dev/hidraw-sim(k-1), serial
@@ -117,6 +120,8 @@ class SimBus {
 
   static const char* kPath;  // the path a device is listed under by default
 
+  Clock& clock() { return clock_; }
+
  private:
   struct Handle {
     std::deque<std::pair<std::chrono::steady_clock::time_point, Report>> replies;
@@ -130,11 +135,15 @@ class SimBus {
   std::string PathLocked() const;
   const std::string& SerialLocked() const;  // what it tells in the mode it is in
   void TraceLocked(char direction, const Report& report);
+  // Tells the reads waiting on the device that something changed.
+  void ChangedLocked();
 
   BusSettings settings_;
+  Clock& clock_;
   std::unique_ptr<FirmwareModel> model_;
   std::mutex mutex_;
   std::condition_variable changed_;
+  long changes_ = 0;
   std::map<int, Handle> handles_;
   int next_handle_ = 1;
   long reports_ = 0;

@@ -13,7 +13,7 @@ DeviceRoster::DeviceRoster(HidBackend& backend, std::uint16_t vendor_id,
       period_(period),
       now_(std::move(now)),
       settle_(settle) {
-  if (!now_) now_ = [] { return std::chrono::steady_clock::now(); };
+  if (!now_) now_ = [&clock = backend.clock()] { return clock.Now(); };
 }
 
 std::shared_ptr<const DeviceSnapshot> DeviceRoster::ListLocked(

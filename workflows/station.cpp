@@ -179,9 +179,14 @@ void RunStation(std::vector<std::unique_ptr<StationJob>>& jobs, StationTask task
   std::vector<std::jthread> threads;
   threads.reserve(jobs.size());
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    threads.emplace_back([&task, image, &pause, op = &operator_for(i), job = jobs[i].get()] {
-      job->Run(task, image, *op, pause);
-    });
+    StationJob* job = jobs[i].get();
+    // Each job runs by the clock of the devices it talks to.
+    threads.emplace_back(
+        [&task, image, &pause, op = &operator_for(i), job](ClockMember member) {
+          member.Bind();
+          job->Run(task, image, *op, pause);
+        },
+        ClockMember(job->state.link.backend().clock()));
   }
 }
 
@@ -210,7 +215,9 @@ bool Station::AnyChangedDevice() const {
 std::vector<JobReport> Station::Run(StationTask task, const LookupImage* image,
                                     const std::function<Operator&(std::size_t)>& operator_for,
                                     const Pause& pause) {
-  RunStation(jobs_, task, image, operator_for, pause);
+  Clock& clock = roster_.backend().clock();
+  const Pause by_clock = [&clock](int ms) { clock.SleepFor(std::chrono::milliseconds(ms)); };
+  RunStation(jobs_, task, image, operator_for, pause ? pause : by_clock);
   std::vector<JobReport> reports;
   reports.reserve(jobs_.size());
   for (const auto& job : jobs_) reports.push_back(job->report());

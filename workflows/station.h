@@ -125,9 +125,10 @@ class Station {
   bool AnyChangedDevice() const;
 
   // Runs every job at once (see RunStation) and returns their reports, in the order set up.
+  // `pause`: how a job waits between its polls; by default the devices' clock's time.
   std::vector<JobReport> Run(StationTask task, const LookupImage* image,
                              const std::function<Operator&(std::size_t)>& operator_for,
-                             const Pause& pause = SleepPause);
+                             const Pause& pause = {});
 
  private:
   StationSettings settings_;

@@ -13,7 +13,7 @@ QString FromUtf8(const std::string& text) {
 }
 
 // Minutes and seconds: "0:07", "12:40".
-QString Clock(long long seconds) {
+QString ClockText(long long seconds) {
   return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
@@ -67,7 +67,7 @@ QString DeviceTable::ProgressText(const DeviceRow& row) const {
                            .count();
   if (row.percent <= 0 || row.percent >= 100 || elapsed < 1) return tr("%1 %").arg(row.percent);
   const long long left = elapsed * (100 - row.percent) / row.percent;
-  return tr("%1 %, %2 left").arg(row.percent).arg(Clock(left));
+  return tr("%1 %, %2 left").arg(row.percent).arg(ClockText(left));
 }
 
 QVariant DeviceTable::data(const QModelIndex& index, int role) const {
