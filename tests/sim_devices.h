@@ -38,15 +38,18 @@ inline sim::BusSettings DeviceSettings(std::optional<sim::Mode> mode, const std:
 struct SimulatedDevices {
   using Shape = std::pair<std::optional<sim::Mode>, std::string>;
 
-  // `flash_files`: where device k's flash starts from, where one is named.
+  // `flash_files`: where device k's flash starts from, where one is named; `clock`: the time
+  // they run by, the system's when none is given.
   explicit SimulatedDevices(const std::vector<Shape>& shapes,
-                            const std::vector<std::string>& flash_files = {}) {
+                            const std::vector<std::string>& flash_files = {},
+                            Clock* clock = nullptr) {
     std::vector<sim::SimBus*> pointers;
     for (std::size_t k = 0; k < shapes.size(); ++k) {
       sim::BusSettings settings =
           DeviceSettings(shapes[k].first, shapes[k].second, static_cast<int>(k) + 1);
       settings.stall_time = std::chrono::milliseconds(600);
       if (k < flash_files.size()) settings.flash_file = flash_files[k];
+      settings.clock = clock;
       buses.push_back(std::make_unique<sim::SimBus>(settings));
       pointers.push_back(buses.back().get());
     }

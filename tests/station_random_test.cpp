@@ -2,25 +2,26 @@
 // seed fixes the task (load, verify or erase every device), the devices (serials shared or not,
 // ports told or not, modes, what each holds, a device that never restarts, one unplugged or
 // stalled mid-transfer), a loader plugged in by hand and a stop request, each at a random
-// moment; one oracle judges every run. QUORVANE_SEEDS sets how many seeds run (`make soak`
-// runs 10,000); a failure names its seed and prints every job's log.
+// moment; one oracle judges every run. The devices and the station run by one virtual clock
+// with the program's own limits and pauses: a minute's wait in vain costs no real time.
+// QUORVANE_SEEDS sets how many seeds run (`make soak` runs 10,000); a failure names its seed
+// and prints every job's log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <sstream>
-#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "convert/conversion.h"
 #include "device/frames.h"
+#include "sim/virtual_clock.h"
 #include "tests/sim_devices.h"
 #include "tests/test_support.h"
 #include "tests/workflow_fixture.h"
@@ -102,7 +103,8 @@ Plan MakePlan(unsigned seed) {
     }
   };
   for (int k = 0; k < n; ++k) {
-    std::string words = serial(k);
+    // Each answer takes 2 ms, so that a transfer takes time a stop or a plug can fall into.
+    std::string words = serial(k) + ",delay=2";
     if (!place.empty()) words += "," + place;
     const bool loader = chance(0.3);
     const bool stays = !loader && chance(0.12);
@@ -121,9 +123,9 @@ Plan MakePlan(unsigned seed) {
   plan.hand_loader = chance(0.4);
   plan.hand_words = (chance(0.5) ? std::string("serial=SAME") : std::string("serial=HAND")) +
                     (place.empty() ? "" : "," + place);
-  plan.hand_after_ms = pick(0, 600);
+  plan.hand_after_ms = pick(0, 3000);
   plan.stop = chance(0.15);
-  plan.stop_after_ms = pick(0, 800);
+  plan.stop_after_ms = pick(0, 3000);
   return plan;
 }
 
@@ -211,45 +213,38 @@ std::string Judge(const Plan& plan, std::size_t k, const JobReport& report,
 std::string RunSeed(unsigned seed, const LookupImage& image) {
   const Plan plan = MakePlan(seed);
   TempDir dir;
+  sim::VirtualClock clock;
   std::vector<SimulatedDevices::Shape> shapes = plan.chosen;
   shapes.emplace_back(sim::Mode::kLoader, plan.hand_words);
   std::vector<std::string> flashes;
   for (std::size_t k = 0; k < plan.chosen.size(); ++k) {
     flashes.push_back(plan.holds[k] ? FlashHolding(dir, k, image) : std::string());
   }
-  SimulatedDevices devices(shapes, flashes);
+  SimulatedDevices devices(shapes, flashes, &clock);
   const std::size_t hand = shapes.size() - 1;
   devices[hand].Unplug();
-  StationSettings settings;
-  settings.limits = Harness::kShortLimits;
-  settings.listing_period = std::chrono::milliseconds(5);
-  settings.settle = std::chrono::milliseconds(400);
-  Station station(*devices.backend, settings);
+  Station station(*devices.backend, StationSettings{});
   const StationChoice choice = ChooseStationDevices(station.roster(), {}, true);
   if (choice.chosen.size() != plan.chosen.size()) return "not every device was listed";
   station.SetUp(choice, {});
   std::vector<RecordingOperator> ops(plan.chosen.size());
-  std::jthread by_hand([&] {
-    if (!plan.hand_loader) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(plan.hand_after_ms));
-    devices[hand].Plug();
-  });
-  std::jthread stopper([&](std::stop_token ended) {
-    if (!plan.stop) return;
-    std::mutex mutex;
-    std::condition_variable_any wake;
-    std::unique_lock lock(mutex);
-    if (!wake.wait_for(lock, ended, std::chrono::milliseconds(plan.stop_after_ms),
-                       [] { return false; }) &&
-        !ended.stop_requested()) {
-      station.stop().requested = true;
-    }
-  });
-  const std::vector<JobReport> reports = station.Run(
-      plan.task, &image, [&](std::size_t i) -> Operator& { return ops[i]; },
-      [](int ms) { SleepPause(std::max(1, ms / 20)); });
+  // The hand and the stop request act at their moments of the same clock.
+  const auto at = [&](bool planned, int ms, std::function<void()> act) {
+    return std::jthread(
+        [&clock, planned, ms, act = std::move(act)](ClockMember member) {
+          member.Bind();
+          if (!planned) return;
+          clock.SleepFor(std::chrono::milliseconds(ms));
+          act();
+        },
+        ClockMember(clock));
+  };
+  std::jthread by_hand = at(plan.hand_loader, plan.hand_after_ms, [&] { devices[hand].Plug(); });
+  std::jthread stopper =
+      at(plan.stop, plan.stop_after_ms, [&] { station.stop().requested = true; });
+  const std::vector<JobReport> reports =
+      station.Run(plan.task, &image, [&](std::size_t i) -> Operator& { return ops[i]; });
   by_hand.join();
-  stopper.request_stop();
   stopper.join();
 
   std::ostringstream wrong;
@@ -260,7 +255,8 @@ std::string RunSeed(unsigned seed, const LookupImage& image) {
   if (devices[hand].reports_from_host() != 0) wrong << "the loader plugged in by hand got frames\n";
   if (wrong.str().empty()) return {};
   std::ostringstream trace;
-  trace << "seed " << seed << ":\n" << plan.Describe() << wrong.str();
+  trace << "seed " << seed << " (" << clock.Elapsed().count() << " ms on its clock):\n"
+        << plan.Describe() << wrong.str();
   for (std::size_t k = 0; k < ops.size(); ++k) {
     trace << "-- device " << k << " (" << reports[k].name << ")\n";
     for (const std::string& line : ops[k].log) trace << "   " << line << "\n";
@@ -277,7 +273,7 @@ TEST(RandomStation, EveryDeviceEndsAsItsReportSaysOrFailedInItsOwnWords) {
             ConversionResult::kConverted);
   const char* seeds = std::getenv("QUORVANE_SEEDS");
   const char* first = std::getenv("QUORVANE_FIRST_SEED");
-  const unsigned count = seeds != nullptr ? static_cast<unsigned>(std::atoi(seeds)) : 12;
+  const unsigned count = seeds != nullptr ? static_cast<unsigned>(std::atoi(seeds)) : 300;
   const unsigned from = first != nullptr ? static_cast<unsigned>(std::atoi(first)) : 1;
   for (unsigned seed = from; seed < from + count; ++seed) {
     const std::string failure = RunSeed(seed, image);
