@@ -30,6 +30,13 @@ class FirmwareModel {
 
   Mode mode() const { return mode_; }
   void set_mode(Mode mode) { mode_ = mode; }
+  // Powered up anew (plugged in again) in `mode`: what the text commands began is forgotten,
+  // the flash kept.
+  void PowerUp(Mode mode) {
+    mode_ = mode;
+    texts_in_order_ = 0;
+    loader_requested_ = false;
+  }
   std::vector<std::uint8_t>& flash() { return flash_; }
   bool dirty() const { return dirty_; }
   void clear_dirty() { dirty_ = false; }

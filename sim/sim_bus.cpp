@@ -230,7 +230,7 @@ void SimBus::Unplug() {
 void SimBus::Plug() {
   std::lock_guard lock(mutex_);
   if (!settings_.mode) settings_.mode = Mode::kApplication;
-  model_->set_mode(*settings_.mode);
+  model_->PowerUp(*settings_.mode);
   unplugged_ = false;
   vanish_at_.reset();
   appear_at_.reset();

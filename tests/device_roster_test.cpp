@@ -129,14 +129,23 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     Kind::kWaiting,
                     nullptr},
-        // Unplugged and plugged in again before it restarted: a new entry, not it.
+        // Unplugged and plugged in again before it restarted, where no port tells: it will not
+        // come as a loader, and one plugged in by hand meanwhile must not be taken for it.
         RestartCase{"PluggedInAgainAsApplication",
                     kA,
                     {kA},
                     {kReplugged},
                     {},
                     false,
-                    Kind::kWaiting,
+                    Kind::kBackUnrestarted,
+                    nullptr},
+        RestartCase{"PluggedInAgainThenALoaderByHand",
+                    kA,
+                    {kA},
+                    {kReplugged, kOtherLoader},
+                    {},
+                    false,
+                    Kind::kBackUnrestarted,
                     nullptr},
         // With ports, only its port tells; other comings and goings do not matter.
         RestartCase{"ItsPort",

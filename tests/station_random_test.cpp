@@ -22,6 +22,7 @@
 #include "convert/conversion.h"
 #include "device/frames.h"
 #include "sim/virtual_clock.h"
+#include "tests/random_station.h"
 #include "tests/sim_devices.h"
 #include "tests/test_support.h"
 #include "tests/workflow_fixture.h"
@@ -30,9 +31,6 @@
 
 namespace quorvane::testing {
 namespace {
-
-constexpr const char* kList =
-    "Barcode\tName\r\n5012345678900\tPen\r\n4006381333931\tCup\r\n0123456789012\tBook\r\n";
 
 const char* TaskWord(StationTask task) {
   switch (task) {
@@ -127,40 +125,6 @@ Plan MakePlan(unsigned seed) {
   plan.stop = chance(0.15);
   plan.stop_after_ms = pick(0, 3000);
   return plan;
-}
-
-// How many times the device was sent the erase of the sector an image begins in: once per load.
-int ErasesOfFirstSector(sim::SimBus& bus, std::uint32_t address) {
-  Report erase{};
-  BuildEraseSector(erase, address);
-  int count = 0;
-  for (const auto& report : bus.host_reports()) {
-    count += std::equal(erase.begin() + 1, erase.begin() + 8, report.begin() + 1) ? 1 : 0;
-  }
-  return count;
-}
-
-bool Holds(const std::vector<std::uint8_t>& flash, const LookupImage& image) {
-  const auto region = image.DataRegion();
-  return std::equal(region.begin(), region.end(), flash.begin() + image.FlashAddress());
-}
-
-// Whether the sector the image begins in is erased.
-bool Erased(const std::vector<std::uint8_t>& flash, const LookupImage& image) {
-  const auto sector = flash.begin() + image.FlashAddress();
-  return std::all_of(sector, sector + 4096, [](std::uint8_t b) { return b == 0xFF; });
-}
-
-// A flash file that holds the image's list, for a device to start from.
-std::string FlashHolding(TempDir& dir, std::size_t k, const LookupImage& image) {
-  std::vector<std::uint8_t> flash(sim::FlashSize, 0xFF);
-  const auto region = image.DataRegion();
-  std::copy(region.begin(), region.end(), flash.begin() + image.FlashAddress());
-  const std::string path = dir.File("flash" + std::to_string(k) + ".bin");
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(flash.data()),
-             static_cast<std::streamsize>(flash.size()));
-  return path;
 }
 
 // What is wrong with how device k's job ended, by the one oracle; empty when nothing is.
@@ -265,17 +229,9 @@ std::string RunSeed(unsigned seed, const LookupImage& image) {
 }
 
 TEST(RandomStation, EveryDeviceEndsAsItsReportSaysOrFailedInItsOwnWords) {
-  TempDir dir;
-  LookupImage image;
-  RecordingOperator op;
-  const std::atomic<bool> require{true};
-  ASSERT_EQ(ConvertList(dir.Write("list.txt", kList), require, op, image),
-            ConversionResult::kConverted);
-  const char* seeds = std::getenv("QUORVANE_SEEDS");
-  const char* first = std::getenv("QUORVANE_FIRST_SEED");
-  const unsigned count = seeds != nullptr ? static_cast<unsigned>(std::atoi(seeds)) : 300;
-  const unsigned from = first != nullptr ? static_cast<unsigned>(std::atoi(first)) : 1;
-  for (unsigned seed = from; seed < from + count; ++seed) {
+  const LookupImage image = RandomListImage();
+  const SeedRange seeds = Seeds();
+  for (unsigned seed = seeds.from; seed < seeds.from + seeds.count; ++seed) {
     const std::string failure = RunSeed(seed, image);
     EXPECT_TRUE(failure.empty()) << failure;
   }

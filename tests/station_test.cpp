@@ -433,8 +433,9 @@ TEST(Station, ALoaderNotChosenIsNeverTouched) {
 }
 
 // Unplugged once it took its text commands and plugged in again at once: it comes back as a
-// new device, and its job waits for a loader in vain. The device is the next job's only once
-// that job has ended: never two jobs on one device.
+// new device, and its job ends without writing (where no port is told, as soon as the device
+// is seen back unrestarted; else after its wait in vain). The device is the next job's only
+// once that job has ended: never two jobs on one device.
 TEST(Armed, ADeviceBackBeforeItsRestartWaitsForItsJobToEnd) {
   TempDir dir;
   const auto image = ImageOf(dir, kList);
@@ -450,12 +451,13 @@ TEST(Armed, ADeviceBackBeforeItsRestartWaitsForItsJobToEnd) {
     devices[0].Unplug();
     devices[0].Plug();
     EXPECT_TRUE(
-        PollUntil([&] { return station.told.events().size() >= 4; }, std::chrono::seconds(20)));
+        PollUntil([&] { return station.told.Has("SIM0001 written"); }, std::chrono::seconds(20)));
     station.Stop();
-    // The first job has given up its wait before the second starts; its end may be told just
-    // after the second's start.
-    const std::vector<std::string> events = station.told.events();
-    ASSERT_EQ(events.size(), 4U);
+    // The first job has given up before the second starts; its end may be told just after the
+    // second's start. Its device's unplugging is told where the job ended before it was seen.
+    std::vector<std::string> events = station.told.events();
+    std::erase(events, "SIM0001 removed");
+    ASSERT_EQ(events.size(), 4U) << ::testing::PrintToString(events);
     EXPECT_EQ(events.front(), "SIM0001 loading");
     const std::vector<std::string> middle = {"SIM0001 failed", "SIM0001 loading"};
     EXPECT_TRUE(std::is_permutation(events.begin() + 1, events.begin() + 3, middle.begin()));

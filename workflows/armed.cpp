@@ -12,7 +12,7 @@
 namespace quorvane {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using TimePoint = Clock::TimePoint;
 
 // A job under way on its own thread.
 struct Running {
@@ -29,7 +29,9 @@ struct Handled {
   std::string port;
   std::string started_at;  // the path it had when its job began
   bool succeeded = false;  // written, or left as it was holding the list
-  std::optional<Clock::time_point> left_at;
+  std::optional<TimePoint> left_at;
+  bool restarted = false;  // its job began on the application, which restarts into its loader
+  TimePoint ended{};       // when its job ended
 };
 
 bool Allowed(const PresentDevice& device, const std::vector<std::string>& only) {
@@ -50,17 +52,22 @@ class Watch {
   Watch(HidBackend& backend, const StationSettings& settings, const LookupImage& image,
         const ArmedOptions& options, const StopRequest& stop, ArmedObserver& observer,
         const Pause& pause)
-      : roster_(backend, settings.vendor_id, std::min(options.poll, DeviceRoster::kPeriod)),
+      : clock_(backend.clock()),
+        roster_(backend, settings.vendor_id, std::min(options.poll, DeviceRoster::kPeriod), {},
+                settings.settle),
         settings_(settings),
         image_(image),
         options_(options),
         stop_(stop),
         observer_(observer),
-        pause_(pause) {}
+        pause_(pause ? pause : by_clock_) {}
 
   ArmedEnd Run() {
-    const Clock::time_point start = Clock::now();
+    const TimePoint start = clock_.Now();
     std::optional<ArmedEnd> end;
+    // The watch runs by its devices' clock while it looks; not while it waits for its jobs.
+    std::optional<ClockMember> member(std::in_place, clock_);
+    member->Bind();
     while (!end) {
       // Jobs that ended first: their devices are then handled, not any job's.
       Reap();
@@ -69,12 +76,13 @@ class Watch {
         end = ArmedEnd::kStopped;
       } else if (options_.count > 0 && written_ >= options_.count) {
         end = ArmedEnd::kCount;
-      } else if (options_.timeout.count() > 0 && Clock::now() - start >= options_.timeout) {
+      } else if (options_.timeout.count() > 0 && clock_.Now() - start >= options_.timeout) {
         end = ArmedEnd::kTimeout;
       } else {
         pause_(static_cast<int>(options_.poll.count()));
       }
     }
+    member.reset();
     // The jobs under way end their own way (on a stop request, at their next frame boundary).
     for (auto& running : running_) running->thread.join();
     Reap();
@@ -85,7 +93,7 @@ class Watch {
   // Compares the devices present with those seen before: tells what left and what came.
   void Look() {
     const std::vector<PresentDevice> present = roster_.Latest()->devices;
-    const auto now = Clock::now();
+    const auto now = clock_.Now();
     for (const PresentDevice& gone : seen_) {
       if (Lists(present, gone)) continue;
       // A running job's own device leaves for its restart: not an unplug.
@@ -125,12 +133,12 @@ class Watch {
   }
 
   void Arrive(const PresentDevice& device, const std::vector<PresentDevice>& present,
-              Clock::time_point now) {
+              TimePoint now) {
     const std::string name = ShortName(device, present);
     if (device.mode == DiscoveryResult::FoundLoader) {
       // A loader that no job took or left behind is a device plugged in in its loading mode:
       // it needs the list too.
-      if (HandledAt(device.info.path) == nullptr && !roster_.Claimed(device)) Take(device, present);
+      if (!LeftByJob(device, now) && !roster_.Claimed(device)) Take(device, present);
       return;
     }
     NoteSerial(device);
@@ -151,7 +159,7 @@ class Watch {
   // a job that succeeded, within the settling time, with its serial, and at its USB port where
   // one is told; where none is, at the path its job began on, and only while no other device of
   // the run tells its serial.
-  bool CameBack(const Handled& handled, const PresentDevice& device, Clock::time_point now) const {
+  bool CameBack(const Handled& handled, const PresentDevice& device, TimePoint now) const {
     if (!handled.succeeded || !handled.left_at || now - *handled.left_at > options_.settle ||
         device.info.serial != handled.serial) {
       return false;
@@ -190,11 +198,13 @@ class Watch {
     running->job = std::make_unique<StationJob>(roster_, settings_, device, present, stop_);
     running->job->state.skip_same = true;
     Operator& op = observer_.Started(*running->job);
-    running->thread =
-        std::jthread([this, job = running->job.get(), flag = &running->finished, op = &op] {
+    running->thread = std::jthread(
+        [this, job = running->job.get(), flag = &running->finished, op = &op](ClockMember member) {
+          member.Bind();
           job->Run(StationTask::kLoad, &image_, *op, pause_);
           flag->store(true);
-        });
+        },
+        ClockMember(clock_));
     running_.push_back(std::move(running));
   }
 
@@ -212,12 +222,21 @@ class Watch {
       if (report.ending == JobEnding::kDone) ++written_;
       const bool succeeded = report.Done();  // written, or skipped as holding the list
       handled_.push_back({report.left_path, job.device().info.serial, job.device().info.port,
-                          job.device().info.path, succeeded, std::nullopt});
+                          job.device().info.path, succeeded, std::nullopt,
+                          job.device().mode == DiscoveryResult::FoundApplication, clock_.Now()});
       // Where it was left is no longer there: it left meanwhile.
-      if (!Contains(seen_, report.left_path)) handled_.back().left_at = Clock::now();
+      if (!Contains(seen_, report.left_path)) handled_.back().left_at = clock_.Now();
       observer_.Ended(job);
       it = running_.erase(it);
     }
+  }
+
+  // Whether a loader that appeared at `at` is one a job restarted its device into and left
+  // there: it appeared where that job left its device, before the job ended. A loader plugged in
+  // again where a job failed is a new arrival.
+  bool LeftByJob(const PresentDevice& loader, TimePoint at) {
+    const Handled* handled = HandledAt(loader.info.path);
+    return handled != nullptr && handled->restarted && at <= handled->ended;
   }
 
   Handled* HandledAt(const std::string& path) {
@@ -226,6 +245,8 @@ class Watch {
     return it == handled_.end() ? nullptr : &*it;
   }
 
+  Clock& clock_;
+  const Pause by_clock_ = [this](int ms) { clock_.SleepFor(std::chrono::milliseconds(ms)); };
   DeviceRoster roster_;
   const StationSettings& settings_;
   const LookupImage& image_;
@@ -239,7 +260,7 @@ class Watch {
   std::vector<PresentDevice> waiting_;  // arrivals waiting for a place, in the order they came
   struct Held {
     PresentDevice device;
-    Clock::time_point at;  // when it appeared
+    TimePoint at;  // when it appeared
   };
   std::vector<Held> held_;                                // arrivals not told yet (see Look)
   std::map<std::string, std::set<std::string>> serials_;  // serial: the paths that told it

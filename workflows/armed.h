@@ -52,9 +52,10 @@ enum class ArmedEnd : std::uint8_t { kCount, kTimeout, kStopped };
 // waiting for its device to come back from its restart is held until no job could be; a loader
 // counts as an arrival unless a job of this run took it or left its device there. Ends after
 // `options.count` devices were written, after the time-out (the jobs running then end their own
-// way), or on `stop`, which reaches the jobs running.
+// way), or on `stop`, which reaches the jobs running. It polls and its jobs pause by the
+// devices' clock (`backend.clock()`) unless `pause` is given.
 ArmedEnd RunArmed(HidBackend& backend, const StationSettings& settings, const LookupImage& image,
                   const ArmedOptions& options, const StopRequest& stop, ArmedObserver& observer,
-                  const Pause& pause = SleepPause);
+                  const Pause& pause = {});
 
 }  // namespace quorvane

@@ -140,6 +140,11 @@ RestartFinding FindRestarted(const std::vector<PresentDevice>& baseline,
   }
   if (candidates.size() > 1) return {Kind::kUnsure, {}};
   if (port.empty()) {
+    const bool back_unrestarted = std::any_of(now.begin(), now.end(), [&](const auto& d) {
+      return d.mode == DiscoveryResult::FoundApplication && d.info.path == device.info.path &&
+             !Lists(baseline, d) && !claimed(d);
+    });
+    if (back_unrestarted) return {Kind::kBackUnrestarted, {}};
     // Without a port only what changed tells: another device gone may be the one that came.
     const bool another_left = std::any_of(baseline.begin(), baseline.end(), [&](const auto& d) {
       return !SameEntry(d, device) && !Lists(now, d) && !claimed(d);

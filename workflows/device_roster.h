@@ -105,6 +105,9 @@ struct RestartFinding {
     kWaiting,  // not yet: keep looking
     kTaken,    // `loader` is it
     kUnsure,   // another device came or left meanwhile: nothing tells which loader is it
+    // Where no port is told, an application appeared where the device was: it came back
+    // without restarting (plugged in again), and a loader that comes now is not it.
+    kBackUnrestarted,
   };
   Kind kind = Kind::kWaiting;
   PresentDevice loader;

@@ -13,7 +13,7 @@ using namespace messages;
 
 // The texts that need a second line. " Check failure!" is both a chunk read back unlike what
 // was written and the closing command's answer: one meaning for both.
-constexpr std::array<std::pair<std::string_view, const char*>, 17> kCatalogue{{
+constexpr std::array<std::pair<std::string_view, const char*>, 18> kCatalogue{{
     {kOutTimeout,
      QUORVANE_TRANSLATABLE(
          "PlainWords",
@@ -25,6 +25,10 @@ constexpr std::array<std::pair<std::string_view, const char*>, 17> kCatalogue{{
          "Other devices came or went while it restarted, and they cannot be told apart. Load "
          "the devices one at a time, or use devices that each tell their own serial number, "
          "then start again.")},
+    {kBackUnrestarted,
+     QUORVANE_TRANSLATABLE("PlainWords",
+                           "The device was plugged in again before it had restarted, so it "
+                           "was not loaded. Start again to load it.")},
     {kUndetectedDevice,
      QUORVANE_TRANSLATABLE(
          "PlainWords",

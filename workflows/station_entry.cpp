@@ -109,6 +109,10 @@ DiscoveryResult RestartIntoLoader(LinkSession& session, StationSeat& seat, const
     const auto now = roster.Latest();
     const RestartFinding finding =
         FindRestarted(baseline, now->devices, device, claimed, roster.OthersRestarting(seat.job));
+    if (finding.kind == RestartFinding::Kind::kBackUnrestarted) {
+      session.op.AppendLog(messages::kBackUnrestarted);
+      return DiscoveryResult::NotFound;
+    }
     if (finding.kind == RestartFinding::Kind::kUnsure) {
       link.reach = DeviceLink::Reach::kIndistinct;
       session.op.AppendLog(messages::kUnsureWhichCameBack);

@@ -51,6 +51,11 @@ inline constexpr const char* kTakingLoader =
 inline constexpr const char* kUnsureWhichCameBack =
     "Could not be sure that the device which came back is the one restarted; nothing was "
     "written. It is left in its loading mode.";
+// A station's job whose device, where no port tells devices apart, came back where it was
+// without restarting (unplugged and plugged in again): a loader that comes later is not it.
+inline constexpr const char* kBackUnrestarted =
+    "The device came back without restarting into its loader (unplugged and plugged in "
+    "again?); nothing was written.";
 // A station's job took the one loader that came for its device, which tells another serial
 // number or none: which it took.
 inline constexpr const char* kTakingLoaderAmong =

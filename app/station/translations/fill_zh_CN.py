@@ -77,6 +77,8 @@ ZH = {
         "加载即将结束时设备停止应答。请重新加载。",
     "Other devices came or went while it restarted, and they cannot be told apart. Load the devices one at a time, or use devices that each tell their own serial number, then start again.":
         "设备重启期间有其他设备接入或拔出，而它们无法区分。请一次只加载一台设备，或使用各有自己序列号的设备，然后重新开始。",
+    "The device was plugged in again before it had restarted, so it was not loaded. Start again to load it.":
+        "设备在重启完成前被重新插入，因此没有加载。请重新开始以加载它。",
     "What the device holds is not what was written to it. Load it again; if this happens again, the device may be faulty.":
         "设备中保存的内容与写入的内容不一致。请重新加载；如果再次出现，设备可能有故障。",
     "The device did not confirm the end of the load. Load it again; if this happens again, the device may be faulty.":

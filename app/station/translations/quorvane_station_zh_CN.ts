@@ -161,6 +161,10 @@
             <source>Other devices came or went while it restarted, and they cannot be told apart. Load the devices one at a time, or use devices that each tell their own serial number, then start again.</source>
             <translation>设备重启期间有其他设备接入或拔出，而它们无法区分。请一次只加载一台设备，或使用各有自己序列号的设备，然后重新开始。</translation>
         </message>
+        <message>
+            <source>The device was plugged in again before it had restarted, so it was not loaded. Start again to load it.</source>
+            <translation>设备在重启完成前被重新插入，因此没有加载。请重新开始以加载它。</translation>
+        </message>
     </context>
     <context>
         <name>StationLog</name>
