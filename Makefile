@@ -162,7 +162,7 @@ windows-gui: windows
 # failure names its seed: QUORVANE_FIRST_SEED=N QUORVANE_SEEDS=1 replays it.
 SEEDS ?= 10000
 soak: deps build
-	QUORVANE_SEEDS=$(SEEDS) build/bin/quorvane-workflow-tests --gtest_filter='RandomStation.*'
+	QUORVANE_SEEDS=$(SEEDS) build/bin/quorvane-workflow-tests --gtest_filter='RandomStation.*:RandomWatch.*'
 
 bench: deps build
 	build/bin/quorvane-bench
