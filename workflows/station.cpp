@@ -191,7 +191,7 @@ void RunStation(std::vector<std::unique_ptr<StationJob>>& jobs, StationTask task
 }
 
 Station::Station(HidBackend& backend, StationSettings settings)
-    : settings_(std::move(settings)),
+    : settings_(settings),
       roster_(backend, settings_.vendor_id, settings_.listing_period, {}, settings_.settle) {}
 
 void Station::SetUp(const StationChoice& choice, const JobOptions& options) {
