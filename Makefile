@@ -75,16 +75,20 @@ tidy: deps
 	cmake --preset dev >/dev/null
 	run-clang-tidy -quiet -p build -j $$(nproc) $(TIDY_SOURCES)
 
+# Under the sanitizers the random station and watch tests run 100 seeds each, not 300: they
+# run ten to twenty times slower there, and CI keeps to its time.
+SANITIZED_SEEDS ?= 100
+
 sanitize: deps
 	cmake --preset sanitize
 	cmake --build --preset sanitize
-	ctest --preset sanitize -j $$(nproc)
+	QUORVANE_SEEDS=$(SANITIZED_SEEDS) ctest --preset sanitize -j $$(nproc)
 
 # The workflow and window tests under ThreadSanitizer.
 tsan: deps
 	cmake --preset tsan
 	cmake --build --preset tsan
-	ctest --preset tsan -j $$(nproc)
+	QUORVANE_SEEDS=$(SANITIZED_SEEDS) ctest --preset tsan -j $$(nproc)
 
 fuzz: deps
 	cmake --preset fuzz
