@@ -8,8 +8,9 @@
 #                                       under wine's HID stack, in the scenarios that apply
 #
 # RIG_WORK names the work folder (default build/rig), RIG_BUILD the build folder whose bin/
-# holds quorvane-cli and quorvane-rig-device (default build), RIG_TIMEOUT bounds the guest's
-# whole run in seconds (default 600); RIG_VERBOSE=1 shows every scenario's output.
+# holds quorvane-cli and quorvane-rig-device (default build), RIG_LEAVE_OUT scenarios to leave
+# out of the default list, RIG_TIMEOUT bounds the guest's whole run in seconds (default 600);
+# RIG_VERBOSE=1 shows every scenario's output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -33,6 +34,15 @@ WINDOWS_ALL=(devices_application devices_loader devices_direct load_application 
 # station_load_all and station_watch pass under wine as well, at about 50 s each: they run when
 # named, and the default list (and CI) leaves them out.
 [ -n "$WINDOWS" ] && ALL=("${WINDOWS_ALL[@]}")
+# RIG_LEAVE_OUT names scenarios the default list leaves out (CI leaves out station_one_stays,
+# whose device waits a minute in vain for its loader).
+if [ -n "${RIG_LEAVE_OUT:-}" ]; then
+  kept=()
+  for s in "${ALL[@]}"; do
+    case " $RIG_LEAVE_OUT " in *" $s "*) ;; *) kept+=("$s") ;; esac
+  done
+  ALL=("${kept[@]}")
+fi
 SCENARIOS=("$@")
 [ ${#SCENARIOS[@]} -gt 0 ] || SCENARIOS=("${ALL[@]}")
 
