@@ -75,8 +75,8 @@ tidy: deps
 	cmake --preset dev >/dev/null
 	run-clang-tidy -quiet -p build -j $$(nproc) $(TIDY_SOURCES)
 
-# Under the sanitizers the random station and watch tests run 100 seeds each, not 300: they
-# run ten to twenty times slower there, and CI keeps to its time.
+# Under the sanitizers and under wine the random station and watch tests run 100 seeds each,
+# not 300: they run many times slower there, and CI keeps to its time.
 SANITIZED_SEEDS ?= 100
 
 sanitize: deps
@@ -139,7 +139,7 @@ windows:
 	packaging/windows/fetch.sh $(WINSRC)
 	cmake --preset windows
 	cmake --build --preset windows
-	WINEDEBUG=-all ctest --preset windows
+	WINEDEBUG=-all QUORVANE_SEEDS=$(SANITIZED_SEEDS) ctest --preset windows
 	packaging/windows/make-msi.sh $(VERSION) build-windows/bin/quorvane-cli.exe \
 	  build-windows/quorvane-$(VERSION).msi $(WINSRC)/hidapi
 	packaging/windows/msi-test.sh build-windows/quorvane-$(VERSION).msi
