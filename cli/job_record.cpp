@@ -1,7 +1,5 @@
 #include "cli/job_record.h"
 
-#include <algorithm>
-#include <array>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -103,49 +101,6 @@ nlohmann::json VerifyJson(const LookupImage& image, const VerifyOutcome& outcome
           {"chunks", outcome.chunks},
           {"differing_chunks", outcome.differing_chunks},
           {"first_difference", first}};
-}
-
-namespace {
-
-// The fields of a document that are one device's.
-constexpr std::array<const char*, 10> kDeviceFields = {
-    "device",           "result",          "lamp", "log", "record", "skipped", "verdict", "chunks",
-    "differing_chunks", "first_difference"};
-
-}  // namespace
-
-void AddDeviceEntry(nlohmann::json& document, const DeviceLink& link) {
-  document["devices"] = nlohmann::json::array();
-  const auto& present = link.discovered().present;
-  const auto found = std::find_if(present.begin(), present.end(), [&](const PresentDevice& d) {
-    return d.info.path == link.discovered().DevicePath;
-  });
-  if (document.value("device", nlohmann::json()).is_null() || found == present.end()) return;
-  nlohmann::json entry = {{"name", JsonName(ShortName(*found, present))}};
-  for (const char* field : kDeviceFields) {
-    if (document.contains(field)) entry[field] = document[field];
-  }
-  document["devices"].push_back(std::move(entry));
-}
-
-void LiftOnlyEntry(nlohmann::json& document) {
-  const nlohmann::json& devices = document["devices"];
-  if (devices.size() != 1) return;
-  for (const char* field : kDeviceFields) {
-    if (devices[0].contains(field) && std::string_view(field) != "result") {
-      document[field] = devices[0][field];
-    }
-  }
-}
-
-nlohmann::json DeviceJson(const DeviceLink& link) {
-  if (link.discovered().last_found == DiscoveryResult::NotFound ||
-      link.discovered().DevicePath.empty())
-    return nullptr;
-  return {{"path", JsonName(link.discovered().DevicePath)},
-          {"mode", ModeWord(link.discovered().last_found)},
-          {"serial", JsonName(link.discovered().identity.serial)},
-          {"port", JsonName(link.discovered().identity.port)}};
 }
 
 nlohmann::json PresentDeviceJson(const PresentDevice& device) {

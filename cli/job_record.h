@@ -66,18 +66,6 @@ nlohmann::json ImageJson(const LookupImage& image);
 // null)}.
 nlohmann::json VerifyJson(const LookupImage& image, const VerifyOutcome& outcome);
 
-// One document for one device or many. A job on one device lists it in "devices" too, with the
-// entry a run of several devices gives it (its short name, and the document's fields that are
-// the device's: device, result, lamp, log, record, skipped and a verify's findings); none when
-// no device was reached. A run of several with exactly one device keeps that entry's fields at
-// its top level as well, as the job on one device has them.
-void AddDeviceEntry(nlohmann::json& document, const DeviceLink& link);
-void LiftOnlyEntry(nlohmann::json& document);
-
-// The device a job worked on, as its last discovery found it: {"path", "mode", "serial",
-// "port"}; null when none was found.
-nlohmann::json DeviceJson(const DeviceLink& link);
-
 // A device as a listing found it: {"path", "mode", "serial", "port"}.
 nlohmann::json PresentDeviceJson(const PresentDevice& device);
 
