@@ -150,14 +150,16 @@ class WatchTeller : public ArmedObserver {
         Worse(worst_, record.Finish(OutcomeOf(report), result, image_, device, op, console_.err));
     reports_.push_back(report);
     if (options_.list.json) {
-      out_.Json({{"event", "job-ended"},
-                 {"name", JsonName(job.name())},
-                 {"device", device},
-                 {"result", result},
-                 {"skipped", report.ending == JobEnding::kSkipped},
-                 {"lamp", LampName(op->lamp())},
-                 {"log", LogJson(*op)},
-                 {"record", record.status()}});
+      nlohmann::json event = {{"event", "job-ended"},
+                              {"name", JsonName(job.name())},
+                              {"device", device},
+                              {"result", result},
+                              {"skipped", report.ending == JobEnding::kSkipped},
+                              {"lamp", LampName(op->lamp())},
+                              {"log", LogJson(*op)},
+                              {"record", record.status()}};
+      if (std::string_view(result) != "ok") event["plain"] = PlainJson(*op);
+      out_.Json(event);
       return;
     }
     out_.SetState(job.name(), StateWord(report));

@@ -44,16 +44,33 @@ void WriteLine(std::FILE* out, std::string_view text) {
   if (!text.ends_with("\r\n")) std::fputc('\n', out);
 }
 
-void WriteTold(std::FILE* out, std::string_view text) {
-  WriteLine(out, ForTerminal(text));
+void WriteTold(std::FILE* out, std::string_view text, std::size_t lead) {
+  // On a terminal broken between words to its width; elsewhere one line, as logs keep it, with
+  // the CR LF a text brings.
+  const bool terminal = IsTerminal(out);
+  const std::size_t width = terminal ? TerminalWidth(out) - 1 : 0;
+  if (terminal) {
+    const bool line_end = text.ends_with("\r\n");
+    std::string shown = ForTerminal(line_end ? text.substr(0, text.size() - 2) : text);
+    shown = WrapLine(shown, width > lead ? width - lead : 1, width, "  ");
+    WriteLine(out, line_end ? shown + "\r\n" : shown);
+  } else {
+    WriteLine(out, ForTerminal(text));
+  }
   const char* plain = PlainWords(text);
   if (plain == nullptr) return;
-  // On a terminal broken between words to its width; elsewhere one line, as logs keep it.
-  if (IsTerminal(out)) {
-    std::fprintf(out, "%s\n", WrapIndented(plain, TerminalWidth(out) - 1, "  ").c_str());
+  if (terminal) {
+    std::fprintf(out, "%s\n", WrapIndented(plain, width, "  ").c_str());
   } else {
     std::fprintf(out, "  %s\n", plain);
   }
+}
+
+bool TenthSteps::Tell(int percent) {
+  const int tenth = percent / 10;
+  if (tenth == last_) return false;
+  last_ = tenth;
+  return true;
 }
 
 const char* LampWords(Lamp lamp) {
@@ -89,21 +106,24 @@ void ConsoleOperator::Finish() {
                  SizeText(static_cast<double>(total) / std::max(seconds, 0.001)).c_str());
   }
   percent_ = -1;
+  tenths_ = {};
   std::fflush(out_);
 }
 
 void ConsoleOperator::AppendLog(std::string_view text) {
   ClearBar();
-  if (style_.timestamps) std::fprintf(out_, "[%s] ", TimeOfDay().c_str());
-  WriteTold(out_, text);
+  std::size_t lead = 0;
+  if (style_.timestamps) lead += std::fprintf(out_, "[%s] ", TimeOfDay().c_str());
+  WriteTold(out_, text, lead);
   std::fflush(out_);
 }
 
 void ConsoleOperator::ShowMessage(std::string_view text) {
   ClearBar();
-  if (style_.timestamps) std::fprintf(out_, "[%s] ", TimeOfDay().c_str());
-  std::fputs("[message] ", out_);
-  WriteTold(out_, text);
+  std::size_t lead = 0;
+  if (style_.timestamps) lead += std::fprintf(out_, "[%s] ", TimeOfDay().c_str());
+  lead += std::fprintf(out_, "[message] ");
+  WriteTold(out_, text, lead);
   std::fflush(out_);
 }
 
@@ -114,6 +134,7 @@ void ConsoleOperator::SetProgress(int percent) {
   if (percent_ < 0 || percent < percent_) started_ = now;
   percent_ = percent;
   if (!style_.progress_bar) {
+    if (!tenths_.Tell(percent)) return;
     std::fprintf(out_, "Progress: %s\n", text.c_str());
     std::fflush(out_);
     return;

@@ -12,6 +12,18 @@
 
 namespace quorvane::cli {
 
+// Off a terminal a walk's percentage is told as a line at most once a tenth: the first
+// percentage of each tenth (0 %, 10 %, ... 100 %). A walk that starts again (a load after its
+// comparison) is told again from its start.
+class TenthSteps {
+ public:
+  // True when `percent` is the first of its tenth since the last one told.
+  bool Tell(int percent);
+
+ private:
+  int last_ = -1;  // the tenth told last; -1 before a walk
+};
+
 // Tells the operator's texts on a terminal: each log text on its own line (a text that ends in
 // its own CR LF keeps it as its line end), message boxes marked as such, the percentage as a
 // bar on a terminal or as plain lines otherwise.
@@ -54,6 +66,7 @@ class ConsoleOperator : public Operator {
   TotalBytes total_;
   const char* verb_ = "wrote";
   int percent_ = -1;  // the last percentage; -1: none yet
+  TenthSteps tenths_;
   std::chrono::steady_clock::time_point started_;
 };
 
@@ -69,8 +82,10 @@ Outcome FinishJob(ConsoleOperator& op, std::FILE* out, bool done);
 // Writes `text` and a line end unless the text brings its own.
 void WriteLine(std::FILE* out, std::string_view text);
 // The line of a text the operator is told, as WriteLine, then, indented on the next line, what
-// it means in plain words where the text alone is terse (PlainWords).
-void WriteTold(std::FILE* out, std::string_view text);
+// it means in plain words where the text alone is terse (PlainWords). On a terminal both are
+// broken between words to its width, the text's first line after the `lead` columns already
+// written on it (its time, say).
+void WriteTold(std::FILE* out, std::string_view text, std::size_t lead);
 
 // The local time of day, as log lines start with it: "17:31:02.123".
 std::string TimeOfDay();

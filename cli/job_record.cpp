@@ -1,5 +1,6 @@
 #include "cli/job_record.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include "cli/terminal_text.h"
 #include "convert/image_reader.h"
 #include "quorvane/version.h"
+#include "workflows/plain_words.h"
 
 namespace quorvane::cli {
 
@@ -61,6 +63,21 @@ nlohmann::json LogJson(const KeepingOperator& op) {
     log.push_back(std::move(item));
   }
   return log;
+}
+
+nlohmann::json PlainJson(const KeepingOperator& op) {
+  const auto& entries = op.entries();
+  const auto ending =
+      std::find_if(entries.rbegin(), entries.rend(),
+                   [](const KeepingOperator::Entry& entry) { return entry.message; });
+  const KeepingOperator::Entry* told = ending != entries.rend() ? &*ending
+                                       : entries.empty()        ? nullptr
+                                                                : &entries.back();
+  if (told == nullptr) return nullptr;
+  if (const char* plain = PlainWords(told->text)) return plain;
+  std::string_view text = told->text;
+  if (text.ends_with("\r\n")) text.remove_suffix(2);
+  return JsonText(text);
 }
 
 const char* ModeWord(DiscoveryResult mode) {
@@ -135,8 +152,10 @@ void PrintJson(Console& console, const nlohmann::json& document) {
 }
 
 void PrintJsonLine(Console& console, const nlohmann::json& document) {
+  nlohmann::json event = document;
+  if (event.is_object() && !event.contains("time")) event["time"] = NowStampWithOffset();
   const std::string text =
-      document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+      event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   std::fwrite(text.data(), 1, text.size(), console.out);
   std::fflush(console.out);
   ++console.documents;
@@ -205,6 +224,7 @@ Outcome JobRecord::Finish(Outcome outcome, std::string_view result, const nlohma
       {"message", JsonName(message)},
       {"lamp", op == nullptr ? nlohmann::json(nullptr) : nlohmann::json(LampName(op->lamp()))},
       {"log", op == nullptr ? nlohmann::json::array() : LogJson(*op)}};
+  if (result != "ok") line["plain"] = op != nullptr ? PlainJson(*op) : JsonName(message);
   const Status appended = AppendRecord(file_, line);
   status_ = {{"file", JsonName(file_)},
              {"written", appended.ok()},

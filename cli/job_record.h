@@ -55,6 +55,11 @@ std::string JsonText(std::string_view text);
 // The kept entries as a JSON array of {"time", "text"} (and "message": true for a box).
 nlohmann::json LogJson(const KeepingOperator& op);
 
+// What ended a job that did not end ok, for a person: the plain words (PlainWords) of its last
+// message box, or of its last log text where it showed none; that text itself where it says
+// enough on its own. Null when it told nothing.
+nlohmann::json PlainJson(const KeepingOperator& op);
+
 // "application", "loader", "direct" or "none".
 const char* ModeWord(DiscoveryResult mode);
 
@@ -92,9 +97,10 @@ class JobRecord {
   }
 
   // Appends the run's line when a file is named: the tool's version, the local time with its
-  // UTC offset, the list's absolute path and SHA-256, the image, the device, the result word
-  // and the log. The command ends with `outcome`; a job that was done ends kNotRecorded when
-  // its line could not be written, said on `err` after the job's own outcome.
+  // UTC offset, the list's absolute path and SHA-256, the image, the device, the result word,
+  // for a job that did not end ok what ended it in plain words ("plain"), and the log. The command
+  // ends with `outcome`; a job that was done ends kNotRecorded when its line could not be written,
+  // said on `err` after the job's own outcome.
   Outcome Finish(Outcome outcome, std::string_view result, const nlohmann::json& image,
                  const nlohmann::json& device, const KeepingOperator* op, std::FILE* err,
                  const std::string& message = {});
@@ -127,7 +133,8 @@ std::string NowStamp();
 
 // Prints one JSON document on the console's output, ended by a line feed, and counts it.
 void PrintJson(Console& console, const nlohmann::json& document);
-// The same on one line, for a stream of events (JSON Lines).
+// The same on one line, for a stream of events (JSON Lines); an event without a "time" gets
+// the local time now with its UTC offset, as records carry it.
 void PrintJsonLine(Console& console, const nlohmann::json& document);
 
 // Appends `line` as one line of JSON to the file at `path` (created when missing) with a

@@ -85,19 +85,20 @@ void StationConsole::Log(Row& row, std::string_view text, bool message) {
   if (style_.json) return;
   std::lock_guard lock(mutex_);
   EraseLiveLocked();
-  std::fprintf(console_.out, "[%s] %s: %s", TimeOfDay().c_str(), NameForTerminal(row.name).c_str(),
-               message ? "[message] " : "");
-  WriteTold(console_.out, text);
+  const std::string lead =
+      "[" + TimeOfDay() + "] " + NameForTerminal(row.name) + ": " + (message ? "[message] " : "");
+  std::fputs(lead.c_str(), console_.out);
+  WriteTold(console_.out, text, Columns(lead));
   DrawLiveLocked();
   std::fflush(console_.out);
 }
 
 void StationConsole::Progress(Row& row, int percent) {
   std::lock_guard lock(mutex_);
-  const int before = row.percent;
   row.percent = percent;
+  if (!style_.live && !row.tenths.Tell(percent)) return;
   if (style_.json) {
-    if (style_.progress_json && percent / 10 != before / 10) {
+    if (style_.progress_json) {
       PrintJsonLine(console_, {{"event", "progress"}, {"name", row.name}, {"percent", percent}});
     }
     return;
@@ -119,6 +120,7 @@ void StationConsole::Lamp(Row& row, quorvane::Lamp lamp) {
       row.state = "Working";
       row.started = std::chrono::steady_clock::now();
       row.percent = -1;
+      row.tenths = {};
       break;
     case quorvane::Lamp::Success:
       row.state = "Done";

@@ -12,6 +12,7 @@
 
 #include "base/operator.h"
 #include "cli/command.h"
+#include "cli/console_operator.h"
 
 namespace quorvane::cli {
 
@@ -49,6 +50,7 @@ class StationConsole {
     std::string name;
     std::string state = "Ready";
     int percent = -1;
+    TenthSteps tenths;  // off a terminal: the percentages told as lines
     std::chrono::steady_clock::time_point started;
     std::unique_ptr<DeviceOperator> op;
   };

@@ -71,6 +71,7 @@ nlohmann::json StationDocument(const char* command, StationTask task, const std:
                              {"lamp", LampName(job.op->lamp())},
                              {"log", LogJson(*job.op)},
                              {"record", job.record}};
+    if (fields["result"] != "ok") fields["plain"] = PlainJson(*job.op);
     if (task == StationTask::kLoad) {
       fields["skipped"] = job.report.ending == JobEnding::kSkipped;
     }

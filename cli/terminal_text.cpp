@@ -115,4 +115,60 @@ std::string WrapAfter(std::string_view lead, std::string_view text, std::size_t 
   return out;
 }
 
+namespace {
+
+bool Wide(char32_t c) {
+  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
+         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+         (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+}  // namespace
+
+std::size_t Columns(std::string_view text) {
+  std::size_t columns = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (std::size_t k = 1; k < length && at + k < text.size(); ++k) {
+      c = (c << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+    }
+    columns += Wide(c) ? 2 : 1;
+    at += length;
+  }
+  return columns;
+}
+
+std::string WrapLine(std::string_view text, std::size_t first, std::size_t width,
+                     std::string_view indent) {
+  std::string out;
+  std::size_t room = first;
+  // The blanks a text starts with are part of it: no break among them.
+  std::size_t from = text.find_first_not_of(' ');
+  while (from != std::string_view::npos && Columns(text) > room) {
+    std::size_t at = std::string_view::npos;
+    for (std::size_t blank = text.find(' ', from); blank != std::string_view::npos;
+         blank = text.find(' ', blank + 1)) {
+      if (Columns(text.substr(0, blank)) > room) break;
+      at = blank;
+    }
+    if (at == std::string_view::npos) at = text.find(' ', from);  // a word wider than a line
+    if (at == std::string_view::npos) break;
+    std::string_view line = text.substr(0, at);
+    while (line.ends_with(' ')) line.remove_suffix(1);
+    out.append(line);
+    out += '\n';
+    out.append(indent);
+    text.remove_prefix(at);
+    text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+    if (text.empty()) break;
+    room = width > Columns(indent) ? width - Columns(indent) : 1;
+    from = 0;
+  }
+  out.append(text);
+  return out;
+}
+
 }  // namespace quorvane::cli

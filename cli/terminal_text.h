@@ -28,6 +28,17 @@ std::size_t TerminalWidth(std::FILE* out);
 // too. The lines are joined by "\n", without one at the end.
 std::string WrapIndented(std::string_view text, std::size_t width, std::string_view indent);
 
+// How many columns `text` (UTF-8) takes on a terminal: two for a wide East Asian character,
+// one for any other.
+std::size_t Columns(std::string_view text);
+
+// A log line for a terminal: `text` broken at blanks so that its first line takes at most
+// `first` columns and every further line, after `indent`, at most `width`. Blanks the text
+// starts with stay (" Check failure!"); a word longer than a line keeps a line of its own. The
+// lines are joined by "\n", without one at the end.
+std::string WrapLine(std::string_view text, std::size_t first, std::size_t width,
+                     std::string_view indent);
+
 // The same with `lead` in place of the first line's indent (an option's names, say).
 std::string WrapAfter(std::string_view lead, std::string_view text, std::size_t width,
                       std::string_view indent);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "base/sha256.h"
 #include "tests/cli_support.h"
 #include "tests/test_support.h"
+#include "workflows/plain_words.h"
 
 namespace quorvane::testing {
 namespace {
@@ -33,6 +35,12 @@ std::map<std::string, std::string> ThreeDevices(TempDir& dir) {
 // Whether the flash file holds the example's image, as inspect tells it.
 bool HoldsExample(const std::string& flash) {
   return Cli({"inspect", "--flash", flash, "--lookup", "4010433218190"}).code == 0;
+}
+
+// "2026-12-15T17:31:02.123+01:00": a local time with its UTC offset, as records carry it.
+bool StampedWithOffset(const nlohmann::json& time) {
+  static const std::regex stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)");
+  return time.is_string() && std::regex_match(time.get<std::string>(), stamp);
 }
 
 std::vector<nlohmann::json> JsonLines(const std::string& out) {
@@ -91,7 +99,8 @@ TEST(CliStation, OneFailingDeviceEndsRedAloneAndSetsTheExitStatus) {
   TempDir dir;
   auto env = ThreeDevices(dir);
   env["HIDSIM_2_FAULT"] = "unplug@40";
-  const CliRun run = DeviceCli(env, {"load", "--all", "--json", kExample});
+  const std::string record = dir.File("record.jsonl");
+  const CliRun run = DeviceCli(env, {"load", "--all", "--json", "--record", record, kExample});
   EXPECT_EQ(run.code, 1) << run.out;
   const auto document = nlohmann::json::parse(run.out);
   EXPECT_EQ(document["result"], "failed");
@@ -101,6 +110,16 @@ TEST(CliStation, OneFailingDeviceEndsRedAloneAndSetsTheExitStatus) {
   EXPECT_EQ(devices[1]["lamp"], "red");
   EXPECT_EQ(devices[1]["log"].back()["text"], "WRITE Load failure!");
   EXPECT_EQ(devices[2]["lamp"], "green");
+  // Unattended, the failure is told in the words the terminal shows under the device's text.
+  const std::string plain = PlainWords("WRITE Load failure!");
+  EXPECT_EQ(devices[1]["plain"], plain);
+  EXPECT_FALSE(devices[0].contains("plain"));
+  std::vector<std::string> plains;
+  for (const auto& line : JsonLines(ReadFile(record))) {
+    plains.push_back(line["result"] == "ok" ? "-" : line["plain"].get<std::string>());
+  }
+  std::sort(plains.begin(), plains.end());
+  EXPECT_EQ(plains, (std::vector<std::string>{"-", "-", plain}));
   EXPECT_TRUE(HoldsExample(dir.File("f1")));
   EXPECT_FALSE(HoldsExample(dir.File("f2")));
   EXPECT_TRUE(HoldsExample(dir.File("f3")));
@@ -250,6 +269,7 @@ TEST(CliStation, WatchLoadsArrivalsAndSkipsADeviceHoldingTheList) {
   std::vector<std::string> ended;
   std::string last;
   for (const auto& line : JsonLines(run.out)) {
+    EXPECT_TRUE(StampedWithOffset(line["time"])) << line.dump();
     if (line["event"] == "job-ended") {
       ended.push_back(line["name"].get<std::string>() +
                       (line["skipped"] ? " skipped" : " written"));
@@ -392,6 +412,7 @@ TEST(CliStation, DevicesWatchTellsEachChangeUntilInterrupted) {
   for (const auto& line : JsonLines(ReadFile(out))) {
     events.push_back(line["event"].get<std::string>() + " " +
                      line["device"]["serial"].get<std::string>());
+    EXPECT_TRUE(StampedWithOffset(line["time"])) << line.dump();
   }
   EXPECT_EQ(events, (std::vector<std::string>{"device-present SIM0001", "device-added SIM0002",
                                               "device-removed SIM0001"}));

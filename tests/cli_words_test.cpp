@@ -102,6 +102,88 @@ TEST(CliWords, PlainWordsBreakBetweenWordsToTheWidth) {
   }
 }
 
+// A log line on a terminal: broken between words, its first line after what the line already
+// shows, the blank a device text starts with kept, wide characters counted as two columns.
+TEST(CliWords, LogLinesBreakBetweenWordsAndKeepTheirLeadingBlank) {
+  const struct {
+    const char* text;
+    std::size_t first;
+    std::size_t width;
+    const char* wrapped;
+  } cases[] = {
+      {" Check failure!", 40, 40, " Check failure!"},
+      {" Check failure!", 8, 40, " Check\n  failure!"},
+      {"Waiting for the device to restart", 10, 20, "Waiting\n  for the device to\n  restart"},
+      {"a unbreakablewordlongerthantheline b", 5, 12, "a\n  unbreakablewordlongerthantheline\n  b"},
+      {"\xE6\xA0\xA1\xE9\xAA\x8C\xE5\xA4\xB1\xE8\xB4\xA5 ok", 11, 20,
+       "\xE6\xA0\xA1\xE9\xAA\x8C\xE5\xA4\xB1\xE8\xB4\xA5 ok"},
+      {"\xE6\xA0\xA1\xE9\xAA\x8C\xE5\xA4\xB1\xE8\xB4\xA5 ok", 10, 20,
+       "\xE6\xA0\xA1\xE9\xAA\x8C\xE5\xA4\xB1\xE8\xB4\xA5\n  ok"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(cli::WrapLine(c.text, c.first, c.width, "  "), c.wrapped);
+  }
+}
+
+// Off a terminal a walk is told at most once a tenth; a walk that starts again is told again.
+TEST(CliWords, ProgressOffATerminalIsOneLineATenth) {
+  cli::TenthSteps steps;
+  std::vector<int> told;
+  for (const int percent : {0, 0, 0, 3, 9, 10, 15, 19, 20, 55, 100, 100, 0, 0, 40}) {
+    if (steps.Tell(percent)) told.push_back(percent);
+  }
+  EXPECT_EQ(told, (std::vector<int>{0, 10, 20, 55, 100, 0, 40}));
+}
+
+// The same texts on a terminal 40 columns wide and in a file: broken between words there, one
+// line each with the CR LF a text brings here.
+TEST(CliWords, LogLinesFitANarrowTerminalAndStayWholeInAFile) {
+  const std::string text = "Loader mode found, writing sector 12 of 40 now.";
+  int master = -1;
+  int slave = -1;
+  winsize size{};
+  size.ws_col = 40;
+  size.ws_row = 24;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  std::FILE* terminal = fdopen(slave, "w");
+  std::FILE* file = std::tmpfile();
+  for (std::FILE* out : {terminal, file}) {
+    cli::ConsoleOperator op(out, cli::JobStyle(out));
+    op.AppendLog(text);
+    op.ShowMessage(" Check failure!");
+    op.ShowMessage("The bar code in line 3 is less than 13 digits\r\n");
+    std::fflush(out);
+  }
+  std::fclose(terminal);
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, got);
+  close(master);
+  std::rewind(file);
+  std::string kept;
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+    kept.append(buffer, got);
+  }
+  std::fclose(file);
+
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < shown.size(); ++lines) {
+    const std::size_t end = std::min(shown.find('\n', at), shown.size());
+    std::string line = shown.substr(at, end - at);
+    if (line.ends_with('\r')) line.pop_back();
+    EXPECT_LT(line.size(), 40u) << line;
+    EXPECT_FALSE(line.ends_with("secto") || line.starts_with("r 12")) << line;
+    at = end + 1;
+  }
+  EXPECT_GT(lines, 3u) << shown;
+  EXPECT_NE(shown.find("[message]  Check"), std::string::npos) << shown;
+  EXPECT_NE(kept.find("] " + text + "\n"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("] [message]  Check failure!\n  "), std::string::npos) << kept;
+  EXPECT_TRUE(kept.ends_with("] [message] The bar code in line 3 is less than 13 digits\r\n"))
+      << kept;
+}
+
 TEST(CliWords, TheProgressFitsTheTerminal) {
   for (const unsigned short columns :
        {static_cast<unsigned short>(40), static_cast<unsigned short>(120)}) {
