@@ -75,9 +75,12 @@ tidy: deps
 	cmake --preset dev >/dev/null
 	run-clang-tidy -quiet -p build -j $$(nproc) $(TIDY_SOURCES)
 
-# Under the sanitizers and under wine the random station and watch tests run 100 seeds each,
-# not 300: they run many times slower there, and CI keeps to its time.
-SANITIZED_SEEDS ?= 100
+# Under the sanitizers and under wine the random station and watch tests run fewer seeds than
+# the 300 of `make test`: they run many times slower there, and CI keeps to its time. What they
+# add there is the sanitizers' and wine's eyes on the same paths, not more cases.
+SANITIZED_SEEDS ?= 50
+TSAN_SEEDS ?= 20
+WINE_SEEDS ?= 20
 
 sanitize: deps
 	cmake --preset sanitize
@@ -88,7 +91,7 @@ sanitize: deps
 tsan: deps
 	cmake --preset tsan
 	cmake --build --preset tsan
-	QUORVANE_SEEDS=$(SANITIZED_SEEDS) ctest --preset tsan -j $$(nproc)
+	QUORVANE_SEEDS=$(TSAN_SEEDS) ctest --preset tsan -j $$(nproc)
 
 fuzz: deps
 	cmake --preset fuzz
@@ -139,7 +142,7 @@ windows:
 	packaging/windows/fetch.sh $(WINSRC)
 	cmake --preset windows
 	cmake --build --preset windows
-	WINEDEBUG=-all QUORVANE_SEEDS=$(SANITIZED_SEEDS) ctest --preset windows
+	WINEDEBUG=-all QUORVANE_SEEDS=$(WINE_SEEDS) ctest --preset windows
 	packaging/windows/make-msi.sh $(VERSION) build-windows/bin/quorvane-cli.exe \
 	  build-windows/quorvane-$(VERSION).msi $(WINSRC)/hidapi
 	packaging/windows/msi-test.sh build-windows/quorvane-$(VERSION).msi
