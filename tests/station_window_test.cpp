@@ -144,11 +144,15 @@ TEST(StationWindow, ADeviceThatCannotBeOpenedSaysWhyAndWhatFixesIt) {
   ASSERT_TRUE(s.Rows(2));
   ASSERT_TRUE(s.WaitFor([&] { return !s.Row(1).open_error.empty(); }, 5000));
   EXPECT_TRUE(s.Row(0).open_error.empty());
+  // The state says so, the cell gives the reason, short; what fixes it is in the tooltip.
+  const QModelIndex unopened = s.window->devices().index(1, DeviceTable::kState);
+  EXPECT_EQ(unopened.data().toString(), QStringLiteral("Cannot be opened"));
   const QModelIndex result = s.window->devices().index(1, DeviceTable::kResult);
-  const QString shown = result.data().toString();
-  EXPECT_TRUE(shown.startsWith(QStringLiteral("Cannot be opened: The device is not connected.")))
-      << shown.toStdString();
-  EXPECT_TRUE(shown.contains(QStringLiteral("access rule")));
+  EXPECT_EQ(result.data().toString(), QStringLiteral("The device is not connected."));
+  const QString tip = result.data(Qt::ToolTipRole).toString();
+  EXPECT_TRUE(tip.startsWith(QStringLiteral("Cannot be opened: The device is not connected.")))
+      << tip.toStdString();
+  EXPECT_TRUE(tip.contains(QStringLiteral("access rule")));
   EXPECT_TRUE(s.Log().contains(QStringLiteral("1-2 cannot be opened")));
   // The state is a word as well as an icon, and the word is what a screen reader reads.
   const QModelIndex state = s.window->devices().index(0, DeviceTable::kState);
@@ -206,9 +210,13 @@ TEST(StationWindow, AutoLoadLoadsArrivalsAndLeavesADeviceHoldingTheList) {
   QTest::mouseClick(s.Button("AutoLoad"), Qt::LeftButton);
   auto* banner = s.window->findChild<QWidget*>("AutoLoadBanner");
   ASSERT_TRUE(banner->isVisible());
-  const QString crc = s.Find<QLabel>("ListSummary")->text().section(QStringLiteral("CRC: "), 1);
+  // The summary in the banner's parentheses, without a full stop of its own inside them.
+  const QString crc =
+      s.Find<QLabel>("ListSummary")->text().section(QStringLiteral("CRC: "), 1).chopped(1);
   bool shows_crc = false;
-  for (QLabel* label : banner->findChildren<QLabel*>()) shows_crc |= label->text().contains(crc);
+  for (QLabel* label : banner->findChildren<QLabel*>()) {
+    shows_crc |= label->text().contains(crc + QStringLiteral(")."));
+  }
   EXPECT_TRUE(shows_crc);
   ASSERT_TRUE(s.WaitFor([&] { return s.Row(0).state == DeviceState::kUpToDate; }));
   EXPECT_EQ(s.Row(0).result, QStringLiteral("Already held this list"));
@@ -334,9 +342,10 @@ TEST(StationWindow, ARefusedListSaysWhatToFix) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fix);
     s.window->TakeListPath(QString::fromStdString(dir.Write("list.txt", c.text)));
-    EXPECT_FALSE(s.Find<QLabel>("ListSummary")->text().isEmpty());
-    EXPECT_TRUE(s.Find<QLabel>("ListFix")->text().contains(QString::fromUtf8(c.fix)))
-        << s.Find<QLabel>("ListFix")->text().toStdString();
+    // What to change leads; the check's own text follows it.
+    EXPECT_TRUE(s.Find<QLabel>("ListSummary")->text().contains(QString::fromUtf8(c.fix)))
+        << s.Find<QLabel>("ListSummary")->text().toStdString();
+    EXPECT_FALSE(s.Find<QLabel>("ListDetail")->text().isEmpty());
     EXPECT_FALSE(s.Button("Load")->isEnabled());
   }
 }

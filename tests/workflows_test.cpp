@@ -11,7 +11,9 @@
 #include "tests/workflow_fixture.h"
 #include "workflows/download.h"
 #include "workflows/erase.h"
+#include "workflows/job_texts.h"
 #include "workflows/jobs.h"
+#include "workflows/workflow_messages.h"
 
 namespace quorvane {
 namespace {
@@ -709,6 +711,65 @@ TEST(DownloadLabel, NoBodyOnlyClosesTheLoader) {
   EXPECT_EQ(run.texts, (std::vector<std::string>{"0%", "100%"}));
   ASSERT_EQ(run.frames.size(), 1u);
   EXPECT_EQ(run.frames[0][1], 0x4A);
+}
+
+}  // namespace
+}  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+// Every text of the program's own that a job tells is found in the window's catalogue, with
+// what varies in its places; the device protocol's texts are not.
+TEST(JobTexts, EveryOwnTextIsCataloguedWithItsValues) {
+  using namespace messages;
+  const struct {
+    std::string text;
+    std::vector<std::string> values;
+  } own[] = {
+      {kComparingFirst, {}},
+      {kHoldsAnotherList, {}},
+      {kWaitingForTurn, {}},
+      {kUnsureWhichCameBack, {}},
+      {kBackUnrestarted, {}},
+      {kLoaderNeverCame, {}},
+      {kStoppedUnchanged, {}},
+      {kStoppedIncomplete, {}},
+      {kStoppedReading, {}},
+      {kJobBusy, {}},
+      {kFixedPartOnly, {}},
+      {kReadsAgree, {}},
+      {kHowToChooseOne, {}},
+      {"3" + std::string(kSeveralDevices) + "SIM0002 at 1-2", {"3", "SIM0002 at 1-2"}},
+      {"2" + std::string(kIndistinctDevices), {"2"}},
+      {kTakingLoader + std::string("SIM0009"), {"SIM0009"}},
+      {kTakingLoaderAmong + std::string("none"), {"none"}},
+      {WaitingForLoader(50), {"50"}},
+      {ReadsDiffer(0x120010), {"0x120010"}},
+      {DeviceHoldsList(36, 4237, 0xF61D1DF7), {"36", "4237", "0xF61D1DF7"}},
+      {AlreadyHoldsList(36, 4237, 0xF61D1DF7), {"36", "4237", "0xF61D1DF7"}},
+      {ListFileChanged("ab12"), {"ab12"}},
+      {DeviceDiffers(0x1208E2, PlaceRecord(5, "4010433218190"), 1, 82),
+       {"0x1208E2", PlaceRecord(5, "4010433218190"), "1", "82"}},
+      {PlaceRecord(5, "4010433218190"), {"5", "4010433218190"}},
+      {PlaceIndexEntry(5, "4010433218190"), {"5", "4010433218190"}},
+      {PlaceGroupSlot(7), {"7"}},
+      {kPlaceReserved, {}},
+      {kPlaceGroupSize, {}},
+      {kPlaceAfterGroupIndex, {}},
+      {kPlaceEntryTable, {}},
+      {kPlaceAfterData, {}},
+  };
+  for (const auto& c : own) {
+    SCOPED_TRACE(c.text);
+    const auto found = RecogniseOwnText(c.text);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->values, c.values);
+  }
+  for (const char* device : {kStartLoading, kComplete, kLeaveLoadingMode, kUndetectedDevice,
+                             kFinishLoadingCheckFailure, "Start loading! and more"}) {
+    EXPECT_FALSE(RecogniseOwnText(device).has_value()) << device;
+  }
 }
 
 }  // namespace

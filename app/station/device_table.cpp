@@ -59,6 +59,10 @@ QString DeviceTable::ModeWord(DiscoveryResult mode) {
   return tr("Not answering");
 }
 
+bool DeviceTable::Restarting(const DeviceRow& row) {
+  return !row.present && row.running && row.device.mode == DiscoveryResult::FoundApplication;
+}
+
 QString DeviceTable::ProgressText(const DeviceRow& row) const {
   if (row.percent < 0) return {};
   if (!row.running) return tr("%1 %").arg(row.percent);
@@ -73,24 +77,32 @@ QString DeviceTable::ProgressText(const DeviceRow& row) const {
 QVariant DeviceTable::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const DeviceRow& row = rows_[static_cast<std::size_t>(index.row())];
-  if (role == Qt::DecorationRole && index.column() == kState) return StateIcon(row.state);
+  const bool unopened = !row.open_error.empty() && !row.running;
+  if (role == Qt::DecorationRole && index.column() == kState) {
+    return StateIcon(unopened ? DeviceState::kFailed : row.state);
+  }
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole) {
     return {};
   }
   switch (index.column()) {
     case kName:
       if (row.present) return row.name;
-      return row.running ? tr("%1 (restarting)").arg(row.name) : tr("%1 (unplugged)").arg(row.name);
+      return Restarting(row) ? tr("%1 (restarting)").arg(row.name)
+                             : tr("%1 (unplugged)").arg(row.name);
     case kSerial:
       return row.device.info.serial.empty() ? tr("none") : FromUtf8(row.device.info.serial);
     case kMode:
+      if (!row.present) return Restarting(row) ? tr("Restarting into its loader") : tr("Unplugged");
+      if (row.incomplete) return tr("%1; holds no complete list").arg(ModeWord(row.device.mode));
       return ModeWord(row.device.mode);
     case kState:
-      return StateWord(row.state);
+      return unopened ? tr("Cannot be opened") : StateWord(row.state);
     case kProgress:
       return ProgressText(row);
     case kResult: {
-      if (!row.open_error.empty() && !row.running) {
+      if (unopened) {
+        // The reason in the cell; what to do about it where there is room.
+        if (role == Qt::DisplayRole) return FromUtf8(row.open_error);
         return tr("Cannot be opened: %1. Another program may hold it, or this user may not open "
                   "it: install the access rule as the user guide tells, then plug the device in "
                   "again.")

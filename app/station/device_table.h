@@ -26,14 +26,16 @@ struct DeviceRow {
   std::string open_error;  // why the system would not open it; empty when it would
   DeviceState state = DeviceState::kReady;
   bool running = false;
-  std::string job_path;  // the path its job started on
+  bool incomplete = false;  // a job changed it and did not finish: it holds no complete list
+  std::string job_path;     // the path its job started on
   int percent = -1;
   std::chrono::steady_clock::time_point started;
   QString result;         // how its last job ended
   QString result_detail;  // what that means, in plain words
   QDateTime result_time;
-  QString last_text;     // the last text of its job under way
-  QString last_message;  // the last text its job asked to be acknowledged
+  QString last_text;      // the last text of its job under way
+  QString last_message;   // the last text its job asked to be acknowledged
+  std::string last_told;  // as the job told it: its last message, else its last text
 };
 
 // The devices of the station's table. Rows follow their device across a change of path: a
@@ -74,6 +76,9 @@ class DeviceTable : public QAbstractTableModel {
   void Tick();
 
   static QString StateWord(DeviceState state);
+  // Whether the row's device is away because its job restarts it: it left while its job ran, as
+  // the application that job restarts. Otherwise a device away was unplugged.
+  static bool Restarting(const DeviceRow& row);
   static QString ModeWord(DiscoveryResult mode);
 
  private:

@@ -52,8 +52,7 @@ std::optional<PreparedList> StationWindow::FreshList() {
   // The file may have changed since it was picked: every run reads it afresh, once.
   CheckList();
   if (!list_ || !list_->list) {
-    Tell(tr("The list is refused: %1").arg(summary_->text()) +
-         (fix_->text().isEmpty() ? QString() : QLatin1Char('\n') + fix_->text()));
+    Tell(tr("The list is refused: %1").arg(summary_->text()), detail_->text());
     return std::nullopt;
   }
   return list_->list;
@@ -142,13 +141,20 @@ void StationWindow::StartRun(StationTask task, const std::vector<const DeviceRow
 void StationWindow::RunEnded(const StationTally& tally) {
   if (!run_) return;
   if (run_->thread.joinable()) run_->thread.join();
-  QString summary =
-      tr("Devices: %1. Done: %2. Failed: %3.").arg(tally.devices).arg(tally.done).arg(tally.failed);
-  if (run_->task == StationTask::kLoad) {
-    summary += QLatin1Char(' ') + tr("Already holding the list: %1.").arg(tally.skipped);
-  }
+  const QString summary =
+      run_->task == StationTask::kLoad
+          ? tr("Devices: %1. Done: %2. Failed: %3. Already holding the list: %4.")
+                .arg(tally.devices)
+                .arg(tally.done)
+                .arg(tally.failed)
+                .arg(tally.skipped)
+          : tr("Devices: %1. Done: %2. Failed: %3.")
+                .arg(tally.devices)
+                .arg(tally.done)
+                .arg(tally.failed);
   Note(summary);
   run_.reset();
+  CloseStopQuestion();
   UpdateActions();
   // The keyboard goes back to where the next job starts.
   if (QWidget* focus = focusWidget(); focus == nullptr || !focus->isEnabled()) load_->setFocus();
@@ -162,23 +168,30 @@ void StationWindow::JobEnded(const JobReport& end) {
   // Where the job left it (its loader, usually): the next listing finds the row there.
   if (!row->present && !end.left_path.empty()) row->device.info.path = end.left_path;
   const QString cause = !row->last_message.isEmpty() ? row->last_message : row->last_text;
+  // A failure in plain words where the device's text is terse; that text in the tooltip.
   const auto failed = [&](const QString& what) {
     row->state = DeviceState::kFailed;
-    row->result = what;
-    if (const char* plain = PlainWords(cause.toStdString())) {
-      row->result_detail = QCoreApplication::translate("PlainWords", plain);
+    row->result = what.arg(cause);
+    if (const char* plain = PlainWords(row->last_told)) {
+      row->result = what.arg(QCoreApplication::translate("PlainWords", plain));
+      row->result_detail = cause;
     }
   };
   row->result_detail.clear();
+  if (end.Done()) {
+    row->incomplete = false;
+  } else if (end.changed) {
+    row->incomplete = true;
+  }
   if (end.ending == JobEnding::kStopped) {
-    failed(tr("Stopped: %1").arg(cause));
+    failed(tr("Stopped: %1"));
   } else if (!end.Done()) {
     if (end.ending == JobEnding::kDifferent) {
       row->state = DeviceState::kFailed;
       row->result = tr("Holds another list");
       row->result_detail = cause;
     } else {
-      failed(tr("Failed: %1").arg(cause));
+      failed(tr("Failed: %1"));
     }
   } else {
     row->state = DeviceState::kDone;
@@ -205,7 +218,8 @@ void StationWindow::JobEnded(const JobReport& end) {
         if (!file.open(QIODevice::WriteOnly) ||
             file.write(reinterpret_cast<const char*>(dump.data()), size) != size ||
             !file.commit()) {
-          failed(tr("Read, but not saved to %1: %2").arg(to, file.errorString()));
+          row->state = DeviceState::kFailed;
+          row->result = tr("Read, but not saved to %1: %2").arg(to, file.errorString());
         } else {
           row->result = tr("Read and saved to %1").arg(to);
         }
@@ -242,7 +256,9 @@ void StationWindow::OnAutoLoad() {
   if (Busy()) return;
   auto list = FreshList();
   if (!list || !MayEmptyDevices(*list->image)) return;
-  const QString headline = summary_->text();
+  // The summary inside the banner's parentheses, without its own full stop.
+  QString headline = summary_->text();
+  while (headline.endsWith(QLatin1Char('.')) || headline.endsWith(QChar(0x3002))) headline.chop(1);
   table_.DropAbsent();
   armed_ = std::make_unique<Armed>(to_, std::move(*list));
   banner_text_->setText(
@@ -266,6 +282,7 @@ void StationWindow::ArmedEnded(ArmedEnd) {
   armed_.reset();
   banner_->hide();
   Note(tr("Auto-load is off."));
+  CloseStopQuestion();
   UpdateActions();
   auto_load_->setFocus();
   if (close_when_idle_) close();
@@ -275,7 +292,7 @@ bool StationWindow::MayStop() {
   const bool changed = (run_ && run_->station->AnyChangedDevice()) ||
                        (armed_ && armed_->observer.AnyChangedDevice());
   if (!changed) return true;
-  return Ask(
+  return AskToStop(
       tr("A job has begun to erase or write its device. Stopped now, that device holds no "
          "complete list until it is loaded again. Stop anyway?"));
 }

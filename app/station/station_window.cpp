@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
 #include <QTimer>
@@ -20,6 +21,7 @@
 
 #include "app/code_page_text.h"
 #include "app/station/station_run.h"
+#include "workflows/job_texts.h"
 #include "workflows/plain_words.h"
 
 namespace quorvane {
@@ -27,6 +29,30 @@ namespace {
 
 constexpr int kRecentLists = 5;
 const char* const kRecentKey = "station/recentLists";
+
+// A job's text as the log shows it: the program's own in the operator's language, what varies in
+// it shown the same way where it is one of the program's own texts too; the device protocol's
+// texts and the list checks' as they are, byte for byte.
+QString ShownText(std::string_view text) {
+  const auto own = RecogniseOwnText(text);
+  if (!own) return FromCodePage(std::string(text));
+  const QString form = QCoreApplication::translate("JobTexts", own->form);
+  // One pass over the form, so that a value that holds "%2" stays as it is.
+  QString shown;
+  for (qsizetype at = 0; at < form.size(); ++at) {
+    const QChar c = form.at(at);
+    if (c == QLatin1Char('%') && at + 1 < form.size() && form.at(at + 1).isDigit()) {
+      const auto number = static_cast<std::size_t>(form.at(at + 1).digitValue());
+      if (number >= 1 && number <= own->values.size()) {
+        shown += ShownText(own->values[number - 1]);
+        ++at;
+        continue;
+      }
+    }
+    shown += c;
+  }
+  return shown;
+}
 
 }  // namespace
 
@@ -153,21 +179,26 @@ QWidget* StationWindow::BuildList() {
   summary_->setTextFormat(Qt::PlainText);
   summary_->setWordWrap(true);
   summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  Describe(summary_, tr("List summary"), tr("What the chosen list holds, or why it is refused"));
-  fix_ = new QLabel(box);
-  fix_->setObjectName(QStringLiteral("ListFix"));
-  fix_->setTextFormat(Qt::PlainText);
-  fix_->setWordWrap(true);
-  Describe(fix_, tr("What to fix"), tr("What to change in a refused list"));
-  fix_->hide();
+  Describe(summary_, tr("List summary"),
+           tr("What the chosen list holds, or what to change in a refused list"));
+  // Under a refusal's plain words, smaller, the refusal as the list's check tells it.
+  detail_ = new QLabel(box);
+  detail_->setObjectName(QStringLiteral("ListDetail"));
+  detail_->setTextFormat(Qt::PlainText);
+  detail_->setWordWrap(true);
+  detail_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QFont smaller = detail_->font();
+  smaller.setPointSizeF(smaller.pointSizeF() * 0.85);
+  detail_->setFont(smaller);
+  Describe(detail_, tr("Refusal"), tr("Why the list is refused, as its check tells it"));
+  detail_->hide();
   grid->addWidget(summary_);
-  grid->addWidget(fix_);
+  grid->addWidget(detail_);
 
   connect(open_, &QPushButton::clicked, this, &StationWindow::OnOpen);
   connect(list_path_, &QComboBox::activated, this, [this] { CheckList(); });
-  connect(list_path_->lineEdit(), &QLineEdit::editingFinished, this, [this] {
-    if (!list_ || list_path_->currentText().toStdString() != ListPath()) CheckList();
-  });
+  // Enter, or leaving the field, reads the list afresh: the path typed, or the file changed.
+  connect(list_path_->lineEdit(), &QLineEdit::editingFinished, this, [this] { CheckList(); });
   connect(require13_, &QCheckBox::toggled, this, [this] {
     if (!list_path_->currentText().isEmpty()) CheckList();
   });
@@ -267,6 +298,14 @@ QWidget* StationWindow::BuildLog() {
   log_view_->setReadOnly(true);
   log_view_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   log_view_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  // The log follows new lines until the operator scrolls up, and again once scrolled down to the
+  // end; the text growing or wrapping anew (a long line, a box shown) does not stop it.
+  QScrollBar* bar = log_view_->verticalScrollBar();
+  connect(bar, &QScrollBar::actionTriggered, this,
+          [this, bar] { follow_log_ = bar->sliderPosition() >= bar->maximum(); });
+  connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+    if (follow_log_) bar->setValue(maximum);
+  });
   Describe(log_view_, tr("Event log"), tr("Every step of every job, with its time and device"));
   layout->addWidget(log_view_, 1);
   connect(filter_, &QComboBox::currentIndexChanged, this, &StationWindow::OnFilter);
@@ -317,15 +356,18 @@ void StationWindow::CheckList() {
   if (path.isEmpty()) {
     list_.reset();
     summary_->setText(tr("No list chosen yet."));
-    fix_->hide();
+    detail_->clear();
+    detail_->hide();
     UpdateActions();
     return;
   }
   list_ = quorvane::CheckList(ListPath(), require13_->isChecked());
-  summary_->setText(ListSummary::Headline(*list_));
+  // A refusal leads with what to change, in the operator's words; the check's own text follows.
+  const QString headline = ListSummary::Headline(*list_).trimmed();
   const QString fix = ListSummary::WhatToFix(list_->rejection);
-  fix_->setText(fix);
-  fix_->setVisible(!fix.isEmpty());
+  summary_->setText(fix.isEmpty() ? headline : fix);
+  detail_->setText(fix.isEmpty() ? QString() : headline);
+  detail_->setVisible(!fix.isEmpty());
   if (list_->list) RememberList(path);
   UpdateActions();
 }
@@ -348,7 +390,12 @@ void StationWindow::RememberList(const QString& path) {
 void StationWindow::DevicesSeen(const std::vector<PresentDevice>& present,
                                 const OpenErrors& errors) {
   std::vector<std::pair<int, QString>> names_before;
-  for (const DeviceRow& row : table_.rows()) names_before.emplace_back(row.id, row.name);
+  std::vector<int> away_before;  // rows kept in view while their device was unplugged
+  std::vector<int> here_before;
+  for (const DeviceRow& row : table_.rows()) {
+    names_before.emplace_back(row.id, row.name);
+    (row.present ? here_before : away_before).push_back(row.id);
+  }
   const std::vector<int> added = table_.Follow(present);
   for (const DeviceRow& row : table_.rows()) {
     const auto error = errors.find(row.device.info.path);
@@ -366,8 +413,21 @@ void StationWindow::DevicesSeen(const std::vector<PresentDevice>& present,
     const DeviceRow* row = table_.Find(id);
     Note(tr("%1 plugged in (%2).").arg(row->name, DeviceTable::ModeWord(row->device.mode)), id);
   }
+  for (const int id : away_before) {
+    const DeviceRow* row = table_.Find(id);
+    if (row != nullptr && row->present && !row->running) {
+      Note(tr("%1 plugged in again (%2).").arg(row->name, DeviceTable::ModeWord(row->device.mode)),
+           id);
+    }
+  }
   for (const auto& [id, name] : names_before) {
-    if (table_.Find(id) == nullptr) Note(tr("%1 unplugged.").arg(name), id);
+    const DeviceRow* row = table_.Find(id);
+    const bool was_here =
+        std::find(here_before.begin(), here_before.end(), id) != here_before.end();
+    // A device its job restarts is away for that; any other that leaves was unplugged.
+    if (row == nullptr || (was_here && !row->present && !DeviceTable::Restarting(*row))) {
+      Note(tr("%1 unplugged.").arg(name), id);
+    }
   }
   // The filter offers the devices present, and keeps the one chosen while it is there.
   const int shown = filter_->currentData().toInt();
@@ -388,6 +448,8 @@ void StationWindow::Add(LogLine line) {
   log_.Add(line);
   if (StationLog::Shows(line, filter_->currentData().toInt())) {
     log_view_->appendPlainText(StationLog::Format(line));
+    if (follow_log_)
+      log_view_->verticalScrollBar()->setValue(log_view_->verticalScrollBar()->maximum());
   }
 }
 
@@ -402,6 +464,8 @@ void StationWindow::Note(const QString& text, int row) {
 void StationWindow::OnFilter() {
   log_view_->setPlainText(log_.Text(filter_->currentData().toInt()));
   log_view_->moveCursor(QTextCursor::End);
+  follow_log_ = true;
+  log_view_->verticalScrollBar()->setValue(log_view_->verticalScrollBar()->maximum());
 }
 
 void StationWindow::OnCopyLog() {
@@ -431,15 +495,34 @@ bool StationWindow::Ask(const QString& text) {
                                QMessageBox::No) == QMessageBox::Yes;
 }
 
-void StationWindow::Tell(const QString& text) {
-  Note(text);
+void StationWindow::Tell(const QString& text, const QString& detail) {
+  const QString whole = detail.isEmpty() ? text : text + QLatin1Char('\n') + detail;
+  Note(whole);
   if (seen_) {
-    seen_(text);
+    seen_(whole);
     return;
   }
   QMessageBox box(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
+  box.setInformativeText(detail);  // smaller, under the plain words
   box.exec();
+}
+
+bool StationWindow::AskToStop(const QString& text) {
+  Note(text);
+  if (answer_) return answer_(text);
+  QMessageBox box(QMessageBox::Question, windowTitle(), text, QMessageBox::Yes | QMessageBox::No,
+                  this);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::No);
+  stop_question_ = &box;
+  const int answer = box.exec();
+  stop_question_ = nullptr;
+  return answer == QMessageBox::Yes;
+}
+
+void StationWindow::CloseStopQuestion() {
+  if (stop_question_ != nullptr && !Busy()) stop_question_->done(QMessageBox::No);
 }
 
 std::optional<QString> StationWindow::FileName(bool save, const QString& caption,
@@ -484,6 +567,7 @@ void StationWindow::JobStarted(const PresentDevice& device, StationTask task) {
   row.result_detail.clear();
   row.last_text.clear();
   row.last_message.clear();
+  row.last_told.clear();
   const QString list = list_path_->currentText();
   LogLine line;
   line.row = row.id;
@@ -513,9 +597,12 @@ void StationWindow::JobText(const std::string& job, const std::string& text, boo
   LogLine line;
   line.row = row != nullptr ? row->id : 0;
   line.name = row != nullptr ? row->name : QString::fromStdString(job);
-  line.text = FromCodePage(text);
+  line.text = ShownText(text);
   line.kind = message ? LogLine::Kind::kMessage : LogLine::Kind::kText;
-  if (row != nullptr) (message ? row->last_message : row->last_text) = line.text;
+  if (row != nullptr) {
+    (message ? row->last_message : row->last_text) = line.text;
+    if (message || row->last_message.isEmpty()) row->last_told = text;
+  }
   LogLine plain = line;
   Add(std::move(line));
   if (const char* words = PlainWords(text)) {

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -102,7 +103,12 @@ class StationWindow : public QMainWindow, private StationEvents {
   void Add(LogLine line);
   void Note(const QString& text, int row = 0);
   bool Ask(const QString& text);
-  void Tell(const QString& text);
+  // A message box; `detail` follows the text in smaller type (the list's own refusal, say).
+  void Tell(const QString& text, const QString& detail = {});
+  // Asks whether to stop jobs that change devices; the question closes itself (No) once nothing
+  // is left to stop.
+  bool AskToStop(const QString& text);
+  void CloseStopQuestion();
   std::optional<QString> FileName(bool save, const QString& caption, const QString& filter,
                                   const QString& suggested = {});
   std::string ListPath() const;
@@ -130,7 +136,7 @@ class StationWindow : public QMainWindow, private StationEvents {
   QPushButton* open_ = nullptr;
   QCheckBox* require13_ = nullptr;
   QLabel* summary_ = nullptr;
-  QLabel* fix_ = nullptr;
+  QLabel* detail_ = nullptr;
   QWidget* banner_ = nullptr;
   QLabel* banner_text_ = nullptr;
   QPushButton* disarm_ = nullptr;
@@ -150,6 +156,8 @@ class StationWindow : public QMainWindow, private StationEvents {
   std::unique_ptr<Run> run_;
   std::unique_ptr<Armed> armed_;
   bool close_when_idle_ = false;
+  bool follow_log_ = true;
+  QMessageBox* stop_question_ = nullptr;  // while the Stop question is open
   std::function<bool(const QString&)> answer_;
   std::function<void(const QString&)> seen_;
   std::optional<std::optional<QString>> next_file_;
