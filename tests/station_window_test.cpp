@@ -9,12 +9,15 @@
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 #include <chrono>
 #include <memory>
@@ -195,6 +198,107 @@ TEST(StationWindow, LoadAllTellsEachDeviceItsOwnEnd) {
   // The terse text of the failure is followed by what it means.
   EXPECT_TRUE(log.contains(QStringLiteral("    -> "))) << log.toStdString();
   EXPECT_TRUE(load->isEnabled());
+
+  // What the table says of it is true: unplugged (not restarting, not in its loader), its
+  // failure in plain words with the device's text in the tooltip; plugged in again, that is
+  // told, and that it holds no complete list.
+  const DeviceTable& table = s.window->devices();
+  const auto cell = [&](int column, int role = Qt::DisplayRole) {
+    return table.index(2, column).data(role).toString();
+  };
+  EXPECT_EQ(cell(DeviceTable::kName), QStringLiteral("1-3 (unplugged)"));
+  EXPECT_EQ(cell(DeviceTable::kMode), QStringLiteral("Unplugged"));
+  EXPECT_TRUE(log.contains(QStringLiteral("1-3 unplugged."))) << log.toStdString();
+  const QString plain = QString::fromUtf8(PlainWords(s.Row(2).last_told));
+  ASSERT_FALSE(plain.isEmpty()) << s.Row(2).last_told;
+  EXPECT_TRUE(cell(DeviceTable::kResult).startsWith(QStringLiteral("Failed: ") + plain));
+  EXPECT_TRUE(cell(DeviceTable::kResult, Qt::ToolTipRole)
+                  .contains(QString::fromStdString(s.Row(2).last_told)));
+  s.devices[2].Plug();
+  ASSERT_TRUE(s.WaitFor([&] { return s.Row(2).present; }, 5000));
+  EXPECT_TRUE(cell(DeviceTable::kMode).endsWith(QStringLiteral("; holds no complete list")))
+      << cell(DeviceTable::kMode).toStdString();
+  EXPECT_TRUE(s.Log().contains(QStringLiteral("1-3 plugged in again (")));
+}
+
+TEST(StationWindow, ATypedPathIsReadOnEnterEachTime) {
+  TempDir dir;
+  Station s({{sim::Mode::kLoader, ""}});
+  const std::string list = dir.Write("typed.txt", kList);
+  auto* field = s.Find<QComboBox>("ListPath")->lineEdit();
+  field->setFocus();
+  QTest::keyClicks(field, QString::fromStdString(list));
+  QTest::keyClick(field, Qt::Key_Return);
+  auto* summary = s.Find<QLabel>("ListSummary");
+  EXPECT_TRUE(summary->text().startsWith(QStringLiteral("Barcodes: 3.")))
+      << summary->text().toStdString();
+  // The same path confirmed again reads the file as it is now.
+  dir.Write("typed.txt", "Barcode\tName\r\n5012345678900\tPen\r\n");
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_TRUE(summary->text().startsWith(QStringLiteral("Barcodes: 1.")))
+      << summary->text().toStdString();
+}
+
+// The log keeps following new lines after a refusal box, until the operator scrolls up.
+TEST(StationWindow, TheLogFollowsNewLinesUntilScrolledUp) {
+  TempDir dir;
+  Station s({{sim::Mode::kLoader, ""}, {sim::Mode::kLoader, ""}});
+  s.window->resize(700, 420);
+  const QString path = QString::fromStdString(dir.Write("list.txt", kList));
+  s.window->TakeListPath(path);
+  ASSERT_TRUE(s.Rows(2));
+  dir.Write("list.txt", "Barcode,Name\r\n5012345678900,Pen\r\n");  // refused when read afresh
+  s.window->AnswerMessageBoxes({});                                // the real box, read and closed
+  QTimer::singleShot(300, [] {
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+  });
+  s.Button("Load")->click();
+  auto* view = s.Find<QPlainTextEdit>("StationLog");
+  QScrollBar* bar = view->verticalScrollBar();
+  const auto more_lines = [&] {
+    for (int k = 0; k < 6; ++k) {
+      s.devices[1].Unplug();
+      ASSERT_TRUE(s.Rows(1));
+      s.devices[1].Plug();
+      ASSERT_TRUE(s.Rows(2));
+    }
+    QCoreApplication::processEvents();
+  };
+  more_lines();
+  ASSERT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+  const int read_at = bar->value();
+  more_lines();
+  EXPECT_EQ(bar->value(), read_at);
+  bar->triggerAction(QAbstractSlider::SliderToMaximum);
+  more_lines();
+  EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+// Asked whether to stop, the operator may leave the question open: once every job has ended
+// it closes itself, and nothing was stopped.
+TEST(StationWindow, TheStopQuestionClosesItselfWhenNothingIsLeftToStop) {
+  TempDir dir;
+  Station s({{sim::Mode::kLoader, "delay=5"}});
+  s.window->TakeListPath(QString::fromStdString(dir.Write("list.txt", kList)));
+  ASSERT_TRUE(s.Rows(1));
+  QTest::mouseClick(s.Button("Load"), Qt::LeftButton);
+  ASSERT_TRUE(s.WaitFor([&] { return s.Row(0).percent > 0; }));
+  s.window->AnswerQuestions({});  // the real question
+  bool left_open = false;
+  QTimer::singleShot(20000, [&] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      left_open = true;
+      box->close();
+    }
+  });
+  QTest::mouseClick(s.Button("Stop"), Qt::LeftButton);  // returns once the question is gone
+  EXPECT_FALSE(left_open);
+  EXPECT_FALSE(s.window->Busy());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(s.Row(0).result, QStringLiteral("Loaded"));
 }
 
 TEST(StationWindow, AutoLoadLoadsArrivalsAndLeavesADeviceHoldingTheList) {
