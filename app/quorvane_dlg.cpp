@@ -9,7 +9,9 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextCursor>
 #include <QUrl>
 #include <chrono>
@@ -20,6 +22,7 @@
 
 #include "app/code_page_text.h"
 #include "app/dialog_units.h"
+#include "app/screen_room.h"
 #include "workflows/jobs.h"
 
 namespace quorvane {
@@ -66,67 +69,87 @@ CQuorvaneDlg::CQuorvaneDlg(AppState& state, QWidget* parent)
   setWindowIcon(icon);
   setFont(DialogFont());
   const DialogUnits units = DialogUnitsFor(font());
-  setFixedSize(units.ToPixels(0, 0, 270, 278).size());
+  // The template's page: the controls where the template puts them.
+  const QSize size = units.ToPixels(0, 0, 270, 278).size();
+  auto* page = new QWidget(this);
+  page->setObjectName(QStringLiteral("TemplatePage"));
+  page->setFixedSize(size);
 
   // The controls in the template's order, which is also the tab order.
-  auto* fileLabel = new QLabel(QString::fromUtf8("File\xEF\xBC\x9A"), this);
+  auto* fileLabel = new QLabel(QString::fromUtf8("File\xEF\xBC\x9A"), page);
   fileLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
   fileLabel->setGeometry(units.ToPixels(17, 21, 37, 8));
 
-  m_filePath = new QLineEdit(this);
+  m_filePath = new QLineEdit(page);
   m_filePath->setObjectName(QStringLiteral("IDC_FILE_PATH"));
   // A list dropped anywhere on the window fills the path, the path field included.
   setAcceptDrops(true);
   m_filePath->setAcceptDrops(false);
   m_filePath->setGeometry(units.ToPixels(58, 18, 131, 14));
 
-  m_open = MakeButton(this, "Open");
+  m_open = MakeButton(page, "Open");
   m_open->setObjectName(QStringLiteral("IDC_OPEN"));
   m_open->setGeometry(units.ToPixels(198, 18, 50, 14));
 
   // Captions that end in a line feed show without it, as a single-line button shows them.
-  m_loadFile = MakeButton(this, "Load file");
+  m_loadFile = MakeButton(page, "Load file");
   m_loadFile->setObjectName(QStringLiteral("IDC_LOAD_FILE"));
   m_loadFile->setGeometry(units.ToPixels(197, 67, 50, 14));
 
-  m_log = new QPlainTextEdit(this);
+  m_log = new QPlainTextEdit(page);
   m_log->setObjectName(QStringLiteral("IDC_LOG"));
   m_log->setReadOnly(true);
   m_log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m_log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   m_log->setGeometry(units.ToPixels(24, 92, 224, 157));
 
-  auto* progressLabel = new QLabel(QString::fromUtf8("Progress status\xEF\xBC\x9A"), this);
+  auto* progressLabel = new QLabel(QString::fromUtf8("Progress status\xEF\xBC\x9A"), page);
   progressLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
   progressLabel->setGeometry(units.ToPixels(101, 69, 58, 8));
 
-  m_progressText = new QLabel(QStringLiteral("0%"), this);
+  m_progressText = new QLabel(QStringLiteral("0%"), page);
   m_progressText->setObjectName(QStringLiteral("IDC_PROGRESS_TEXT"));
   m_progressText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   m_progressText->setTextFormat(Qt::PlainText);
   m_progressText->setGeometry(units.ToPixels(165, 69, 29, 8));
 
-  m_clearLogs = MakeButton(this, "Clear logs");
+  m_clearLogs = MakeButton(page, "Clear logs");
   m_clearLogs->setObjectName(QStringLiteral("IDC_CLEAR_LOGS"));
   m_clearLogs->setGeometry(units.ToPixels(213, 257, 50, 14));
 
-  m_lamp = new CLampButton(this);
+  m_lamp = new CLampButton(page);
   m_lamp->setObjectName(QStringLiteral("IDC_LAMP"));
   m_lamp->setGeometry(units.ToPixels(49, 57, 52, 29));
 
-  auto* stateLabel = new QLabel(QString::fromUtf8("State\xEF\xBC\x9A"), this);
+  auto* stateLabel = new QLabel(QString::fromUtf8("State\xEF\xBC\x9A"), page);
   stateLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   stateLabel->setGeometry(units.ToPixels(19, 70, 29, 8));
 
-  m_deleteData = MakeButton(this, "Delete Data");
+  m_deleteData = MakeButton(page, "Delete Data");
   m_deleteData->setObjectName(QStringLiteral("IDC_DELETE_DATA"));
   m_deleteData->setGeometry(units.ToPixels(22, 257, 50, 14));
   m_deleteData->hide();  // nothing in the program shows it
 
   m_check13Digits =
-      new QCheckBox(QStringLiteral("Check whether the barcode is a 13 digit barcode"), this);
+      new QCheckBox(QStringLiteral("Check whether the barcode is a 13 digit barcode"), page);
   m_check13Digits->setObjectName(QStringLiteral("IDC_CHECK_13_DIGITS"));
   m_check13Digits->setGeometry(units.ToPixels(26, 41, 167, 10));
+
+  // At the template's size wherever the screen has room for it; on a screen too small for it
+  // (a large scale on a small screen) the page scrolls within the room there is.
+  const QSize room = ScreenRoom(*this);
+  if (size.width() <= room.width() && size.height() <= room.height()) {
+    setFixedSize(size);
+  } else {
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("TemplateScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QSize shown = (size + QSize(bar, bar)).boundedTo(room);
+    setFixedSize(shown);
+    scroll->setGeometry(QRect(QPoint(0, 0), shown));
+  }
 
   QWidget* order[] = {m_filePath,  m_open, m_loadFile,   m_log,
                       m_clearLogs, m_lamp, m_deleteData, m_check13Digits};

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -22,6 +23,7 @@
 #include "app/log_entry.h"
 #include "app/quorvane_app.h"
 #include "app/quorvane_dlg.h"
+#include "app/screen_room.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_bus.h"
 #include "tests/qt_print.h"
@@ -95,6 +97,31 @@ TEST(Dialog, StartsAsTheTemplateSays) {
   EXPECT_TRUE(texts.contains(QString::fromUtf8("File\xEF\xBC\x9A")));
   EXPECT_TRUE(texts.contains(QString::fromUtf8("Progress status\xEF\xBC\x9A")));
   EXPECT_TRUE(texts.contains(QString::fromUtf8("State\xEF\xBC\x9A")));
+}
+
+// On the screen the tests run on (tests/CMakeLists.txt runs this on several screens and
+// scales), the dialog keeps its template's size where the screen has room for it; where it has
+// not, the template's page scrolls within the room and every control can be scrolled to.
+TEST(Dialog, FitsTheScreen) {
+  Window w;
+  const QSize page = DialogUnitsFor(DialogFont()).ToPixels(0, 0, 270, 278).size();
+  const QSize room = ScreenRoom(w.dlg);
+  auto* scroll = w.dlg.findChild<QScrollArea*>(QStringLiteral("TemplateScroll"));
+  if (page.width() <= room.width() && page.height() <= room.height()) {
+    EXPECT_EQ(w.dlg.size(), page);
+    EXPECT_EQ(scroll, nullptr);
+    return;
+  }
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_LE(w.dlg.width(), room.width());
+  EXPECT_LE(w.dlg.height(), room.height());
+  for (const char* name : {"IDC_FILE_PATH", "IDC_OPEN", "IDC_LOAD_FILE", "IDC_LOG",
+                           "IDC_CLEAR_LOGS", "IDC_CHECK_13_DIGITS"}) {
+    auto* control = w.Find<QWidget>(name);
+    scroll->ensureWidgetVisible(control, 0, 0);
+    const QRect at(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size());
+    EXPECT_TRUE(scroll->viewport()->rect().intersects(at)) << name;
+  }
 }
 
 // Dialog units to pixels as the platform converts a template: a quarter of the base width, an

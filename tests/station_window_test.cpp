@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
@@ -539,10 +541,45 @@ TEST(StationWindow, FitsAt1024x768AlsoWithLargeFonts) {
     font.setPointSizeF(font.pointSizeF() * scale);
     Application().setFont(font);
     Station s({{sim::Mode::kLoader, ""}});
-    const QSize needed = s.window->minimumSizeHint();
+    const QSize needed = s.Find<QWidget>("StationPage")->minimumSizeHint();
     EXPECT_LE(needed.width(), 1024);
     EXPECT_LE(needed.height(), 768);
     Application().setFont(before);
+  }
+}
+
+// On the screen the tests run on (tests/CMakeLists.txt runs this on 1366x768 at 100 % and on
+// 1920x1080 at 150 % and 200 % as well), the station opens within the screen's room; maximised,
+// it shows three devices' rows and every button without scrolling.
+TEST(StationWindow, FitsTheScreen) {
+  Station s({{sim::Mode::kLoader, ""}, {sim::Mode::kLoader, ""}, {sim::Mode::kLoader, ""}});
+  ASSERT_TRUE(s.Rows(3));
+  const QScreen* screen = s.window->screen();
+  const QRect available = screen->availableGeometry();
+  SCOPED_TRACE(QStringLiteral("%1x%2 at %3")
+                   .arg(available.width())
+                   .arg(available.height())
+                   .arg(screen->devicePixelRatio())
+                   .toStdString());
+  EXPECT_LE(s.window->width(), available.width());
+  EXPECT_LE(s.window->height(), available.height());
+  s.window->showMaximized();
+  s.window->setGeometry(available);  // the offscreen platform has no window manager to do it
+  QCoreApplication::processEvents();
+  auto* scroll = s.Find<QScrollArea>("StationScroll");
+  auto* page = s.Find<QWidget>("StationPage");
+  // Down to the 960x540 that 200 % leaves of a 1920x1080 screen nothing needs scrolling, and
+  // the three rows show; on a smaller screen the page scrolls to every button.
+  if (available.width() >= 960 && available.height() >= 540) {
+    EXPECT_LE(page->minimumSizeHint().width(), scroll->viewport()->width());
+    EXPECT_LE(page->minimumSizeHint().height(), scroll->viewport()->height());
+    EXPECT_EQ(s.Find<QTableView>("Devices")->verticalScrollBar()->maximum(), 0);
+  }
+  for (QPushButton* button : s.window->findChildren<QPushButton*>()) {
+    if (!button->isVisible()) continue;
+    scroll->ensureWidgetVisible(button, 0, 0);
+    const QRect at(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(at)) << button->objectName().toStdString();
   }
 }
 

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "app/code_page_text.h"
+#include "app/screen_room.h"
 #include "app/station/station_run.h"
 #include "workflows/job_texts.h"
 #include "workflows/plain_words.h"
@@ -65,6 +67,7 @@ StationWindow::StationWindow(HidBackend& backend, const StationSettings& setting
   setAcceptDrops(true);
 
   auto* central = new QWidget(this);
+  central->setObjectName(QStringLiteral("StationPage"));
   auto* layout = new QVBoxLayout(central);
   layout->addWidget(BuildList());
 
@@ -94,11 +97,19 @@ StationWindow::StationWindow(HidBackend& backend, const StationSettings& setting
   auto* split = new QSplitter(Qt::Vertical, central);
   split->addWidget(BuildDevices());
   split->addWidget(BuildLog());
-  split->setStretchFactor(0, 1);
-  split->setStretchFactor(1, 1);
+  // The devices first: where the screen is short, the log gives way.
+  split->setStretchFactor(0, 3);
+  split->setStretchFactor(1, 2);
   split->setChildrenCollapsible(false);
   layout->addWidget(split, 1);
-  setCentralWidget(central);
+  // On a screen too small for the page (a large scale, large fonts), it scrolls: every row and
+  // button stays within reach.
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("StationScroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(central);
+  setCentralWidget(scroll);
 
   // The tab order follows the page from top to bottom.
   setTabOrder(list_path_, open_);
@@ -122,7 +133,7 @@ StationWindow::StationWindow(HidBackend& backend, const StationSettings& setting
   connect(tick, &QTimer::timeout, &table_, &DeviceTable::Tick);
   tick->start(1000);
 
-  resize(980, 700);
+  resize(QSize(980, 700).boundedTo(ScreenRoom(*this)));
   UpdateActions();
   list_path_->setFocus();  // the keyboard starts where the work does
   watch_ = std::make_unique<DeviceWatch>(
