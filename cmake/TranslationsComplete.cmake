@@ -10,6 +10,7 @@ foreach(ts IN LISTS TS)
     COMMAND ${LUPDATE} -silent -I ${SOURCE_DIR}
             -tr-function-alias QT_TRANSLATE_NOOP+=QUORVANE_TRANSLATABLE -locations none
             ${SOURCE_DIR}/app/station ${SOURCE_DIR}/workflows/plain_words.cpp
+            ${SOURCE_DIR}/workflows/job_texts.cpp
             ${SOURCE_DIR}/convert/list_form.cpp -ts ${copy}
     RESULT_VARIABLE failed)
   if(failed)

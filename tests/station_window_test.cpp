@@ -593,6 +593,29 @@ TEST(StationWindow, SpeaksChineseWhereTheSystemDoes) {
     EXPECT_NE(s.Button("Load")->text(), QStringLiteral("Lo&ad all"));
     EXPECT_NE(QCoreApplication::translate("PlainWords", PlainWords("Out timeout!")),
               QString::fromUtf8(PlainWords("Out timeout!")));
+
+    // The program's own texts in Chinese, the device protocol's byte for byte; one sentence
+    // of counts, without a stray blank.
+    TempDir dir;
+    s.window->TakeListPath(QString::fromStdString(dir.Write("list.txt", kList)));
+    ASSERT_TRUE(s.Rows(1));
+    s.Find<QCheckBox>("SkipSame")->setChecked(true);
+    QTest::mouseClick(s.Button("Load"), Qt::LeftButton);
+    ASSERT_TRUE(s.WaitFor([&] { return !s.window->Busy(); }));
+    const QString log = s.Log();
+    EXPECT_TRUE(log.contains(QString::fromUtf8("先读取设备中的列表"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QString::fromUtf8("正在写入此列表"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Reading the device's list first")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Start loading!")));
+    EXPECT_TRUE(log.contains(QString::fromUtf8("失败：0 台。已有此列表：0 台。")))
+        << log.toStdString();
+
+    // A refusal leads with what to change, in Chinese; the check's own text follows.
+    s.window->TakeListPath(
+        QString::fromStdString(dir.Write("list.txt", "Barcode\tName\r\n501234567890\tPen\r\n")));
+    const QString lead = s.Find<QLabel>("ListSummary")->text();
+    EXPECT_TRUE(lead.startsWith(QString::fromUtf8("第 2 行"))) << lead.toStdString();
+    EXPECT_TRUE(s.Find<QLabel>("ListDetail")->text().contains(QStringLiteral("13 digits")));
   }
   for (QTranslator* translator : Application().findChildren<QTranslator*>()) {
     QCoreApplication::removeTranslator(translator);

@@ -122,7 +122,6 @@ ZH = {
     "%1 is no longer there: nothing was started. Choose the devices again.":
         "%1 已不在了：没有开始任何操作。请重新选择设备。",
     "Devices: %1. Done: %2. Failed: %3.": "设备：%1 台。完成：%2 台。失败：%3 台。",
-    "Already holding the list: %1.": "已有此列表：%1 台。",
     "Stopped: %1": "已停止：%1",
     "Holds another list": "保存的是另一个列表",
     "Failed: %1": "失败：%1",
@@ -164,9 +163,6 @@ ZH = {
     "Refuses a list whose barcodes do not have exactly 13 characters": "拒绝条码不是正好 13 个字符的列表",
     "No list chosen yet.": "尚未选择列表。",
     "List summary": "列表摘要",
-    "What the chosen list holds, or why it is refused": "所选列表的内容，或被拒绝的原因",
-    "What to fix": "需要修改的地方",
-    "What to change in a refused list": "被拒绝的列表中需要修改的地方",
     "Devices": "设备",
     "The barcode devices present; select some to work on them, or none for all":
         "当前连接的条码设备；选中部分设备只处理它们，不选则处理全部",
@@ -216,6 +212,70 @@ ZH = {
     "Verify %1 against %2": "用 %2 校验 %1",
     "Erase %1": "擦除 %1",
     "Read %1": "读取 %1",
+    "Devices: %1. Done: %2. Failed: %3. Already holding the list: %4.":
+        "设备：%1 台。完成：%2 台。失败：%3 台。已有此列表：%4 台。",
+    "What the chosen list holds, or what to change in a refused list":
+        "所选列表的内容，或被拒绝的列表中需要修改的地方",
+    "Refusal": "拒绝原因",
+    "Why the list is refused, as its check tells it": "列表检查给出的拒绝原因",
+    "Restarting into its loader": "正在重启进入加载模式",
+    "Unplugged": "已拔出",
+    "%1; holds no complete list": "%1；没有完整的列表",
+    "Cannot be opened": "无法打开",
+    "%1 plugged in again (%2).": "%1 已重新插入（%2）。",
+    # The jobs' own texts
+    "%1 barcode devices are present; working on %2": "当前连接了 %1 台条码设备；正在处理 %2",
+    "%1 barcode devices are present, and the one found cannot be told apart from the others once it restarts into its loader (the system tells no USB port, and its serial number is missing or not its own). Nothing was sent to any of them.":
+        "当前连接了 %1 台条码设备，找到的这台重启进入加载模式后无法与其他设备区分（系统没有提供 USB 端口，它的序列号缺失或不是它自己的）。没有向任何设备发送内容。",
+    "Unplug the other devices and start again, or name one by a path that cannot change.":
+        "请拔下其他设备后重新开始，或用不会改变的路径指定一台设备。",
+    "Waiting for another device to finish its restart first: devices that cannot be told apart restart one at a time.":
+        "正在等待另一台设备先完成重启：无法区分的设备一次只重启一台。",
+    "The only barcode device present came back as its loader, which tells another serial number or none: %1":
+        "当前唯一的条码设备以加载模式重新出现，但加载模式报告了另一个序列号或没有序列号：%1",
+    "Could not be sure that the device which came back is the one restarted; nothing was written. It is left in its loading mode.":
+        "无法确定重新出现的设备就是重启的那台；没有写入任何内容。设备停留在加载模式。",
+    "The device came back without restarting into its loader (unplugged and plugged in again?); nothing was written.":
+        "设备没有重启进入加载模式就重新出现了（被拔下又插上？）；没有写入任何内容。",
+    "Its device came back as this loader, which tells another serial number or none: %1":
+        "该设备以此加载模式重新出现，但它报告了另一个序列号或没有序列号：%1",
+    "The device took the text commands; waiting for it to restart as its loader (%1 s left).":
+        "设备已接收文本命令；正在等待它重启进入加载模式（剩余 %1 秒）。",
+    "The device took the text commands but did not come back as its loader within 60 seconds. Unplug it, plug it in again and start again.":
+        "设备已接收文本命令，但 60 秒内没有以加载模式重新出现。请拔下设备，重新插上，然后重新开始。",
+    "Stopped on request before anything was erased: the stored list is unchanged.":
+        "已按要求在擦除之前停止：保存的列表没有改变。",
+    "Stopped on request after the device's data was erased: it holds no complete list now. Run the load again.":
+        "已按要求在擦除设备数据之后停止：设备现在没有完整的列表。请重新加载。",
+    "Stopped on request while reading; nothing was written to the device.":
+        "已按要求在读取时停止；没有向设备写入任何内容。",
+    "Another device job is running. Please wait until it ends.":
+        "另一个设备任务正在进行。请等它结束。",
+    "The region is blank or its index does not tell its length: only its fixed part was read.":
+        "该区域是空的，或者它的索引没有给出长度：只读取了固定部分。",
+    "Read twice: both reads agree. The index is checked below; the flash holds no checksum of the records.":
+        "读取了两次：两次结果一致。索引已在下面检查；闪存中没有记录的校验和。",
+    "Read twice, the device's data differs between the reads (first at flash address %1): the connection is not reliable. Check the cable and read again.":
+        "读取了两次，两次读到的设备数据不同（第一处在闪存地址 %1）：连接不可靠。请检查数据线后重新读取。",
+    "The device holds this list: %1 barcodes, %2 bytes, CRC %3.":
+        "设备中保存的是此列表：%1 个条码，%2 字节，CRC %3。",
+    "The device already holds this list: %1 barcodes, %2 bytes, CRC %3. Nothing was written.":
+        "设备中已有此列表：%1 个条码，%2 字节，CRC %3。没有写入任何内容。",
+    "Reading the device's list first, to leave it alone if it is this one.":
+        "先读取设备中的列表，如果就是此列表则保持不变。",
+    "The list file changed after it was read; devices get the list as it was read (SHA-256 %1).":
+        "列表文件在读取之后被修改了；设备写入的是读取时的列表（SHA-256 %1）。",
+    "The device holds another list: writing this one.": "设备中保存的是另一个列表：正在写入此列表。",
+    "The device does not hold this list: the first difference is at flash address %1, in %2; %3 of %4 chunks differ.":
+        "设备中保存的不是此列表：第一处不同在闪存地址 %1，位于%2；%4 个数据块中有 %3 个不同。",
+    "the reserved bytes before the group size": "组大小之前的保留字节",
+    "the group size": "组大小",
+    "the bytes between the group index and the entries": "组索引与条目之间的字节",
+    "the entry table": "条目表",
+    "after the data": "数据之后",
+    "group index slot %1": "组索引第 %1 格",
+    "index entry %1 (barcode %2)": "索引条目 %1（条码 %2）",
+    "the record of barcode %2 (entry %1)": "条码 %2 的记录（条目 %1）",
 }
 
 

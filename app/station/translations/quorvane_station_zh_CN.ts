@@ -2,6 +2,133 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
     <context>
+        <name>JobTexts</name>
+        <message>
+            <source>%1 barcode devices are present; working on %2</source>
+            <translation>当前连接了 %1 台条码设备；正在处理 %2</translation>
+        </message>
+        <message>
+            <source>%1 barcode devices are present, and the one found cannot be told apart from the others once it restarts into its loader (the system tells no USB port, and its serial number is missing or not its own). Nothing was sent to any of them.</source>
+            <translation>当前连接了 %1 台条码设备，找到的这台重启进入加载模式后无法与其他设备区分（系统没有提供 USB 端口，它的序列号缺失或不是它自己的）。没有向任何设备发送内容。</translation>
+        </message>
+        <message>
+            <source>Unplug the other devices and start again, or name one by a path that cannot change.</source>
+            <translation>请拔下其他设备后重新开始，或用不会改变的路径指定一台设备。</translation>
+        </message>
+        <message>
+            <source>Waiting for another device to finish its restart first: devices that cannot be told apart restart one at a time.</source>
+            <translation>正在等待另一台设备先完成重启：无法区分的设备一次只重启一台。</translation>
+        </message>
+        <message>
+            <source>The only barcode device present came back as its loader, which tells another serial number or none: %1</source>
+            <translation>当前唯一的条码设备以加载模式重新出现，但加载模式报告了另一个序列号或没有序列号：%1</translation>
+        </message>
+        <message>
+            <source>Could not be sure that the device which came back is the one restarted; nothing was written. It is left in its loading mode.</source>
+            <translation>无法确定重新出现的设备就是重启的那台；没有写入任何内容。设备停留在加载模式。</translation>
+        </message>
+        <message>
+            <source>The device came back without restarting into its loader (unplugged and plugged in again?); nothing was written.</source>
+            <translation>设备没有重启进入加载模式就重新出现了（被拔下又插上？）；没有写入任何内容。</translation>
+        </message>
+        <message>
+            <source>Its device came back as this loader, which tells another serial number or none: %1</source>
+            <translation>该设备以此加载模式重新出现，但它报告了另一个序列号或没有序列号：%1</translation>
+        </message>
+        <message>
+            <source>The device took the text commands; waiting for it to restart as its loader (%1 s left).</source>
+            <translation>设备已接收文本命令；正在等待它重启进入加载模式（剩余 %1 秒）。</translation>
+        </message>
+        <message>
+            <source>The device took the text commands but did not come back as its loader within 60 seconds. Unplug it, plug it in again and start again.</source>
+            <translation>设备已接收文本命令，但 60 秒内没有以加载模式重新出现。请拔下设备，重新插上，然后重新开始。</translation>
+        </message>
+        <message>
+            <source>Stopped on request before anything was erased: the stored list is unchanged.</source>
+            <translation>已按要求在擦除之前停止：保存的列表没有改变。</translation>
+        </message>
+        <message>
+            <source>Stopped on request after the device's data was erased: it holds no complete list now. Run the load again.</source>
+            <translation>已按要求在擦除设备数据之后停止：设备现在没有完整的列表。请重新加载。</translation>
+        </message>
+        <message>
+            <source>Stopped on request while reading; nothing was written to the device.</source>
+            <translation>已按要求在读取时停止；没有向设备写入任何内容。</translation>
+        </message>
+        <message>
+            <source>Another device job is running. Please wait until it ends.</source>
+            <translation>另一个设备任务正在进行。请等它结束。</translation>
+        </message>
+        <message>
+            <source>The region is blank or its index does not tell its length: only its fixed part was read.</source>
+            <translation>该区域是空的，或者它的索引没有给出长度：只读取了固定部分。</translation>
+        </message>
+        <message>
+            <source>Read twice: both reads agree. The index is checked below; the flash holds no checksum of the records.</source>
+            <translation>读取了两次：两次结果一致。索引已在下面检查；闪存中没有记录的校验和。</translation>
+        </message>
+        <message>
+            <source>Read twice, the device's data differs between the reads (first at flash address %1): the connection is not reliable. Check the cable and read again.</source>
+            <translation>读取了两次，两次读到的设备数据不同（第一处在闪存地址 %1）：连接不可靠。请检查数据线后重新读取。</translation>
+        </message>
+        <message>
+            <source>The device holds this list: %1 barcodes, %2 bytes, CRC %3.</source>
+            <translation>设备中保存的是此列表：%1 个条码，%2 字节，CRC %3。</translation>
+        </message>
+        <message>
+            <source>The device already holds this list: %1 barcodes, %2 bytes, CRC %3. Nothing was written.</source>
+            <translation>设备中已有此列表：%1 个条码，%2 字节，CRC %3。没有写入任何内容。</translation>
+        </message>
+        <message>
+            <source>Reading the device's list first, to leave it alone if it is this one.</source>
+            <translation>先读取设备中的列表，如果就是此列表则保持不变。</translation>
+        </message>
+        <message>
+            <source>The list file changed after it was read; devices get the list as it was read (SHA-256 %1).</source>
+            <translation>列表文件在读取之后被修改了；设备写入的是读取时的列表（SHA-256 %1）。</translation>
+        </message>
+        <message>
+            <source>The device holds another list: writing this one.</source>
+            <translation>设备中保存的是另一个列表：正在写入此列表。</translation>
+        </message>
+        <message>
+            <source>The device does not hold this list: the first difference is at flash address %1, in %2; %3 of %4 chunks differ.</source>
+            <translation>设备中保存的不是此列表：第一处不同在闪存地址 %1，位于%2；%4 个数据块中有 %3 个不同。</translation>
+        </message>
+        <message>
+            <source>the reserved bytes before the group size</source>
+            <translation>组大小之前的保留字节</translation>
+        </message>
+        <message>
+            <source>the group size</source>
+            <translation>组大小</translation>
+        </message>
+        <message>
+            <source>the bytes between the group index and the entries</source>
+            <translation>组索引与条目之间的字节</translation>
+        </message>
+        <message>
+            <source>the entry table</source>
+            <translation>条目表</translation>
+        </message>
+        <message>
+            <source>after the data</source>
+            <translation>数据之后</translation>
+        </message>
+        <message>
+            <source>group index slot %1</source>
+            <translation>组索引第 %1 格</translation>
+        </message>
+        <message>
+            <source>index entry %1 (barcode %2)</source>
+            <translation>索引条目 %1（条码 %2）</translation>
+        </message>
+        <message>
+            <source>the record of barcode %2 (entry %1)</source>
+            <translation>条码 %2 的记录（条目 %1）</translation>
+        </message>
+    </context>
+    <context>
         <name>ListHints</name>
         <message>
             <source>The file is a spreadsheet (xlsx or ods), not text: open it and save it as 'Text (Tab delimited)'.</source>
@@ -263,6 +390,22 @@
             <source>Last result</source>
             <translation>上次结果</translation>
         </message>
+        <message>
+            <source>Restarting into its loader</source>
+            <translation>正在重启进入加载模式</translation>
+        </message>
+        <message>
+            <source>Unplugged</source>
+            <translation>已拔出</translation>
+        </message>
+        <message>
+            <source>%1; holds no complete list</source>
+            <translation>%1；没有完整的列表</translation>
+        </message>
+        <message>
+            <source>Cannot be opened</source>
+            <translation>无法打开</translation>
+        </message>
     </context>
     <context>
         <name>quorvane::StationWindow</name>
@@ -289,10 +432,6 @@
         <message>
             <source>Devices: %1. Done: %2. Failed: %3.</source>
             <translation>设备：%1 台。完成：%2 台。失败：%3 台。</translation>
-        </message>
-        <message>
-            <source>Already holding the list: %1.</source>
-            <translation>已有此列表：%1 台。</translation>
         </message>
         <message>
             <source>Stopped: %1</source>
@@ -441,18 +580,6 @@
         <message>
             <source>List summary</source>
             <translation>列表摘要</translation>
-        </message>
-        <message>
-            <source>What the chosen list holds, or why it is refused</source>
-            <translation>所选列表的内容，或被拒绝的原因</translation>
-        </message>
-        <message>
-            <source>What to fix</source>
-            <translation>需要修改的地方</translation>
-        </message>
-        <message>
-            <source>What to change in a refused list</source>
-            <translation>被拒绝的列表中需要修改的地方</translation>
         </message>
         <message>
             <source>Devices</source>
@@ -637,6 +764,26 @@
         <message>
             <source>This list holds no barcodes: loading it empties the devices. Go on?</source>
             <translation>该列表不含任何条码：加载它会清空设备。是否继续？</translation>
+        </message>
+        <message>
+            <source>Devices: %1. Done: %2. Failed: %3. Already holding the list: %4.</source>
+            <translation>设备：%1 台。完成：%2 台。失败：%3 台。已有此列表：%4 台。</translation>
+        </message>
+        <message>
+            <source>What the chosen list holds, or what to change in a refused list</source>
+            <translation>所选列表的内容，或被拒绝的列表中需要修改的地方</translation>
+        </message>
+        <message>
+            <source>Refusal</source>
+            <translation>拒绝原因</translation>
+        </message>
+        <message>
+            <source>Why the list is refused, as its check tells it</source>
+            <translation>列表检查给出的拒绝原因</translation>
+        </message>
+        <message>
+            <source>%1 plugged in again (%2).</source>
+            <translation>%1 已重新插入（%2）。</translation>
         </message>
     </context>
 </TS>
