@@ -566,20 +566,19 @@ TEST(StationWindow, FitsTheScreen) {
   s.window->showMaximized();
   s.window->setGeometry(available);  // the offscreen platform has no window manager to do it
   QCoreApplication::processEvents();
+  // Down to the 960x540 that 200 % leaves of a 1920x1080 screen the page fits as it is and the
+  // three rows show; on a smaller screen it scrolls to every button.
   auto* scroll = s.Find<QScrollArea>("StationScroll");
-  auto* page = s.Find<QWidget>("StationPage");
-  // Down to the 960x540 that 200 % leaves of a 1920x1080 screen nothing needs scrolling, and
-  // the three rows show; on a smaller screen the page scrolls to every button.
   if (available.width() >= 960 && available.height() >= 540) {
-    EXPECT_LE(page->minimumSizeHint().width(), scroll->viewport()->width());
-    EXPECT_LE(page->minimumSizeHint().height(), scroll->viewport()->height());
+    EXPECT_EQ(scroll, nullptr);
     EXPECT_EQ(s.Find<QTableView>("Devices")->verticalScrollBar()->maximum(), 0);
   }
   for (QPushButton* button : s.window->findChildren<QPushButton*>()) {
     if (!button->isVisible()) continue;
-    scroll->ensureWidgetVisible(button, 0, 0);
-    const QRect at(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
-    EXPECT_TRUE(scroll->viewport()->rect().contains(at)) << button->objectName().toStdString();
+    if (scroll != nullptr) scroll->ensureWidgetVisible(button, 0, 0);
+    QWidget* frame = scroll != nullptr ? scroll->viewport() : s.window.get();
+    const QRect at(button->mapTo(frame, QPoint(0, 0)), button->size());
+    EXPECT_TRUE(frame->rect().contains(at)) << button->objectName().toStdString();
   }
 }
 

@@ -102,14 +102,21 @@ StationWindow::StationWindow(HidBackend& backend, const StationSettings& setting
   split->setStretchFactor(1, 2);
   split->setChildrenCollapsible(false);
   layout->addWidget(split, 1);
-  // On a screen too small for the page (a large scale, large fonts), it scrolls: every row and
-  // button stays within reach.
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("StationScroll"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidget(central);
-  setCentralWidget(scroll);
+  // On a screen too small for the page (a large scale, large fonts, a small screen), the page
+  // scrolls: every row and button stays within reach. Where it fits it does not, so that the
+  // wrapped texts take no more room than the page has.
+  const QSize room = ScreenRoom(*this);
+  const QSize least = central->minimumSizeHint();
+  if (least.width() <= room.width() && least.height() <= room.height()) {
+    setCentralWidget(central);
+  } else {
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("StationScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(central);
+    setCentralWidget(scroll);
+  }
 
   // The tab order follows the page from top to bottom.
   setTabOrder(list_path_, open_);
