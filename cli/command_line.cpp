@@ -320,10 +320,16 @@ Outcome RunCommandLine(Args args, Console& console) {
   if (console.documents == documents) {
     const bool known = std::any_of(std::begin(kCommands), std::end(kCommands),
                                    [&](const CommandEntry& c) { return c.name == args[0]; });
-    PrintJson(console, {{"command", known ? nlohmann::json(args[0]) : nlohmann::json(nullptr)},
-                        {"result", ResultWord(outcome)},
-                        {"message", Complaint(told)},
-                        {"log", nlohmann::json::array()}});
+    nlohmann::json document = {
+        {"command", known ? nlohmann::json(args[0]) : nlohmann::json(nullptr)},
+        {"result", ResultWord(outcome)},
+        {"message", Complaint(told)},
+        {"log", nlohmann::json::array()}};
+    // A device job refused before it began: the complaint is already in plain words.
+    if (outcome != Outcome::kSuccess && outcome != Outcome::kUsage) {
+      document["plain"] = document["message"];
+    }
+    PrintJson(console, document);
   }
   return outcome;
 }

@@ -129,6 +129,7 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
                                {"dump", dump},
                                {"lamp", LampName(op.lamp())},
                                {"log", LogJson(op)}};
+    if (document["result"] != "ok") document["plain"] = PlainJson(op);
     entry(document);
     PrintJson(console, document);
     return outcome;

@@ -73,6 +73,12 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
                                    {"record", check.status()}};
         if (request.task == StationTask::kLoad) document["skipped"] = false;
         document.update(RejectionJson(rejection));
+        // What the list reader's text leaves the operator guessing, else that text itself.
+        std::string plain;
+        for (const std::string& line : RejectionLines(rejection)) {
+          plain += (plain.empty() ? "" : " ") + line;
+        }
+        document["plain"] = plain.empty() ? PlainJson(out.converting()) : nlohmann::json(plain);
         PrintJson(console, document);
       }
       return recorded;

@@ -2,11 +2,13 @@
 # Takes docs/window.png: the window under a virtual display, the example list loaded into the
 # simulated device, as an operator would do it (type the path, Tab to "Load file", Space).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+script=$(realpath "$0")
+cd "$(dirname "$script")/.."
+. packaging/screenshot-documents.sh
 display=:97
 Xvfb "$display" -screen 0 800x700x24 >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill "$app" "$xvfb" 2>/dev/null || true' EXIT
+trap 'kill "$app" "$xvfb" 2>/dev/null || true; rm -f "$list"' EXIT
 sleep 1
 flash=$(mktemp)
 rm -f "$flash"
@@ -18,7 +20,7 @@ for _ in $(seq 50); do
   sleep 0.2
 done
 sleep 0.5
-DISPLAY=$display xdotool type --delay 5 "$PWD/examples/barcodes.txt"
+DISPLAY=$display xdotool type --delay 5 "$list"
 DISPLAY=$display xdotool key Tab Tab space
 sleep 4
 DISPLAY=$display import -window "$window" docs/window.png

@@ -264,6 +264,14 @@ TEST(CliJson, EveryPathPrintsOneDocument) {
     ASSERT_FALSE(document.is_discarded()) << run.out;
     EXPECT_EQ(document["result"], row.result) << run.out;
     EXPECT_TRUE(document["log"].is_array());
+    // A device job that did not end ok tells why in plain words, for whoever reads it later.
+    const std::string command = row.args.front();
+    const std::string result = row.result;
+    if ((command == "load" || command == "verify" || command == "read") && result != "ok" &&
+        result != "usage" && result != "io-error") {
+      EXPECT_TRUE(document["plain"].is_string() && !document["plain"].get<std::string>().empty())
+          << run.out;
+    }
   }
 }
 
