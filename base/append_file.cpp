@@ -4,13 +4,17 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <system_error>
 
 #include "base/regular_file.h"
 
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
 #include <sys/file.h>
 #include <unistd.h>
@@ -87,8 +91,36 @@ Status CheckAppendTarget(const std::string& path, const std::vector<std::string>
   return Status::Ok();
 }
 
+namespace {
+
+// What is appended, worked out under the lock (a record's number, say), and what follows once
+// it is on the disk.
+using Compose = std::function<Result<std::string>()>;
+using Written = std::function<void()>;
+
+// The number kept in `counter`; 0 when there is none yet or it is not a number.
+std::uint64_t ReadCounter(const std::string& counter) {
+  std::ifstream in(counter);
+  std::uint64_t value = 0;
+  if (!(in >> value)) return 0;
+  return value;
+}
+
+// Replaces the number in `counter` whole: written beside it, then renamed over it.
+void WriteCounter(const std::string& counter, std::uint64_t value) {
+  const std::string fresh = counter + ".new";
+  {
+    std::ofstream out(fresh, std::ios::trunc);
+    out << value << '\n';
+    out.flush();
+    if (!out) return;
+  }
+  std::error_code error;
+  std::filesystem::rename(fresh, counter, error);
+}
+
 #ifndef _WIN32
-Status AppendWhole(const std::string& path, std::string_view text) {
+Status AppendLocked(const std::string& path, const Compose& compose, const Written& written) {
   const int fd =
       open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
   if (fd < 0) return Error{"Cannot open " + path + ": " + SystemText(errno)};
@@ -103,6 +135,12 @@ Status AppendWhole(const std::string& path, std::string_view text) {
     close(fd);
     return Error{"Cannot append to " + path + ": " + SystemText(cause)};
   }
+  const Result<std::string> composed = compose();
+  if (!composed) {
+    close(fd);
+    return composed.error();
+  }
+  const std::string& text = composed.value();
   const off_t before = info.st_size;
   std::size_t done = 0;
   int cause = 0;
@@ -125,24 +163,65 @@ Status AppendWhole(const std::string& path, std::string_view text) {
     close(fd);
     return Error{"Cannot append to " + path + ": " + SystemText(cause)};
   }
+  written();  // still under the lock
   if (close(fd) != 0) return Error{"Cannot append to " + path + ": " + SystemText(errno)};
   return Status::Ok();
 }
 #else
-Status AppendWhole(const std::string& path, std::string_view text) {
+Status AppendLocked(const std::string& path, const Compose& compose, const Written& written) {
   const int fd = _open(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY, 0644);
   if (fd < 0) return Error{"Cannot open " + path + ": " + SystemText(errno)};
-  const long long before = _lseeki64(fd, 0, SEEK_END);
-  const int written = _write(fd, text.data(), static_cast<unsigned>(text.size()));
-  if (written != static_cast<int>(text.size()) || _commit(fd) != 0) {
-    const int cause = written < 0 ? errno : ENOSPC;
-    (void)_chsize_s(fd, before);
+  // Runs that share the file take turns: the whole of it is locked while one appends.
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  OVERLAPPED whole{};
+  if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
     _close(fd);
+    return Error{"Cannot append to " + path + ": the file could not be locked"};
+  }
+  const auto unlock_and_close = [&] {
+    OVERLAPPED again{};
+    UnlockFileEx(handle, 0, MAXDWORD, MAXDWORD, &again);
+    _close(fd);
+  };
+  const Result<std::string> composed = compose();
+  if (!composed) {
+    unlock_and_close();
+    return composed.error();
+  }
+  const std::string& text = composed.value();
+  const long long before = _lseeki64(fd, 0, SEEK_END);
+  const int count = _write(fd, text.data(), static_cast<unsigned>(text.size()));
+  if (count != static_cast<int>(text.size()) || _commit(fd) != 0) {
+    const int cause = count < 0 ? errno : ENOSPC;
+    (void)_chsize_s(fd, before);
+    unlock_and_close();
     return Error{"Cannot append to " + path + ": " + SystemText(cause)};
   }
-  _close(fd);
+  written();
+  unlock_and_close();
   return Status::Ok();
 }
 #endif
+
+}  // namespace
+
+Status AppendWhole(const std::string& path, std::string_view text) {
+  return AppendLocked(
+      path, [&]() -> Result<std::string> { return std::string(text); }, [] {});
+}
+
+Result<std::uint64_t> AppendNumbered(const std::string& path, const std::string& counter,
+                                     const std::function<std::string(std::uint64_t)>& line) {
+  std::uint64_t number = 0;
+  const Status appended = AppendLocked(
+      path,
+      [&]() -> Result<std::string> {
+        number = ReadCounter(counter) + 1;
+        return line(number);
+      },
+      [&] { WriteCounter(counter, number); });
+  if (!appended) return appended.error();
+  return number;
+}
 
 }  // namespace quorvane

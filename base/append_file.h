@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,5 +20,12 @@ Status CheckAppendTarget(const std::string& path, const std::vector<std::string>
 // that does not go out whole is taken back: the file is cut to its length before it, so no
 // part of the text stays. Never blocks on a FIFO.
 Status AppendWhole(const std::string& path, std::string_view text);
+
+// The same for a numbered line: under the lock, the number after the one kept in the file
+// `counter` (1 when there is none) is handed to `line`, the line it makes is appended, and the
+// number is kept in `counter` for the next. Runs that share the file never get the same number;
+// a counter lost or reset shows as numbers given twice. The number the line got.
+Result<std::uint64_t> AppendNumbered(const std::string& path, const std::string& counter,
+                                     const std::function<std::string(std::uint64_t)>& line);
 
 }  // namespace quorvane

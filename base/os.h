@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 // What the programs need of the operating system beyond the C++ library: terminals, signals
 // and writing through to the disk. One file per system carries it (os_posix.cpp,
@@ -46,5 +47,17 @@ void CatchAgain(int signal, SignalHandler handler);
 // A reader that goes away (a pager closed early) must not end a job in the middle of writing
 // the device's flash: writes to a closed pipe fail instead of ending the process.
 void IgnoreBrokenPipe();
+
+// The machine's host name; empty when the system will not tell it.
+std::string HostName();
+
+// Where the station keeps its state for every user of the machine: /var/lib/quorvane, or the
+// Quorvane folder under ProgramData on Windows.
+std::string SystemStateFolder();
+
+// Where the station keeps its state for this user alone: the user's data folder
+// ($XDG_DATA_HOME or ~/.local/share, %LOCALAPPDATA% on Windows), its quorvane folder; empty when
+// the system tells none.
+std::string UserStateFolder();
 
 }  // namespace quorvane::os

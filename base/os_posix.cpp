@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "base/os.h"
 
@@ -62,6 +63,25 @@ void EndBySignal(int signal) {
 
 void IgnoreBrokenPipe() {
   std::signal(SIGPIPE, SIG_IGN);
+}
+
+std::string HostName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
+std::string SystemStateFolder() {
+  return "/var/lib/quorvane";
+}
+
+std::string UserStateFolder() {
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
+    return std::string(data) + "/quorvane";
+  }
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') return {};
+  return std::string(home) + "/.local/share/quorvane";
 }
 
 }  // namespace quorvane::os

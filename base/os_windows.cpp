@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "base/os.h"
 
@@ -54,5 +55,23 @@ void EndBySignal(int signal) {
 }
 
 void IgnoreBrokenPipe() {}
+
+std::string HostName() {
+  char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = sizeof name;
+  if (!GetComputerNameA(name, &size)) return {};
+  return std::string(name, size);
+}
+
+std::string SystemStateFolder() {
+  const char* data = std::getenv("ProgramData");
+  return std::string(data != nullptr ? data : "C:\\ProgramData") + "\\Quorvane";
+}
+
+std::string UserStateFolder() {
+  const char* data = std::getenv("LOCALAPPDATA");
+  if (data == nullptr || data[0] == '\0') return {};
+  return std::string(data) + "\\Quorvane";
+}
 
 }  // namespace quorvane::os

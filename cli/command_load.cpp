@@ -65,7 +65,7 @@ struct EraseOptions {
   bool yes = false;
   bool json = false;
   std::vector<std::string> names;  // erase takes none
-  std::string record;
+  RecordOptions record;
   DeviceOptions device;
 };
 

@@ -83,7 +83,7 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
   Station station(BackendOf(console, system), settings);
   const StationChoice choice = ChooseOneDevice(station.roster(), options.device.Single());
   if (const auto refused = RefusalOf(choice)) {
-    JobRecord no_record("", "read");
+    JobRecord no_record = JobRecord::Off("read");
     return EndRefused(*refused, no_record, console.err);
   }
   station.SetUp(choice, {});

@@ -145,6 +145,8 @@ class WatchTeller : public ArmedObserver {
     JobRecord record(options_.list.record, "load", options_.list.list);
     record.UseListSha256(list_.sha256);
     (void)record.Prepare({});
+    record.Also("device_key", JsonName(report.name));
+    record.Also("skipped", report.ending == JobEnding::kSkipped);
     const nlohmann::json device = FoundJson(report);
     worst_ =
         Worse(worst_, record.Finish(OutcomeOf(report), result, image_, device, op, console_.err));

@@ -1,6 +1,7 @@
 #include "cli/job_record.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -9,6 +10,7 @@
 #include "base/code_page.h"
 #include "base/hex.h"
 #include "base/local_time.h"
+#include "base/os.h"
 #include "base/regular_file.h"
 #include "base/sha256.h"
 #include "cli/atomic_file.h"
@@ -191,9 +193,52 @@ std::string DoneWord(const std::string& command) {
 
 }  // namespace
 
+Result<std::string> StateFolder(const std::string& named) {
+  std::string folder = named;
+  if (folder.empty()) {
+    if (const char* setting = std::getenv("QUORVANE_STATE_DIR"); setting != nullptr) {
+      folder = setting;
+    }
+  }
+  std::error_code error;
+  if (folder.empty()) {
+    // The system's where this user may write there (the service, an administrator).
+    const std::string system = os::SystemStateFolder();
+    std::filesystem::create_directories(system, error);
+    folder = !error && std::filesystem::is_directory(system, error) &&
+                     CheckAppendTarget(system + "/records.jsonl", {}).ok()
+                 ? system
+                 : os::UserStateFolder();
+  }
+  if (folder.empty()) return Error{"no state folder is known: name one with --state-dir"};
+  std::filesystem::create_directories(folder, error);
+  if (!std::filesystem::is_directory(folder, error)) {
+    return Error{"the state folder " + folder + " cannot be made" +
+                 (error ? ": " + error.message() : std::string())};
+  }
+  return folder;
+}
+
 Status JobRecord::Prepare(const std::vector<std::string>& others) {
-  if (file_.empty()) return Status::Ok();
-  if (Status target = CheckAppendTarget(file_, others); !target) return target;
+  if (!keep_) return Status::Ok();
+  if (!options_.file.empty()) {
+    if (Status target = CheckAppendTarget(options_.file, others); !target) return target;
+  }
+  const Result<std::string> folder = StateFolder(options_.state_dir);
+  if (!folder) return folder.error();
+  const std::string state = (std::filesystem::path(folder.value()) / "records.jsonl").string();
+  if (Status target = CheckAppendTarget(state, others); !target) return target;
+  state_file_ = state;
+  counter_file_ = (std::filesystem::path(folder.value()) / "sequence").string();
+  std::string station = options_.station;
+  if (const char* setting = std::getenv("QUORVANE_STATION"); station.empty() && setting) {
+    station = setting;
+  }
+  if (station.empty()) station = os::HostName();
+  station_ = JsonName(station);
+  std::string job = options_.job;
+  if (const char* setting = std::getenv("QUORVANE_JOB"); job.empty() && setting) job = setting;
+  job_ = JsonName(job);
   if (!list_.empty() && list_sha256_.is_null()) {
     // What the list held when the run began; a list that cannot be read says so itself later.
     if (const auto bytes = ReadWholeFile(list_, std::size_t{64} << 20)) {
@@ -207,32 +252,47 @@ Status JobRecord::Prepare(const std::vector<std::string>& others) {
 Outcome JobRecord::Finish(Outcome outcome, std::string_view result, const nlohmann::json& image,
                           const nlohmann::json& device, const KeepingOperator* op, std::FILE* err,
                           const std::string& message) {
-  if (file_.empty()) return outcome;
+  if (!keep_ || state_file_.empty()) return outcome;
   std::error_code error;
   const std::string absolute =
       list_.empty() ? std::string() : std::filesystem::absolute(list_, error).string();
   nlohmann::json line = {
       {"version", QUORVANE_VERSION},
       {"time", NowStampWithOffset()},
+      {"station", station_},
+      {"job", job_},
+      {"sequence", nullptr},
       {"command", command_},
       {"list", JsonName(error ? list_ : absolute)},
       {"list_sha256", list_sha256_},
       {"image", image},
       {"device", device},
+      {"device_key", nullptr},
       {"result", result},
       {"outcome", result == "ok" ? DoneWord(command_) : result},
       {"message", JsonName(message)},
       {"lamp", op == nullptr ? nlohmann::json(nullptr) : nlohmann::json(LampName(op->lamp()))},
       {"log", op == nullptr ? nlohmann::json::array() : LogJson(*op)}};
   if (result != "ok") line["plain"] = op != nullptr ? PlainJson(*op) : JsonName(message);
-  const Status appended = AppendRecord(file_, line);
-  status_ = {{"file", JsonName(file_)},
-             {"written", appended.ok()},
-             {"error",
-              appended.ok() ? nlohmann::json(nullptr) : nlohmann::json(appended.error().message)}};
-  if (appended) return outcome;
+  line.update(also_);
+  const Result<std::uint64_t> kept =
+      AppendNumbered(state_file_, counter_file_, [&](std::uint64_t n) {
+        line["sequence"] = n;
+        return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+      });
+  Status failed = Status::Ok();
+  if (!kept) failed = kept.error();
+  if (!options_.file.empty()) {
+    const Status appended = AppendRecord(options_.file, line);
+    status_ = {{"file", JsonName(options_.file)},
+               {"written", appended.ok()},
+               {"error", appended.ok() ? nlohmann::json(nullptr)
+                                       : nlohmann::json(appended.error().message)}};
+    if (!appended && failed) failed = appended;
+  }
+  if (failed) return outcome;
   std::fprintf(err, "quorvane-cli: the run's record was not written: %s\n",
-               NameForTerminal(appended.error().message).c_str());
+               NameForTerminal(failed.error().message).c_str());
   return outcome == Outcome::kSuccess ? Outcome::kNotRecorded : outcome;
 }
 

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/append_file.h"
 #include "base/operator.h"
 #include "base/result.h"
 #include "cli/command.h"
@@ -78,16 +79,36 @@ nlohmann::json PresentDeviceJson(const PresentDevice& device);
 // speaks it), never taken for the list's code page; null when empty.
 nlohmann::json JsonName(std::string_view name);
 
-// The --record of a device job: the target checked before any device work, and one line at
-// the end of every run that names one, refusals and interruptions included.
+// Where a device job's record lines go, and what names the station and the campaign in them.
+struct RecordOptions {
+  std::string file;       // --record FILE: the same lines appended there too
+  std::string station;    // --station-name; else QUORVANE_STATION; else the host name
+  std::string job;        // --job: the campaign an engine runs; else QUORVANE_JOB
+  std::string state_dir;  // --state-dir; else QUORVANE_STATE_DIR; else the system's or the user's
+};
+
+// The station's state folder: the one named, else QUORVANE_STATE_DIR, else the system's
+// (/var/lib/quorvane) where this user may write there, else the user's own; made when missing.
+Result<std::string> StateFolder(const std::string& named);
+
+// The records of a device job. Every line goes to the station's own record file in its state
+// folder (records.jsonl, numbered by `sequence` across every run of the station, under a lock),
+// and to --record FILE too where one is named: one line at the end of every run, refusals and
+// interruptions included.
 class JobRecord {
  public:
-  JobRecord(std::string file, std::string command, std::string list = {})
-      : file_(std::move(file)), command_(std::move(command)), list_(std::move(list)) {}
+  JobRecord(RecordOptions options, std::string command, std::string list = {})
+      : options_(std::move(options)), command_(std::move(command)), list_(std::move(list)) {}
+  // For a command that keeps no record.
+  static JobRecord Off(std::string command) {
+    JobRecord record({}, std::move(command));
+    record.keep_ = false;
+    return record;
+  }
 
-  // Before any device work: whether lines can be appended to the file (see CheckAppendTarget;
-  // `others` are the files the run reads or writes), and the list's fingerprint taken. Always
-  // fine when no file is named.
+  // Before any device work: the state folder found or made, and whether lines can be appended
+  // to its record file and to --record (see CheckAppendTarget; `others` are the files the run
+  // reads or writes), and the list's fingerprint taken.
   Status Prepare(const std::vector<std::string>& others);
 
   // The fingerprint of the bytes the run's list was built from (see PreparedList), in place of
@@ -105,13 +126,24 @@ class JobRecord {
                  const nlohmann::json& device, const KeepingOperator* op, std::FILE* err,
                  const std::string& message = {});
 
-  // What Finish made of the line: null when nothing was to be written, else whether it was.
+  // A field of the job's own for the line: "device_key" (the device's short name when the job
+  // began), "skipped".
+  void Also(const std::string& key, nlohmann::json value) { also_[key] = std::move(value); }
+
+  // What Finish made of the --record line: null when no file was named, else whether it was
+  // written.
   const nlohmann::json& status() const { return status_; }
 
  private:
-  std::string file_;
+  RecordOptions options_;
+  bool keep_ = true;
   std::string command_;
   std::string list_;
+  std::string state_file_;  // empty until prepared
+  std::string counter_file_;
+  nlohmann::json station_ = nullptr;
+  nlohmann::json job_ = nullptr;
+  nlohmann::json also_ = nlohmann::json::object();
   nlohmann::json list_sha256_ = nullptr;
   nlohmann::json status_ = nullptr;
 };

@@ -8,11 +8,27 @@
 
 namespace quorvane::cli {
 
-void AddRecordOption(CLI::App& command, std::string& record) {
+void AddRecordOption(CLI::App& command, RecordOptions& record) {
   command
-      .add_option("--record", record,
-                  "append one JSON line per device for the run to FILE (an audit trail)")
+      .add_option("--record", record.file,
+                  "append one JSON line per device for the run to FILE as well as to the "
+                  "station's own record (an audit trail)")
       ->type_name("FILE");
+  command
+      .add_option("--station-name", record.station,
+                  "the station's name in its records (default: QUORVANE_STATION, else the host "
+                  "name)")
+      ->type_name("NAME");
+  command
+      .add_option("--job", record.job,
+                  "the campaign the run belongs to, in its records (default: QUORVANE_JOB)")
+      ->type_name("ID");
+  command
+      .add_option("--state-dir", record.state_dir,
+                  "where the station keeps its record file and the records' sequence (default: "
+                  "QUORVANE_STATE_DIR, else /var/lib/quorvane where writable, else the user's "
+                  "data folder)")
+      ->type_name("DIR");
 }
 
 void AddDeviceOption(CLI::App& command, DeviceOptions& device, const DeviceWords& words) {

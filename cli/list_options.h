@@ -7,6 +7,7 @@
 
 #include "base/regular_file.h"
 #include "cli/command.h"
+#include "cli/job_record.h"
 #include "device/frames.h"
 
 namespace CLI {
@@ -35,7 +36,7 @@ struct ListOptions {
   std::string list;
   std::string output;        // -o, where the command takes one
   bool json = false;         // --json: one JSON document instead of the texts
-  std::string record;        // --record FILE: a JSON line appended for the run
+  RecordOptions record;      // --record FILE, --station-name, --job, --state-dir
   bool allow_empty = false;  // --allow-empty (load, watch): a list without a barcode is written
   DeviceOptions device;      // --device, --query-pattern
 };
@@ -65,9 +66,9 @@ struct DeviceWords {
   std::string_view done;
 };
 
-// Registers --record FILE; and --device, --query-pattern and, for a job on several devices,
-// --all.
-void AddRecordOption(CLI::App& command, std::string& record);
+// Registers --record FILE, --station-name NAME, --job ID and --state-dir DIR; and --device,
+// --query-pattern and, for a job on several devices, --all.
+void AddRecordOption(CLI::App& command, RecordOptions& record);
 void AddDeviceOption(CLI::App& command, DeviceOptions& device, const DeviceWords& words);
 void AddQueryPatternOption(CLI::App& command, std::string& query_pattern);
 

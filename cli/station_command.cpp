@@ -104,6 +104,10 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
     JobRecord record(request.record, request.command, request.list);
     record.UseListSha256(list.sha256);
     (void)record.Prepare({});
+    record.Also("device_key", JsonName(reports[i].name));
+    if (request.task == StationTask::kLoad) {
+      record.Also("skipped", reports[i].ending == JobEnding::kSkipped);
+    }
     worst = Worse(worst, record.Finish(OutcomeOf(reports[i]), ResultOf(reports[i]), image_json,
                                        FoundJson(reports[i]), operators[i], console.err));
     ended.push_back({reports[i], operators[i], record.status()});

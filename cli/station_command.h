@@ -20,7 +20,7 @@ struct StationRequest {
   bool require_13_digits = true;
   bool allow_empty = false;  // load: a list without a barcode is written, emptying the devices
   bool json = false;
-  std::string record;
+  RecordOptions record;
   DeviceOptions device;
 };
 

@@ -105,6 +105,43 @@ TEST(CliRecord, EveryRunLeavesOneLine) {
   EXPECT_NE(lines[2]["message"].get<std::string>().find("'NOSUCH'"), std::string::npos);
 }
 
+// The station keeps every line in its own record, numbered across its runs and across runs at
+// the same time, with its name, the campaign and the device's key; --record gets the same lines.
+TEST(CliRecord, TheStationNumbersEveryLineOfEveryRun) {
+  TempDir dir;
+  const std::string state = dir.File("state");
+  const std::string record = dir.File("runs.jsonl");
+  const CliRun first = DeviceCli({{"HIDSIM_DEVICES", "2"}},
+                                 {"load", "--all", "--state-dir", state, "--station-name",
+                                  "shop-07", "--job", "spring", "--record", record, kExample});
+  ASSERT_EQ(first.code, 0) << first.out;
+  // Two runs at once, by the program itself, on devices of their own.
+  const std::string run =
+      "env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" + Quote(QUORVANE_HIDSIM) +
+      " HIDSIM_DEVICES=3 QUORVANE_STATION=shop-07 " + Quote(QUORVANE_CLI) +
+      " load --all --skip-same --state-dir " + Quote(state) + " " + Quote(kExample) + " >/dev/null";
+  ASSERT_EQ(Shell(run + " & " + run + " & wait").code, 0);
+
+  const auto lines = Lines(ReadFile(state + "/records.jsonl"));
+  ASSERT_EQ(lines.size(), 8u);
+  std::set<std::uint64_t> numbers;
+  for (const auto& line : lines) {
+    EXPECT_EQ(line["station"], "shop-07");
+    numbers.insert(line["sequence"].get<std::uint64_t>());
+  }
+  EXPECT_EQ(numbers, (std::set<std::uint64_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(lines[0]["job"], "spring");
+  EXPECT_EQ(lines[7]["job"], nullptr);
+  EXPECT_EQ(lines[0]["device_key"], "1-1");  // its USB port
+  EXPECT_EQ(lines[1]["device_key"], "1-2");
+  EXPECT_EQ(lines[0]["skipped"], false);
+  const auto copied = Lines(ReadFile(record));
+  ASSERT_EQ(copied.size(), 2u);
+  EXPECT_EQ(copied[0], lines[0]);
+  EXPECT_EQ(copied[1], lines[1]);
+  EXPECT_EQ(ReadFile(state + "/sequence"), "8\n");
+}
+
 // The list file replaced while the devices are written: every record names the bytes the
 // device got (told by what its flash holds), read once when the run began, not what the file
 // holds when each job ends.
