@@ -73,6 +73,7 @@ CommandRun AddErase(CLI::App& command);
 CommandRun AddVerify(CLI::App& command);
 CommandRun AddRead(CLI::App& command);
 CommandRun AddWatch(CLI::App& command);
+CommandRun AddReport(CLI::App& command);
 
 void PrintCheckHelp(const CLI::App& command, std::FILE* to);
 void PrintBuildHelp(const CLI::App& command, std::FILE* to);
@@ -83,6 +84,7 @@ void PrintEraseHelp(const CLI::App& command, std::FILE* to);
 void PrintVerifyHelp(const CLI::App& command, std::FILE* to);
 void PrintReadHelp(const CLI::App& command, std::FILE* to);
 void PrintWatchHelp(const CLI::App& command, std::FILE* to);
+void PrintReportHelp(const CLI::App& command, std::FILE* to);
 
 // The exit codes, one table for every command, as --help and each command's help end.
 void PrintExitCodes(std::FILE* to);

@@ -26,6 +26,8 @@ constexpr CommandEntry kCommands[] = {
      PrintVerifyHelp},
     {"read", "read the device's lookup data into a flash dump", AddRead, PrintReadHelp},
     {"watch", "armed with a list, load each device as it is plugged in", AddWatch, PrintWatchHelp},
+    {"report", "tell from many stations' records which devices hold a list", AddReport,
+     PrintReportHelp},
 };
 
 void PrintUsage(std::FILE* to) {

@@ -1,0 +1,148 @@
+// quorvane-cli report over record sets made by hand: what a rollout's gate reads.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "cli/fleet_report.h"
+#include "tests/cli_support.h"
+#include "tests/test_support.h"
+
+namespace quorvane::testing {
+namespace {
+
+constexpr const char* kNew = "aaaa";
+constexpr const char* kOld = "bbbb";
+
+// One record line as a station writes it.
+std::string Line(const std::string& station, int sequence, const std::string& command,
+                 const std::string& device, const std::string& result, const std::string& list,
+                 const std::string& time, bool skipped = false) {
+  nlohmann::json line = {
+      {"station", station},
+      {"sequence", sequence},
+      {"command", command},
+      {"device_key", device.empty() ? nlohmann::json(nullptr) : nlohmann::json(device)},
+      {"result", result},
+      {"list_sha256", list},
+      {"time", time},
+      {"skipped", skipped}};
+  return line.dump() + "\n";
+}
+
+// Three shops' folders, as an engine gathers them: shop-1 loaded both devices (one held the
+// list already, one was retried after a failure), shop-2 failed one of two and lost line 3,
+// shop-3 has line 2 twice and loaded only an older list.
+std::string Fleet(TempDir& dir) {
+  std::filesystem::create_directories(dir.File("records/shop-1"));
+  std::filesystem::create_directories(dir.File("records/shop-2"));
+  std::filesystem::create_directories(dir.File("records/shop-3"));
+  dir.Write(
+      "records/shop-1/records.jsonl",
+      Line("shop-1", 1, "load", "1-1", "failed", kNew, "2026-12-17T09:00:00.000+01:00") +
+          Line("shop-1", 2, "load", "1-2", "ok", kNew, "2026-12-17T09:00:01.000+01:00", true) +
+          Line("shop-1", 3, "load", "1-1", "ok", kNew, "2026-12-17T09:05:00.000+01:00"));
+  dir.Write("records/shop-1/sequence", "3\n");
+  dir.Write("records/shop-2/records.jsonl",
+            Line("shop-2", 1, "load", "1-1", "ok", kNew, "2026-12-17T08:10:00.000+00:00") +
+                Line("shop-2", 1, "load", "1-1", "ok", kNew, "2026-12-17T08:10:00.000+00:00") +
+                Line("shop-2", 2, "load", "1-2", "failed", kNew, "2026-12-17T08:10:01.000+00:00") +
+                Line("shop-2", 4, "erase", "1-2", "ok", "", "2026-12-17T08:12:00.000+00:00"));
+  dir.Write(
+      "records/shop-3/records.jsonl",
+      Line("shop-3", 1, "load", "SIM0001", "ok", kOld, "2026-12-10T08:00:00.000+00:00") +
+          Line("shop-3", 2, "verify", "SIM0001", "ok", kOld, "2026-12-11T08:00:00.000+00:00") +
+          Line("shop-3", 2, "verify", "SIM0001", "ok", kOld, "2026-12-11T08:00:00.000+00:00"));
+  return dir.File("records");
+}
+
+TEST(CliReport, CountsTheLatestLinePerDeviceForTheNewestList) {
+  TempDir dir;
+  const CliRun run = Cli({"report", "--json", Fleet(dir)});
+  ASSERT_EQ(run.code, 0) << run.out;
+  const auto report = nlohmann::json::parse(run.out);
+  EXPECT_EQ(report["list_sha256"], kNew);
+  EXPECT_EQ(report["devices"], 4);
+  EXPECT_EQ(report["done"], 3);  // shop-1's first failure was mended by its later load
+  EXPECT_EQ(report["skipped"], 1);
+  EXPECT_EQ(report["failed"], 1);
+  EXPECT_EQ(report["result"], "incomplete");
+  const auto& stations = report["stations"];
+  ASSERT_EQ(stations.size(), 2u);  // shop-3 loaded another list only, and was not expected
+  EXPECT_EQ(stations[0]["station"], "shop-1");
+  EXPECT_EQ(stations[0]["gaps"], nlohmann::json::array());
+  EXPECT_EQ(stations[1]["station"], "shop-2");
+  EXPECT_EQ(stations[1]["gaps"], nlohmann::json::parse("[[3, 3]]"));
+  EXPECT_EQ(stations[1]["duplicates"], nlohmann::json::parse("[1]"));
+  EXPECT_EQ(stations[1]["failed_devices"], nlohmann::json::parse(R"(["1-2"])"));
+
+  // The older list, named: shop-3 alone, its line gathered twice.
+  const auto old = nlohmann::json::parse(
+      Cli({"report", "--json", "--list-sha256", kOld, dir.File("records")}).out);
+  EXPECT_EQ(old["devices"], 1);
+  EXPECT_EQ(old["done"], 1);
+  EXPECT_EQ(old["stations"][0]["duplicates"], nlohmann::json::parse("[2]"));
+}
+
+// The gate an engine reads: the share of devices done, and every expected station heard from.
+TEST(CliReport, TheThresholdSetsTheExitStatus) {
+  TempDir dir;
+  const std::string records = Fleet(dir);
+  const std::string batch = dir.Write("batch.txt", "shop-1\nshop-4\n");
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* result;
+  } cases[] = {
+      {{"--min-done", "75"}, 0, "incomplete"},
+      {{"--min-done", "75.1"}, 1, "below-threshold"},
+      {{"--min-done"}, 1, "below-threshold"},  // 100 where no figure is given
+      {{"--min-done", "0", "--expect-stations", "shop-1,shop-2"}, 0, "incomplete"},
+      {{"--min-done", "0", "--expect-stations", "@" + batch}, 1, "below-threshold"},
+      {{"--min-done", "100", "--list-sha256", kOld}, 0, "ok"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"report", "--json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(records);
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const CliRun run = Cli(args);
+    EXPECT_EQ(run.code, c.code) << run.out;
+    EXPECT_EQ(nlohmann::json::parse(run.out)["result"], c.result);
+  }
+  const auto silent = nlohmann::json::parse(
+      Cli({"report", "--json", "--expect-stations", "@" + batch, records}).out);
+  EXPECT_EQ(silent["silent"], nlohmann::json::parse(R"(["shop-4"])"));
+}
+
+TEST(CliReport, TextAndCsvTellTheSameAndBadWordsAreRefused) {
+  TempDir dir;
+  const std::string records = Fleet(dir);
+  const CliRun text = Cli({"report", records});
+  EXPECT_EQ(text.code, 0);
+  EXPECT_NE(text.out.find("4 devices: 3 hold the list (75.0 %), 1 of them already did, 1 failed"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("missing 3; twice 1"), std::string::npos) << text.out;
+  const CliRun csv = Cli({"report", "--csv", records});
+  EXPECT_NE(csv.out.find("shop-2,yes,2,1,0,1,3,1\n"), std::string::npos) << csv.out;
+  EXPECT_EQ(Cli({"report", "--json", "--csv", records}).code, 2);
+  EXPECT_EQ(Cli({"report", "--min-done", "120", records}).code, 2);
+  EXPECT_EQ(Cli({"report", dir.File("nothing-here")}).code, 2);
+  EXPECT_EQ(Cli({"report"}).code, 2);
+}
+
+TEST(CliReport, RecordTimesAreComparedInUtc) {
+  EXPECT_EQ(cli::UtcMilliseconds("1970-01-01T01:00:00.250+01:00"), 250);
+  EXPECT_EQ(cli::UtcMilliseconds("2026-12-17T09:00:00.000+01:00"),
+            cli::UtcMilliseconds("2026-12-17T08:00:00.000+00:00"));
+  EXPECT_EQ(cli::UtcMilliseconds("2026-12-17T08:00:00.000-05:30").value() -
+                cli::UtcMilliseconds("2026-12-17T08:00:00.000+00:00").value(),
+            (5 * 60 + 30) * 60 * 1000);
+  EXPECT_FALSE(cli::UtcMilliseconds("yesterday").has_value());
+}
+
+}  // namespace
+}  // namespace quorvane::testing
