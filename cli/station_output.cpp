@@ -1,5 +1,7 @@
 #include "cli/station_output.h"
 
+#include <algorithm>
+
 #include "cli/job_words.h"
 #include "cli/rejection_text.h"
 
@@ -66,11 +68,9 @@ nlohmann::json StationDocument(const char* command, StationTask task, const std:
   nlohmann::json entries = nlohmann::json::array();
   nlohmann::json words = nlohmann::json::array();
   for (const JobLines& job : jobs) {
-    nlohmann::json fields = {{"device", FoundJson(job.report)},
-                             {"result", ResultOf(job.report)},
-                             {"lamp", LampName(job.op->lamp())},
-                             {"log", LogJson(*job.op)},
-                             {"record", job.record}};
+    nlohmann::json fields = {{"device", FoundJson(job.report)}, {"result", ResultOf(job.report)},
+                             {"changed", job.report.changed},   {"lamp", LampName(job.op->lamp())},
+                             {"log", LogJson(*job.op)},         {"record", job.record}};
     if (fields["result"] != "ok") fields["plain"] = PlainJson(*job.op);
     if (task == StationTask::kLoad) {
       fields["skipped"] = job.report.ending == JobEnding::kSkipped;
@@ -91,6 +91,10 @@ nlohmann::json StationDocument(const char* command, StationTask task, const std:
     entries.push_back(std::move(entry));
   }
   document["result"] = WorstResult(words);
+  // Whether any device's memory was erased or written: what a deployment engine reports as a
+  // change.
+  document["changed"] =
+      std::any_of(jobs.begin(), jobs.end(), [](const JobLines& job) { return job.report.changed; });
   document["devices"] = std::move(entries);
   if (with_list) document.update(RejectionJson({}));
   return document;

@@ -75,9 +75,11 @@ TEST(CliStation, LoadAllWritesEveryDeviceAndRecordsEachOnce) {
   EXPECT_EQ(again.code, 0) << again.out;
   const auto document = nlohmann::json::parse(again.out);
   ASSERT_EQ(document["devices"].size(), 3u);
+  EXPECT_EQ(document["changed"], false);  // what a deployment engine reports as no change
   for (const auto& device : document["devices"]) {
     EXPECT_EQ(device["result"], "ok");
     EXPECT_EQ(device["skipped"], true);
+    EXPECT_EQ(device["changed"], false);
     EXPECT_EQ(device["record"]["written"], true);
   }
 }
@@ -108,6 +110,8 @@ TEST(CliStation, OneFailingDeviceEndsRedAloneAndSetsTheExitStatus) {
   ASSERT_EQ(devices.size(), 3u);
   EXPECT_EQ(devices[0]["lamp"], "green");
   EXPECT_EQ(devices[1]["lamp"], "red");
+  EXPECT_EQ(devices[1]["changed"], true);  // erased, then written in part
+  EXPECT_EQ(document["changed"], true);
   EXPECT_EQ(devices[1]["log"].back()["text"], "WRITE Load failure!");
   EXPECT_EQ(devices[2]["lamp"], "green");
   // Unattended, the failure is told in the words the terminal shows under the device's text.
