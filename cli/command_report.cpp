@@ -261,7 +261,8 @@ CommandRun AddReport(CLI::App& command) {
     if (min_done->count() > 0) {
       // A word after --min-done that is no figure is the first path: the figure is 100.
       options->min_done = 100.0;
-      if (!options->min_done_words.empty()) {
+      // A flag with no word after it (an option follows) may still bring an empty one.
+      if (!options->min_done_words.empty() && !options->min_done_words.front().empty()) {
         const std::string& word = options->min_done_words.front();
         char* end = nullptr;
         const double figure = std::strtod(word.c_str(), &end);

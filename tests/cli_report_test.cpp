@@ -99,6 +99,7 @@ TEST(CliReport, TheThresholdSetsTheExitStatus) {
       {{"--min-done", "75"}, 0, "incomplete"},
       {{"--min-done", "75.1"}, 1, "below-threshold"},
       {{"--min-done"}, 1, "below-threshold"},  // 100 where no figure is given
+      {{"--min-done", "--expect-stations", "shop-1,shop-2"}, 1, "below-threshold"},
       {{"--min-done", "0", "--expect-stations", "shop-1,shop-2"}, 0, "incomplete"},
       {{"--min-done", "0", "--expect-stations", "@" + batch}, 1, "below-threshold"},
       {{"--min-done", "100", "--list-sha256", kOld}, 0, "ok"},
