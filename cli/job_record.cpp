@@ -225,9 +225,15 @@ Status JobRecord::Prepare(const std::vector<std::string>& others) {
     if (Status target = CheckAppendTarget(options_.file, others); !target) return target;
   }
   const Result<std::string> folder = StateFolder(options_.state_dir);
-  if (!folder) return folder.error();
+  if (!folder) {
+    unkept_ = folder.error().message;
+    return folder.error();
+  }
   const std::string state = (std::filesystem::path(folder.value()) / "records.jsonl").string();
-  if (Status target = CheckAppendTarget(state, others); !target) return target;
+  if (Status target = CheckAppendTarget(state, others); !target) {
+    unkept_ = target.error().message;
+    return target;
+  }
   state_file_ = state;
   counter_file_ = (std::filesystem::path(folder.value()) / "sequence").string();
   std::string station = options_.station;
@@ -252,7 +258,7 @@ Status JobRecord::Prepare(const std::vector<std::string>& others) {
 Outcome JobRecord::Finish(Outcome outcome, std::string_view result, const nlohmann::json& image,
                           const nlohmann::json& device, const KeepingOperator* op, std::FILE* err,
                           const std::string& message) {
-  if (!keep_ || state_file_.empty()) return outcome;
+  if (!keep_) return outcome;
   std::error_code error;
   const std::string absolute =
       list_.empty() ? std::string() : std::filesystem::absolute(list_, error).string();
@@ -275,13 +281,19 @@ Outcome JobRecord::Finish(Outcome outcome, std::string_view result, const nlohma
       {"log", op == nullptr ? nlohmann::json::array() : LogJson(*op)}};
   if (result != "ok") line["plain"] = op != nullptr ? PlainJson(*op) : JsonName(message);
   line.update(also_);
-  const Result<std::uint64_t> kept =
-      AppendNumbered(state_file_, counter_file_, [&](std::uint64_t n) {
-        line["sequence"] = n;
-        return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-      });
+  // The station's own record; where its folder could not be prepared, --record still gets the
+  // line, and the run tells why the station's did not.
   Status failed = Status::Ok();
-  if (!kept) failed = kept.error();
+  if (state_file_.empty()) {
+    failed = Error{unkept_.empty() ? "the station's record was not prepared" : unkept_};
+  } else {
+    const Result<std::uint64_t> kept =
+        AppendNumbered(state_file_, counter_file_, [&](std::uint64_t n) {
+          line["sequence"] = n;
+          return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+        });
+    if (!kept) failed = kept.error();
+  }
   if (!options_.file.empty()) {
     const Status appended = AppendRecord(options_.file, line);
     status_ = {{"file", JsonName(options_.file)},

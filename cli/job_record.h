@@ -141,6 +141,7 @@ class JobRecord {
   std::string list_;
   std::string state_file_;  // empty until prepared
   std::string counter_file_;
+  std::string unkept_;  // why the station's record could not be prepared
   nlohmann::json station_ = nullptr;
   nlohmann::json job_ = nullptr;
   nlohmann::json also_ = nlohmann::json::object();
