@@ -95,7 +95,7 @@ namespace {
 
 // What is appended, worked out under the lock (a record's number, say), and what follows once
 // it is on the disk.
-using Compose = std::function<Result<std::string>()>;
+using Compose = std::function<std::string()>;
 using Written = std::function<void()>;
 
 // The number kept in `counter`; 0 when there is none yet or it is not a number.
@@ -135,12 +135,7 @@ Status AppendLocked(const std::string& path, const Compose& compose, const Writt
     close(fd);
     return Error{"Cannot append to " + path + ": " + SystemText(cause)};
   }
-  const Result<std::string> composed = compose();
-  if (!composed) {
-    close(fd);
-    return composed.error();
-  }
-  const std::string& text = composed.value();
+  const std::string text = compose();
   const off_t before = info.st_size;
   std::size_t done = 0;
   int cause = 0;
@@ -183,12 +178,7 @@ Status AppendLocked(const std::string& path, const Compose& compose, const Writt
     UnlockFileEx(handle, 0, MAXDWORD, MAXDWORD, &again);
     _close(fd);
   };
-  const Result<std::string> composed = compose();
-  if (!composed) {
-    unlock_and_close();
-    return composed.error();
-  }
-  const std::string& text = composed.value();
+  const std::string text = compose();
   const long long before = _lseeki64(fd, 0, SEEK_END);
   const int count = _write(fd, text.data(), static_cast<unsigned>(text.size()));
   if (count != static_cast<int>(text.size()) || _commit(fd) != 0) {
@@ -207,7 +197,7 @@ Status AppendLocked(const std::string& path, const Compose& compose, const Writt
 
 Status AppendWhole(const std::string& path, std::string_view text) {
   return AppendLocked(
-      path, [&]() -> Result<std::string> { return std::string(text); }, [] {});
+      path, [&] { return std::string(text); }, [] {});
 }
 
 Result<std::uint64_t> AppendNumbered(const std::string& path, const std::string& counter,
@@ -215,7 +205,7 @@ Result<std::uint64_t> AppendNumbered(const std::string& path, const std::string&
   std::uint64_t number = 0;
   const Status appended = AppendLocked(
       path,
-      [&]() -> Result<std::string> {
+      [&] {
         number = ReadCounter(counter) + 1;
         return line(number);
       },

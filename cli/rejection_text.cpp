@@ -55,6 +55,14 @@ std::vector<std::string> RejectionLines(const ListRejection& rejection) {
   return lines;
 }
 
+std::string RejectionPlain(const ListRejection& rejection) {
+  std::string plain;
+  for (const std::string& line : RejectionLines(rejection)) {
+    plain += (plain.empty() ? "" : " ") + line;
+  }
+  return plain;
+}
+
 void TellRejection(std::FILE* out, const ListRejection& rejection) {
   for (const std::string& line : RejectionLines(rejection)) {
     std::fprintf(out, "  %s\n", line.c_str());

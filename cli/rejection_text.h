@@ -15,6 +15,9 @@ namespace quorvane::cli {
 // limit), then what the file's form suggests. Lines for a terminal, none when nothing is to add.
 std::vector<std::string> RejectionLines(const ListRejection& rejection);
 
+// Those lines as one, for a rejection's "plain" in JSON and records; empty when there are none.
+std::string RejectionPlain(const ListRejection& rejection);
+
 // Prints those lines on `out`, each indented by two spaces.
 void TellRejection(std::FILE* out, const ListRejection& rejection);
 

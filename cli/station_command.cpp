@@ -22,6 +22,10 @@ Outcome EndRejectedList(Console& console, bool json, const ListRejection& reject
     std::fprintf(console.out, "Lamp: %s\n", LampWords(Lamp::Failure));
   }
   converting.SetLamp(Lamp::Failure);  // as the record and the document show it
+  // What the list reader's text leaves the operator guessing, else that text itself.
+  if (const std::string plain = RejectionPlain(rejection); !plain.empty()) {
+    record.Also("plain", plain);
+  }
   const bool unreadable = rejection.kind == ListRejection::Kind::kUnreadable;
   word = unreadable ? "io-error" : "rejected";
   return record.Finish(unreadable ? Outcome::kIoError : Outcome::kFailure, word, nullptr, nullptr,
@@ -73,11 +77,7 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
                                    {"record", check.status()}};
         if (request.task == StationTask::kLoad) document["skipped"] = false;
         document.update(RejectionJson(rejection));
-        // What the list reader's text leaves the operator guessing, else that text itself.
-        std::string plain;
-        for (const std::string& line : RejectionLines(rejection)) {
-          plain += (plain.empty() ? "" : " ") + line;
-        }
+        const std::string plain = RejectionPlain(rejection);
         document["plain"] = plain.empty() ? PlainJson(out.converting()) : nlohmann::json(plain);
         PrintJson(console, document);
       }

@@ -466,8 +466,6 @@ void StationWindow::Add(LogLine line) {
   log_.Add(line);
   if (StationLog::Shows(line, filter_->currentData().toInt())) {
     log_view_->appendPlainText(StationLog::Format(line));
-    if (follow_log_)
-      log_view_->verticalScrollBar()->setValue(log_view_->verticalScrollBar()->maximum());
   }
 }
 
