@@ -16,8 +16,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
@@ -50,7 +50,11 @@ QApplication& Application() {
   static char name[] = "quorvane-station-tests";
   static char* argv[] = {name, nullptr};
   static QApplication* application = [] {
-    QStandardPaths::setTestModeEnabled(true);  // the recent lists go to a test folder
+    // Each test runs in a process of its own, side by side with others: the recent lists go to
+    // this process's own folder, so that no other test's remove or write lands in them.
+    static QTemporaryDir settings_folder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_folder.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_folder.path());
     auto* made = new QApplication(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quorvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
