@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 60
 
 # Debian packages the build, the tests, the benchmarks and the fuzzer need.
 PACKAGES := cmake ninja-build g++ pkgconf clang libclang-rt-14-dev clang-format clang-tidy \
-            libgtest-dev libgmock-dev libbenchmark-dev libhidapi-dev nlohmann-json3-dev libcli11-dev \
+            libsodium-dev minisign libgtest-dev libgmock-dev libbenchmark-dev libhidapi-dev nlohmann-json3-dev libcli11-dev \
             qt6-base-dev qt6-l10n-tools libgl-dev fonts-liberation2 fonts-wqy-microhei
 
 EXAMPLE := examples/barcodes.txt

@@ -8,6 +8,7 @@
 #include "app/quorvane_dlg.h"
 #include "base/os.h"
 #include "device/frames.h"
+#include "workflows/list_trust.h"
 
 namespace quorvane {
 
@@ -41,7 +42,11 @@ CQuorvaneApp::CQuorvaneApp(int& argc, char** argv, HidBackend& backend)
   if (words.size() == 2 && !words.at(1).startsWith(QLatin1Char('-'))) {
     m_dialog->TakeListPath(words.at(1));
   }
-  // The one setting the window reads: the bytes a direct device expects in its query.
+  // Where the machine trusts keys, a list must be signed by one of them.
+  const MachineTrust machine = ReadMachineTrust(os::SystemTrustedKeysFolder());
+  m_state.trust = machine.trust;
+  if (!machine.problem.empty()) m_dialog->OnAppendLog(machine.problem);
+  // The bytes a direct device expects in its query.
   if (const char* setting = std::getenv("QUORVANE_QUERY_PATTERN"); setting != nullptr) {
     if (const auto pattern = ParseQueryPattern(setting)) {
       m_state.link.query_pattern = *pattern;

@@ -55,6 +55,11 @@ std::string HostName();
 // Quorvane folder under ProgramData on Windows.
 std::string SystemStateFolder();
 
+// The folder of the keys the whole machine trusts with barcode lists, which only administrators
+// may write: /etc/quorvane/trusted-keys, or the Quorvane folder under ProgramData on Windows
+// (found through the system, not through the environment a user may change).
+std::string SystemTrustedKeysFolder();
+
 // Where the station keeps its state for this user alone: the user's data folder
 // ($XDG_DATA_HOME or ~/.local/share, %LOCALAPPDATA% on Windows), its quorvane folder; empty when
 // the system tells none.

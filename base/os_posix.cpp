@@ -75,6 +75,10 @@ std::string SystemStateFolder() {
   return "/var/lib/quorvane";
 }
 
+std::string SystemTrustedKeysFolder() {
+  return "/etc/quorvane/trusted-keys";
+}
+
 std::string UserStateFolder() {
   if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
     return std::string(data) + "/quorvane";

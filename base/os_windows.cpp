@@ -1,6 +1,10 @@
 #include <io.h>
 #include <windows.h>
 
+// These need windows.h first.
+#include <knownfolders.h>
+#include <shlobj.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +70,21 @@ std::string HostName() {
 std::string SystemStateFolder() {
   const char* data = std::getenv("ProgramData");
   return std::string(data != nullptr ? data : "C:\\ProgramData") + "\\Quorvane";
+}
+
+std::string SystemTrustedKeysFolder() {
+  PWSTR folder = nullptr;
+  std::string path = "C:\\ProgramData";
+  if (SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &folder) == S_OK) {
+    const int size = WideCharToMultiByte(CP_ACP, 0, folder, -1, nullptr, 0, nullptr, nullptr);
+    if (size > 1) {
+      path.assign(static_cast<std::size_t>(size), '\0');
+      WideCharToMultiByte(CP_ACP, 0, folder, -1, path.data(), size, nullptr, nullptr);
+      path.resize(static_cast<std::size_t>(size - 1));
+    }
+  }
+  CoTaskMemFree(folder);
+  return path + "\\Quorvane\\trusted-keys";
 }
 
 std::string UserStateFolder() {

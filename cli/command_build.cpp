@@ -13,6 +13,7 @@
 #include "cli/terminal_text.h"
 #include "convert/conversion.h"
 #include "convert/lookup_image.h"
+#include "workflows/prepared_list.h"
 
 namespace quorvane::cli {
 
@@ -39,7 +40,13 @@ Outcome RunBuild(ListOptions& options, Console& console) {
                  NameForTerminal(target.error().message).c_str());
     return Outcome::kIoError;
   }
+  const auto trust = TakeTrust(options.trust, false, console.err);
+  if (!trust) return Outcome::kIoError;
   ConsoleOperator op(console.out);
+  if (auto refused = TellSignature(options.list, *trust, op)) {
+    TellRejection(console.out, *refused);
+    return Outcome::kFailure;
+  }
   const std::atomic<bool> require_13_digits = !options.any_length;
   ListRejection rejection;
   const auto image = std::make_unique<LookupImage>();

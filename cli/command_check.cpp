@@ -13,6 +13,7 @@
 #include "cli/option_help.h"
 #include "cli/rejection_text.h"
 #include "convert/barcode_list.h"
+#include "workflows/prepared_list.h"
 
 namespace quorvane::cli {
 
@@ -32,12 +33,19 @@ namespace {
 
 Outcome RunCheck(ListOptions& options, Console& console) {
   if (!TakeList(options, console.err, kJson, "check")) return Outcome::kUsage;
+  const auto trust = TakeTrust(options.trust, false, console.err);
+  if (!trust) return Outcome::kIoError;
   ConsoleOperator console_op(console.out);
   SilentOperator silent;
   KeepingOperator op(options.json ? static_cast<Operator&>(silent) : console_op);
   const std::atomic<bool> require_13_digits = !options.any_length;
   ListRejection rejection;
-  const auto entries = ReadBarcodeList(options.list, require_13_digits, op, &rejection);
+  std::optional<BarcodeList> entries;
+  if (auto refused = TellSignature(options.list, *trust, op)) {
+    rejection = std::move(*refused);
+  } else {
+    entries = ReadBarcodeList(options.list, require_13_digits, op, &rejection);
+  }
   const Outcome outcome = entries ? Outcome::kSuccess : ListRefusal(rejection.file_problem);
   if (options.json) {
     nlohmann::json document = {

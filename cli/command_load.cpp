@@ -56,9 +56,10 @@ namespace {
 Outcome RunLoad(ListOptions& options, Console& console) {
   if (!TakeList(options, console.err, kJson | kRecord, "load")) return Outcome::kUsage;
   if (!DevicesFit(options.device, console.err, "load")) return Outcome::kUsage;
-  return RunStationCommand({"load", StationTask::kLoad, options.list, !options.any_length,
-                            options.allow_empty, options.json, options.record, options.device},
-                           console);
+  return RunStationCommand(
+      {"load", StationTask::kLoad, options.list, !options.any_length, options.allow_empty,
+       options.json, options.record, options.device, options.trust},
+      console);
 }
 
 struct EraseOptions {
@@ -80,9 +81,16 @@ Outcome RunErase(const EraseOptions& options, Console& console) {
     return Outcome::kUsage;
   }
   if (!DevicesFit(options.device, console.err, "erase")) return Outcome::kUsage;
-  return RunStationCommand(
-      {"erase", StationTask::kErase, {}, true, false, options.json, options.record, options.device},
-      console);
+  return RunStationCommand({"erase",
+                            StationTask::kErase,
+                            {},
+                            true,
+                            false,
+                            options.json,
+                            options.record,
+                            options.device,
+                            {}},
+                           console);
 }
 
 }  // namespace

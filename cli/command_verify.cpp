@@ -37,7 +37,7 @@ Outcome RunVerify(ListOptions& options, Console& console) {
   if (!TakeList(options, console.err, kJson | kRecord, "verify")) return Outcome::kUsage;
   if (!DevicesFit(options.device, console.err, "verify")) return Outcome::kUsage;
   return RunStationCommand({"verify", StationTask::kVerify, options.list, !options.any_length,
-                            false, options.json, options.record, options.device},
+                            false, options.json, options.record, options.device, options.trust},
                            console);
 }
 

@@ -144,6 +144,7 @@ class WatchTeller : public ArmedObserver {
     const char* result = ResultOf(report);
     JobRecord record(options_.list.record, "load", options_.list.list);
     record.UseListSha256(list_.sha256);
+    if (!list_.signed_by.empty()) record.Also("signed_by", list_.signed_by);
     (void)record.Prepare({});
     record.Also("device_key", JsonName(report.name));
     record.Also("skipped", report.ending == JobEnding::kSkipped);
@@ -222,6 +223,8 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
   }
   StationSettings settings;
   if (!TakeQueryPattern(list.device, settings.query_pattern, console.err)) return Outcome::kUsage;
+  const auto trust = TakeTrust(list.trust, true, console.err);
+  if (!trust) return Outcome::kIoError;
   JobRecord check(list.record, "load", list.list);
   if (const Status target = check.Prepare({list.list}); !target) {
     std::fprintf(console.err, "quorvane-cli: cannot keep the record: %s\n",
@@ -233,7 +236,8 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
   ConsoleOperator plain(console.out, JobStyle(console.out), list.list);
   KeepingOperator converting(list.json ? static_cast<Operator&>(silent) : plain);
   const std::atomic<bool> require_13_digits{!list.any_length};
-  auto prepared = PrepareList(list.list, {require_13_digits, !list.allow_empty}, converting);
+  auto prepared =
+      PrepareList(list.list, {require_13_digits, !list.allow_empty, &*trust}, converting);
   if (!prepared) {
     const ListRejection& rejection = prepared.error();
     const char* word = nullptr;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "base/os.h"
 #include "cli/terminal_text.h"
 
 namespace quorvane::cli {
@@ -68,6 +69,34 @@ void AddListOptions(CLI::App& command, ListOptions& options, unsigned extras) {
   }
   if ((extras & kJson) != 0) AddJsonOption(command, options.json);
   if ((extras & kRecord) != 0) AddRecordOption(command, options.record);
+  AddTrustOptions(command, options.trust);
+}
+
+void AddTrustOptions(CLI::App& command, TrustOptions& trust) {
+  command
+      .add_option("--trusted-key", trust.keys,
+                  "a minisign public key the list may be signed by, beside the keys in " +
+                      os::SystemTrustedKeysFolder() + "; once or more")
+      ->type_name("FILE")
+      ->allow_extra_args(false);
+  command
+      .add_option("--signature", trust.signature,
+                  "the list's minisign signature (default: the list's name with .minisig)")
+      ->type_name("FILE");
+}
+
+std::optional<ListTrust> TakeTrust(const TrustOptions& options, bool devices, std::FILE* err) {
+  auto keys = ReadTrustedKeys(os::SystemTrustedKeysFolder(), options.keys);
+  if (!keys) {
+    std::fprintf(err, "quorvane-cli: cannot read the trusted keys: %s\n",
+                 NameForTerminal(keys.error().message).c_str());
+    return std::nullopt;
+  }
+  ListTrust trust;
+  trust.keys = std::move(keys).value();
+  trust.required = devices ? !trust.keys.empty() : !options.keys.empty();
+  trust.signature = options.signature;
+  return trust;
 }
 
 void AddAllowEmptyOption(CLI::App& command, bool& allow_empty) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "cli/command.h"
 #include "cli/job_record.h"
 #include "device/frames.h"
+#include "workflows/list_trust.h"
 
 namespace CLI {
 class Option;
@@ -29,6 +31,12 @@ struct DeviceOptions {
   bool Several() const { return all || devices.size() > 1; }
 };
 
+// Which keys a list must be signed by, beyond the machine's own, and where its signature is.
+struct TrustOptions {
+  std::vector<std::string> keys;  // --trusted-key FILE, once or more
+  std::string signature;          // --signature FILE; empty: LIST.minisig
+};
+
 // The words shared by the commands that read a barcode list.
 struct ListOptions {
   bool any_length = false;         // the 13-digit check is off
@@ -39,6 +47,7 @@ struct ListOptions {
   RecordOptions record;      // --record FILE, --station-name, --job, --state-dir
   bool allow_empty = false;  // --allow-empty (load, watch): a list without a barcode is written
   DeviceOptions device;      // --device, --query-pattern
+  TrustOptions trust;        // --trusted-key, --signature
 };
 
 // The further options a command takes beside the list.
@@ -48,6 +57,15 @@ enum ListExtras : unsigned {
   kJson = 2,
   kRecord = 4,
 };
+
+// Registers --trusted-key FILE (once or more) and --signature FILE.
+void AddTrustOptions(CLI::App& command, TrustOptions& trust);
+
+// The keys a command's list is checked with: the machine's and those of --trusted-key. A
+// command that reads or writes devices (`devices`) requires a signature as soon as there is a
+// key; check and build only where --trusted-key was given. None, told on `err`, where a key file
+// cannot be read.
+std::optional<ListTrust> TakeTrust(const TrustOptions& options, bool devices, std::FILE* err);
 
 // Registers the list, --any-length and the `extras` on `command`.
 void AddListOptions(CLI::App& command, ListOptions& options, unsigned extras);

@@ -41,6 +41,7 @@ std::string Figures(const ListRejection& r) {
     case Kind::kNotText:  // the log's line and the hint say it all
     case Kind::kDamaged:
     case Kind::kNoBarcodes:
+    case Kind::kNotSigned:  // the log's two lines say it
       break;
   }
   return {};
@@ -79,7 +80,7 @@ nlohmann::json RejectionJson(const ListRejection& r) {
   if (barcode) value = JsonText(r.value);
   if (counted) value = r.amount;
   if (r.kind == Kind::kUnmappable) value = JsonName(r.value);
-  if (r.kind == Kind::kNotText) value = r.value;
+  if (r.kind == Kind::kNotText || r.kind == Kind::kNotSigned) value = JsonText(r.value);
   return {{"line", r.line > 0 ? nlohmann::json(r.line) : nlohmann::json(nullptr)},
           {"value", value},
           {"limit", r.limit > 0 ? nlohmann::json(r.limit) : nlohmann::json(nullptr)},

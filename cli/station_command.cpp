@@ -38,6 +38,8 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
     return Outcome::kUsage;
   }
   const bool with_list = request.task != StationTask::kErase;
+  std::optional<ListTrust> trust;
+  if (with_list && !(trust = TakeTrust(request.trust, true, console.err))) return Outcome::kIoError;
   JobRecord check(request.record, request.command, request.list);
   if (!RecordTargetFits(check, with_list ? std::vector{request.list} : std::vector<std::string>{},
                         console.err)) {
@@ -56,10 +58,10 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
   PreparedList list;
   if (with_list) {
     const std::atomic<bool> require_13_digits{request.require_13_digits};
-    auto prepared =
-        PrepareList(request.list,
-                    {require_13_digits, request.task == StationTask::kLoad && !request.allow_empty},
-                    out.converting());
+    auto prepared = PrepareList(
+        request.list,
+        {require_13_digits, request.task == StationTask::kLoad && !request.allow_empty, &*trust},
+        out.converting());
     if (!prepared) {
       const ListRejection& rejection = prepared.error();
       const char* word = nullptr;
@@ -103,6 +105,7 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
   for (std::size_t i = 0; i < reports.size(); ++i) {
     JobRecord record(request.record, request.command, request.list);
     record.UseListSha256(list.sha256);
+    if (!list.signed_by.empty()) record.Also("signed_by", list.signed_by);
     (void)record.Prepare({});
     record.Also("device_key", JsonName(reports[i].name));
     if (request.task == StationTask::kLoad) {

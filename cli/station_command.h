@@ -22,6 +22,7 @@ struct StationRequest {
   bool json = false;
   RecordOptions record;
   DeviceOptions device;
+  TrustOptions trust;  // load and verify
 };
 
 // The record's target checked and the devices chosen, before anything is sent; the list read

@@ -62,6 +62,7 @@ struct ListRejection {
     kNotText,          // not text at all (a spreadsheet file, NUL bytes): `value` names the form
     kDamaged,          // a converted list's encoding (`value`) is damaged at byte `amount`
     kNoBarcodes,       // the list holds no barcode, and loading it would empty the device
+    kNotSigned,        // not signed by a key the station trusts: `value` says what was found
   };
   Kind kind = Kind::kNone;
   int line = 0;  // counted as the reader counts (line 1 is the title line)

@@ -66,9 +66,12 @@ QApplication& Application() {
 // Simulated devices, the k-th (from 1) with serial SIM000k on USB port 1-k, each in its mode
 // (nothing: plugged in later) and shaped by its words, and the station window over them.
 struct Station {
-  explicit Station(const std::vector<testing::SimulatedDevices::Shape>& shapes) : devices(shapes) {
+  explicit Station(const std::vector<testing::SimulatedDevices::Shape>& shapes,
+                   ListTrust trust = {})
+      : devices(shapes) {
     Application();
     StationSettings settings;
+    settings.trust = std::move(trust);
     settings.limits = TransferLimits{300, 250, 300};
     window =
         std::make_unique<StationWindow>(*devices.backend, settings, std::chrono::milliseconds(50));
@@ -458,6 +461,34 @@ TEST(StationWindow, ARefusedListSaysWhatToFix) {
     EXPECT_FALSE(s.Find<QLabel>("ListDetail")->text().isEmpty());
     EXPECT_FALSE(s.Button("Load")->isEnabled());
   }
+}
+
+// Where the station trusts a key, a list it did not sign is refused like a faulty one.
+TEST(StationWindow, TakesOnlyAListSignedByATrustedKey) {
+  const std::string signed_folder = QUORVANE_FIXTURES "/minisign/";
+  auto keys = ReadTrustedKeys(signed_folder + "none", {signed_folder + "head-office.pub"});
+  ASSERT_TRUE(keys.ok());
+  ListTrust trust;
+  trust.keys = keys.value();
+  trust.required = true;
+  TempDir dir;
+  Station s({{sim::Mode::kLoader, ""}}, trust);
+  ASSERT_TRUE(s.Rows(1));
+  const QString list =
+      QString::fromStdString(dir.Write("list.txt", testing::ReadFile(signed_folder + "list.txt")));
+  s.window->TakeListPath(list);
+  EXPECT_TRUE(s.Find<QLabel>("ListSummary")
+                  ->text()
+                  .contains(QStringLiteral("not signed by a key this station trusts")));
+  EXPECT_TRUE(
+      s.Find<QLabel>("ListDetail")->text().startsWith(QStringLiteral("There is no signature")));
+  EXPECT_FALSE(s.Button("Load")->isEnabled());
+
+  dir.Write("list.txt.minisig", testing::ReadFile(signed_folder + "list.txt.minisig"));
+  s.window->TakeListPath(list);
+  EXPECT_TRUE(s.Find<QLabel>("ListSummary")->text().startsWith(QStringLiteral("Barcodes: 2.")))
+      << s.Find<QLabel>("ListSummary")->text().toStdString();
+  EXPECT_TRUE(s.Button("Load")->isEnabled());
 }
 
 // A list without a barcode empties every device it reaches: Load and Auto-load ask first, and

@@ -10,6 +10,7 @@
 #include "convert/lookup_image.h"
 #include "device/device_link.h"
 #include "device/report_buffers.h"
+#include "workflows/list_trust.h"
 
 namespace quorvane {
 
@@ -55,6 +56,8 @@ struct AppState {
   // A load first reads the device's list and writes nothing when it is the list's already.
   std::atomic<bool> skip_same{false};
   BarcodeListPath list_path;
+  // The keys the station trusts with its lists, set once before the first job.
+  ListTrust trust;
   DeviceJobGuard jobs;
   // A request to stop the running job at its next frame boundary (Ctrl+C, the window closing).
   StopRequest stop;

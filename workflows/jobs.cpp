@@ -35,7 +35,9 @@ bool RunJob(DeviceJobGuard& guard, StopRequest& state_stop, Operator& op, Comman
 // The list named by the operator's path, read once into the state's image.
 bool Convert(AppState& state, Operator& op) {
   state.list_path.Set(op.ReadPath());
-  return PrepareListInto(state.list_path.Get(), {state.Require13Digits}, op, *state.image).ok();
+  return PrepareListInto(state.list_path.Get(), {state.Require13Digits, false, &state.trust}, op,
+                         *state.image)
+      .ok();
 }
 
 // Downloads `image` by the state's rule and tells how it went; the lamp is the caller's.

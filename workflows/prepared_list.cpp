@@ -19,14 +19,27 @@ std::optional<ListRejection> EmptyListRefusal(const LookupImage& image, Operator
   return refusal;
 }
 
-Result<std::string, ListRejection> PrepareListInto(const std::string& path,
-                                                   const ListPreparation& how, Operator& op,
-                                                   LookupImage& image) {
+Result<ListRead, ListRejection> PrepareListInto(const std::string& path, const ListPreparation& how,
+                                                Operator& op, LookupImage& image) {
   ListRejection why;
   const auto bytes = ReadListBytes(path, op, why);
   if (!bytes) return why;
-  const std::string sha256 =
-      Sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data.get()), bytes->size));
+  const std::span<const std::uint8_t> read(reinterpret_cast<const std::uint8_t*>(bytes->data.get()),
+                                           bytes->size);
+  ListRead list{Sha256Hex(read), {}};
+  // The signature is checked over the very bytes that are then converted and loaded.
+  if (how.trust != nullptr && how.trust->required) {
+    const SignatureCheck check = CheckSignature(*how.trust, path, read);
+    if (!check.Good()) {
+      op.AppendLog(kNotSignedByTrustedKey);
+      op.AppendLog(DescribeSignature(check));
+      why.kind = ListRejection::Kind::kNotSigned;
+      why.value = DescribeSignature(check);
+      return why;
+    }
+    op.AppendLog(DescribeSignature(check));
+    list.signed_by = check.key_id;
+  }
   auto entries = ReadListFromBytes(bytes->view(), how.require_13_digits, op, why);
   if (!entries) return why;
   op.AppendLog(messages::kInTransition);
@@ -35,7 +48,31 @@ Result<std::string, ListRejection> PrepareListInto(const std::string& path,
   if (how.refuse_empty) {
     if (auto refused = EmptyListRefusal(image, op)) return std::move(*refused);
   }
-  return sha256;
+  return list;
+}
+
+std::optional<ListRejection> TellSignature(const std::string& path, const ListTrust& trust,
+                                           Operator& op) {
+  SilentOperator silent;
+  ListRejection why;
+  const auto bytes = ReadListBytes(path, silent, why);
+  if (!bytes) return std::nullopt;  // the list's own checks tell what is wrong with the file
+  const SignatureCheck check = CheckSignature(
+      trust, path,
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes->data.get()), bytes->size));
+  std::error_code error;
+  if (check.state == SignatureState::kNoKeys && !std::filesystem::exists(check.signature, error)) {
+    return std::nullopt;
+  }
+  if (trust.required && !check.Good()) {
+    op.AppendLog(kNotSignedByTrustedKey);
+    op.AppendLog(DescribeSignature(check));
+    why.kind = ListRejection::Kind::kNotSigned;
+    why.value = DescribeSignature(check);
+    return why;
+  }
+  op.AppendLog(DescribeSignature(check));
+  return std::nullopt;
 }
 
 namespace {
@@ -67,12 +104,13 @@ Result<PreparedList, ListRejection> PrepareList(const std::string& path, const L
   // Taken first: a change while the bytes are read then shows as a change.
   const std::optional<ListFileStamp> stamp = StampOf(path);
   auto image = std::make_shared<LookupImage>();
-  auto sha256 = PrepareListInto(path, how, op, *image);
-  if (!sha256) return sha256.error();
+  auto read = PrepareListInto(path, how, op, *image);
+  if (!read) return read.error();
   PreparedList prepared;
   prepared.barcodes = BarcodeCount(*image);
   prepared.image = std::move(image);
-  prepared.sha256 = std::move(sha256).value();
+  prepared.sha256 = std::move(read->sha256);
+  prepared.signed_by = std::move(read->signed_by);
   prepared.path = path;
   prepared.stamp = stamp;
   return prepared;

@@ -16,6 +16,7 @@
 #include "workflows/device_roster.h"
 #include "workflows/download.h"
 #include "workflows/job_report.h"
+#include "workflows/list_trust.h"
 #include "workflows/read_back.h"
 
 namespace quorvane {
@@ -29,6 +30,9 @@ struct StationSettings {
   // one where no port is told (see DeviceRoster); tests shorten them.
   std::chrono::milliseconds listing_period = DeviceRoster::kPeriod;
   std::chrono::milliseconds settle = DeviceRoster::kSettle;
+  // The keys a list must be signed by before the window takes it (the engine is handed lists
+  // already taken).
+  ListTrust trust;
 };
 
 // What each job of a run is told besides its task.

@@ -29,11 +29,11 @@ QString SizeText(double bytes) {
 
 }  // namespace
 
-ListCheck CheckList(const std::string& path, bool require_13_digits) {
+ListCheck CheckList(const std::string& path, bool require_13_digits, const ListTrust& trust) {
   ListCheck check;
   Keeping keeping(check.log);
   const std::atomic<bool> require{require_13_digits};
-  auto prepared = PrepareList(path, {require, false}, keeping);
+  auto prepared = PrepareList(path, {require, false, &trust}, keeping);
   if (prepared) {
     check.list = std::move(prepared).value();
   } else {
@@ -83,6 +83,11 @@ QString ListSummary::WhatToFix(const ListRejection& r) {
       break;
     case Kind::kNoBarcodes:
       fix = tr("The list holds no barcodes: loading it empties the devices.");
+      break;
+    case Kind::kNotSigned:
+      fix =
+          tr("This list is not signed by a key this station trusts. Ask for the list with its "
+             "signature (.minisig) and keep both in one folder.");
       break;
     case Kind::kEmpty:
       fix = tr("The file is empty. Its first line must name the columns, separated by TAB.");

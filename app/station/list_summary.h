@@ -21,7 +21,8 @@ struct ListCheck {
 };
 
 // Reads, checks and converts the list at `path` (in the system's encoding for file names).
-ListCheck CheckList(const std::string& path, bool require_13_digits);
+// A list not signed by a key of `trust`, where it requires one, is refused before its checks.
+ListCheck CheckList(const std::string& path, bool require_13_digits, const ListTrust& trust);
 
 // What the station shows of a checked list.
 class ListSummary {

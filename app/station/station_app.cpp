@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/station/station_window.h"
+#include "base/os.h"
 #include "device/frames.h"
 
 namespace quorvane {
@@ -34,7 +35,10 @@ int RunStationWindow(int& argc, char** argv, HidBackend& backend) {
   if (const char* setting = std::getenv("QUORVANE_QUERY_PATTERN"); setting != nullptr) {
     if (const auto pattern = ParseQueryPattern(setting)) settings.query_pattern = *pattern;
   }
+  const MachineTrust machine = ReadMachineTrust(os::SystemTrustedKeysFolder());
+  settings.trust = machine.trust;
   StationWindow window(backend, settings);
+  if (!machine.problem.empty()) window.TellProblem(QString::fromStdString(machine.problem));
   // The words after --station: a list to take.
   const QStringList words = QCoreApplication::arguments();
   for (qsizetype i = 1; i < words.size(); ++i) {

@@ -379,7 +379,7 @@ void StationWindow::CheckList() {
     UpdateActions();
     return;
   }
-  list_ = quorvane::CheckList(ListPath(), require13_->isChecked());
+  list_ = quorvane::CheckList(ListPath(), require13_->isChecked(), settings_.trust);
   // A refusal leads with what to change, in the operator's words; the check's own text follows.
   const QString headline = ListSummary::Headline(*list_).trimmed();
   const QString fix = ListSummary::WhatToFix(list_->rejection);

@@ -45,6 +45,9 @@ class StationWindow : public QMainWindow, private StationEvents {
   // One local file dropped on the window is taken as the list (true); anything else is not.
   bool TakeDropped(const QMimeData* dropped);
 
+  // A line of the station's own in the log, such as why its trusted keys cannot be read.
+  void TellProblem(const QString& text) { Note(text); }
+
   // True while jobs run or the station is armed.
   bool Busy() const;
   DeviceTable& devices() { return table_; }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fetches what the Windows build needs, from Debian only: the mingw-w64 toolchain (posix
 # threads), wine to run the tests, msitools for the installer, and the source packages of
-# hidapi and (with --qt) qtbase, unpacked into the folder given.
+# hidapi and libsodium and (with --qt) qtbase, unpacked into the folder given.
 #
 #   packaging/windows/fetch.sh SRC_DIR [--qt]
 set -euo pipefail
@@ -32,6 +32,7 @@ fi
 mkdir -p "$SRC"
 cd "$SRC"
 [ -d hidapi ] || { apt-get source -q hidapi >/dev/null 2>&1 && mv hidapi-*/ hidapi; }
+[ -d libsodium ] || { apt-get source -q libsodium >/dev/null 2>&1 && mv libsodium-*/ libsodium; }
 if [ "$QT" = --qt ] && [ ! -d qtbase ]; then
   apt-get source -q qt6-base >/dev/null 2>&1 && mv qt6-base-*/ qtbase
 fi

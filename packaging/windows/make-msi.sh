@@ -88,8 +88,17 @@ cat > "$WORK/quorvane.wxs" <<WXS
         </Directory>
       </Directory>
       $start_menu
+      <Directory Id="CommonAppDataFolder">
+        <Directory Id="DataDir" Name="Quorvane">
+          <Directory Id="TrustedKeysDir" Name="trusted-keys">
+            <Component Id="TrustedKeys" Guid="2B7E4C1A-9D3F-4E6B-A8C5-1F0D2E3B4A59" Win64="yes">
+              <CreateFolder/>
+            </Component>
+          </Directory>
+        </Directory>
+      </Directory>
     </Directory>
-    <Feature Id="Main" Level="1"><ComponentRef Id="Cli"/>$window_feature</Feature>
+    <Feature Id="Main" Level="1"><ComponentRef Id="Cli"/><ComponentRef Id="TrustedKeys"/>$window_feature</Feature>
   </Product>
 </Wix>
 WXS
@@ -103,6 +112,16 @@ printf 'PathEntry\t=-*PATH\t[~];[INSTALLDIR]\tCli\n' >> "$WORK/Environment.idt"
 msiinfo export "$WORK/quorvane.msi" InstallExecuteSequence > "$WORK/InstallExecuteSequence.idt"
 printf 'RemoveEnvironmentStrings\t\t3300\nWriteEnvironmentStrings\t\t5200\n' \
   >> "$WORK/InstallExecuteSequence.idt"
-(cd "$WORK" && msibuild quorvane.msi -i Environment.idt && msibuild quorvane.msi -i InstallExecuteSequence.idt)
+# The trusted keys' folder: administrators and SYSTEM may change it, users only read it, and
+# nothing is inherited from ProgramData (where users may create files). wixl knows no
+# Permission element either: the folder's LockPermissions rows are added directly.
+printf 'LockObject\tTable\tDomain\tUser\tPermission\ns72\ts32\tS255\ts255\tI4\n' \
+  > "$WORK/LockPermissions.idt"
+printf 'LockPermissions\tLockObject\tTable\tDomain\tUser\n' >> "$WORK/LockPermissions.idt"
+for row in 'Administrators\t268435456' 'SYSTEM\t268435456' 'Users\t-1610612736'; do
+  printf "TrustedKeysDir\tCreateFolder\t\t$row\n" >> "$WORK/LockPermissions.idt"
+done
+(cd "$WORK" && msibuild quorvane.msi -i Environment.idt && msibuild quorvane.msi -i InstallExecuteSequence.idt &&
+  msibuild quorvane.msi -i LockPermissions.idt)
 cp "$WORK/quorvane.msi" "$OUT"
 echo "Wrote $OUT ($(stat -c %s "$OUT") bytes)"

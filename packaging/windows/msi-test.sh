@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs an MSI under wine, runs the installed CLI by name through the system PATH, checks a
-# list with it, uninstalls and checks that nothing is left: files, PATH entry, Start menu.
+# list with it, trusts a key through the folder the MSI made and checks a signed list by it,
+# uninstalls and checks that nothing is left: files, PATH entry, Start menu.
 #
 #   packaging/windows/msi-test.sh MSI [--window]
 set -euo pipefail
@@ -25,6 +26,19 @@ echo "msi-test: installed, PATH finds: $version"
 example=$(winepath -w "$ROOT/examples/barcodes.txt")
 wine cmd /c "quorvane-cli check $example" | tr -d '\r' | grep -q "There are 36" ||
   { echo "msi-test: check failed"; exit 1; }
+# The trusted keys' folder, locked to administrators and SYSTEM (wine keeps no ACLs: the rows
+# are checked in the MSI itself), and a key in it that the installed CLI finds.
+msiinfo export "$MSI" LockPermissions | grep -q "^TrustedKeysDir.CreateFolder..Administrators" ||
+  { echo "msi-test: the trusted keys' folder is not locked"; exit 1; }
+data=$(wine cmd /c 'echo %ProgramData%' 2>/dev/null | tr -d '\r')
+keys=$(winepath -u "$data\\Quorvane\\trusted-keys" 2>/dev/null)
+[ -d "$keys" ] || { echo "msi-test: no trusted keys' folder at $keys"; exit 1; }
+cp "$ROOT/tests/fixtures/minisign/head-office.pub" "$keys/"
+signed=$(winepath -w "$ROOT/tests/fixtures/minisign/list.txt")
+wine cmd /c "quorvane-cli check $signed" | tr -d '\r' | grep -q "Signed by trusted key" ||
+  { echo "msi-test: the installed CLI does not check with the system's keys"; exit 1; }
+rm "$keys/head-office.pub"
+echo "msi-test: the trusted keys' folder is made, locked and read"
 if [ "${2:-}" = --window ]; then
   [ -f "$dir/Quorvane.exe" ] || { echo "msi-test: the window is missing"; exit 1; }
   find "$WINEPREFIX/drive_c" -name 'Quorvane.lnk' | grep -q . ||
