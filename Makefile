@@ -14,7 +14,7 @@ EXAMPLE := examples/barcodes.txt
 CLI := build/bin/quorvane-cli
 
 .PHONY: all deps build test run gui screenshot sanitize tsan fuzz rig bench format format-check clean rig-windows tidy \
-        package package-test windows windows-gui translations soak
+        package package-test windows windows-gui translations soak fleet-test
 
 all: build
 
@@ -133,6 +133,17 @@ package: deps
 
 package-test: package build
 	packaging/linux/package-test.sh build/quorvane_$(VERSION)_amd64.deb build/lib/libquorvane-hidsim.so
+
+# The Ansible collection in fleet/ansible: ansible-lint, then its playbooks against twelve
+# shops with simulated devices on this machine (fleet/test/run.sh; as root, in a mount namespace
+# of its own).
+fleet-test: deps build
+	@missing=""; for p in ansible ansible-lint; do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	[ -z "$$missing" ] || DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing
+	cd fleet/ansible && ansible-lint --offline --nocolor playbooks/
+	$(SUDO) fleet/test/run.sh build
 
 # Windows, cross-built here: the core libraries, the CLI and the tests (run under wine), and
 # build-windows/quorvane-VERSION.msi. Everything it needs comes from Debian.

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# The Ansible collection against twelve shops on this machine (ansible_connection=local), each
+# with its own state folder and one to three simulated devices. One device of shop07 fails:
+# the batch gate must stop the rollout after shop07's batch and leave the last batch untouched;
+# once mended, --limit shop07 finishes it, a full run loads the rest, and a further full run
+# changes nothing. Runs in a mount namespace of its own, where /etc/quorvane is a fresh tmpfs:
+# the signing key is installed there by install.yml, as on a station, and nothing of it stays.
+#
+#   fleet/test/run.sh BUILD_DIR        (as root)
+set -euo pipefail
+BUILD=$(realpath "$1")
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+if [ -z "${QUORVANE_FLEET_NS:-}" ]; then
+  created=""
+  [ -d /etc/quorvane ] || { mkdir /etc/quorvane; created=1; }
+  status=0
+  QUORVANE_FLEET_NS=1 unshare --mount --propagation private \
+    sh -c 'mount -t tmpfs quorvane-fleet /etc/quorvane && exec "$0" "$@"' "$0" "$@" || status=$?
+  [ -z "$created" ] || rmdir /etc/quorvane
+  exit $status
+fi
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+CLI=$BUILD/bin/quorvane-cli
+SIM=$BUILD/lib/libquorvane-hidsim.so
+PLAYBOOKS=$ROOT/fleet/ansible/playbooks
+export ANSIBLE_CONFIG=$ROOT/fleet/test/ansible.cfg ANSIBLE_LOCAL_TEMP=$WORK/ansible-local \
+  ANSIBLE_REMOTE_TEMP=$WORK/ansible-remote
+
+fail() {
+  [ ! -f "$WORK/last.log" ] || tail -60 "$WORK/last.log" >&2
+  echo "fleet-test: $*" >&2
+  exit 1
+}
+step() { echo "=== fleet-test: $*"; }
+
+# Head office: a key pair and the signed list.
+minisign -G -W -p "$WORK/head-office.pub" -s "$WORK/head-office.key" >/dev/null
+cp "$ROOT/examples/barcodes.txt" "$WORK/price-list.txt"
+minisign -S -W -s "$WORK/head-office.key" -m "$WORK/price-list.txt" -t "price list 12" >/dev/null
+
+# The shops: shopNN with 1 + NN % 3 devices; shop07's second device refuses a write mid-load.
+inventory=$WORK/shops.yml
+{
+  echo "shops:"
+  echo "  hosts:"
+  for n in $(seq -w 1 12); do
+    devices=$((1 + 10#$n % 3))
+    echo "    shop$n:"
+    echo "      quorvane_state_dir: $WORK/shop$n/state"
+    echo "      quorvane_list_dir: $WORK/shop$n/lists"
+    echo "      quorvane_environment:"
+    echo "        LD_PRELOAD: $SIM"
+    echo "        HIDSIM_DEVICES: \"$devices\""
+    echo "        HIDSIM_FLASH: $WORK/shop$n/flash1"
+    for k in $(seq 2 "$devices"); do echo "        HIDSIM_${k}_FLASH: $WORK/shop$n/flash$k"; done
+    [ "$n" != 07 ] || echo "        HIDSIM_2_FAULT: refuse@12"
+  done
+  echo "  vars:"
+  echo "    ansible_connection: local"
+  echo "    ansible_python_interpreter: $(command -v python3)"
+  echo "    quorvane_cli: $CLI"
+} >"$inventory"
+for n in $(seq -w 1 12); do mkdir -p "$WORK/shop$n/state"; done
+
+play() {
+  ansible-playbook -i "$inventory" -e quorvane_controller_cli="$CLI" \
+    -e quorvane_list="$WORK/price-list.txt" -e quorvane_records="$WORK/records" \
+    -e quorvane_job=price-list-12 "$@" 2>&1 | tee -a "$WORK/ansible.log"
+}
+# "shop07 : ok=9 changed=1 unreachable=0 failed=1 ..." from a run's recap.
+recap() { grep -E "^$1 +:" "$WORK/last.log" | tail -1; }
+changed_hosts() { grep -E "^shop[0-9]+ +:" "$WORK/last.log" | grep -vc "changed=0" || true; }
+holds_list() {
+  "$CLI" inspect --flash "$1" --lookup 4010433218190 >/dev/null 2>&1
+}
+
+step "install.yml puts the head office's key where every station reads it"
+ansible-playbook -i "$inventory" -l shop01 -e "{\"quorvane_trusted_keys\": [\"$WORK/head-office.pub\"]}" \
+  "$PLAYBOOKS/install.yml" >"$WORK/last.log" 2>&1 || { cat "$WORK/last.log"; fail "install.yml failed"; }
+[ -f /etc/quorvane/trusted-keys/head-office.pub ] || fail "the key was not installed"
+# An unsigned list is refused now, on every station of this machine.
+printf 'Barcode\tName\r\n5012345678900\tPen\r\n' >"$WORK/unsigned.txt"
+if HIDSIM_FLASH=$WORK/unsigned-flash LD_PRELOAD=$SIM "$CLI" load --state-dir "$WORK/scratch" \
+  "$WORK/unsigned.txt" >"$WORK/unsigned.log" 2>&1; then
+  fail "an unsigned list was loaded"
+fi
+grep -q "This list is not signed by a key this station trusts." "$WORK/unsigned.log" ||
+  fail "the refusal does not say why: $(cat "$WORK/unsigned.log")"
+
+step "check mode verifies and writes nothing"
+play --check -e quorvane_serial=12 --limit shop01,shop05,shop12 "$PLAYBOOKS/load.yml" >"$WORK/last.log" || true
+for n in 01 05 12; do ! holds_list "$WORK/shop$n/flash1" || fail "check mode wrote shop$n"; done
+[ ! -e "$WORK/shop01/lists/price-list.txt" ] || fail "check mode left the list in place"
+[ "$(changed_hosts)" = 3 ] || fail "check mode did not tell every shop as to change"
+
+step "the rollout in batches of four stops at shop07's batch"
+if play -e quorvane_serial=4 "$PLAYBOOKS/load.yml" >"$WORK/last.log"; then
+  cat "$WORK/last.log"; fail "the rollout went through a failed device"
+fi
+recap shop07 | grep -q "failed=1" || { cat "$WORK/last.log"; fail "shop07 did not fail"; }
+for n in 01 02 03 04 05 06 08; do
+  holds_list "$WORK/shop$n/flash1" || fail "shop$n of the first two batches was not loaded"
+done
+for n in 09 10 11 12; do
+  ! holds_list "$WORK/shop$n/flash1" || fail "shop$n of the third batch was loaded"
+  ! grep -qs '"command":"load"' "$WORK/shop$n/state/records.jsonl" ||
+    fail "a load ran on shop$n of the third batch"
+done
+"$CLI" report --json --min-done --expect-stations shop05,shop06,shop07,shop08 \
+  "$WORK/records/shop05" "$WORK/records/shop06" "$WORK/records/shop07" "$WORK/records/shop08" \
+  >"$WORK/report.json" && fail "the report passed the failed batch"
+python3 - "$WORK/report.json" <<'PY' || fail "the report does not name shop07's failure"
+import json, sys
+report = json.load(open(sys.argv[1]))
+assert report["failed"] == 1 and report["result"] == "below-threshold", report
+shop07 = [s for s in report["stations"] if s["station"] == "shop07"][0]
+assert shop07["failed"] == 1, shop07
+PY
+
+step "mended, --limit shop07 finishes it"
+sed -i '/HIDSIM_2_FAULT/d' "$inventory"
+play -e quorvane_serial=4 --limit shop07 "$PLAYBOOKS/load.yml" >"$WORK/last.log" ||
+  { cat "$WORK/last.log"; fail "the run on shop07 failed"; }
+holds_list "$WORK/shop07/flash2" || fail "shop07's second device was not loaded"
+recap shop07 | grep -q "changed=1" || { cat "$WORK/last.log"; fail "shop07 was not told as changed"; }
+
+step "a full run loads the last batch; the next changes nothing"
+play -e quorvane_serial=4 "$PLAYBOOKS/load.yml" >"$WORK/last.log" ||
+  { cat "$WORK/last.log"; fail "the full run failed"; }
+[ "$(changed_hosts)" = 4 ] || { cat "$WORK/last.log"; fail "not just the last batch changed"; }
+play -e quorvane_serial=4 "$PLAYBOOKS/load.yml" >"$WORK/last.log" ||
+  { cat "$WORK/last.log"; fail "the second full run failed"; }
+[ "$(changed_hosts)" = 0 ] || { cat "$WORK/last.log"; fail "a second full run changed something"; }
+for n in $(seq -w 1 12); do
+  for flash in "$WORK/shop$n"/flash*; do holds_list "$flash" || fail "$flash does not hold the list"; done
+done
+"$CLI" report --min-done --expect-stations "$(seq -f 'shop%02g' -s , 1 12)" "$WORK/records" ||
+  fail "the whole fleet's report does not pass"
+echo "fleet-test: passed"
