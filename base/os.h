@@ -60,6 +60,10 @@ std::string SystemStateFolder();
 // (found through the system, not through the environment a user may change).
 std::string SystemTrustedKeysFolder();
 
+// Whether only the owner of `folder` may write into it. Windows: never told (its access lists
+// are not read here).
+bool WritableByOwnerAlone(const std::string& folder);
+
 // Where the station keeps its state for this user alone: the user's data folder
 // ($XDG_DATA_HOME or ~/.local/share, %LOCALAPPDATA% on Windows), its quorvane folder; empty when
 // the system tells none.

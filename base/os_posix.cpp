@@ -1,4 +1,5 @@
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -73,6 +74,11 @@ std::string HostName() {
 
 std::string SystemStateFolder() {
   return "/var/lib/quorvane";
+}
+
+bool WritableByOwnerAlone(const std::string& folder) {
+  struct stat status {};
+  return ::stat(folder.c_str(), &status) == 0 && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 std::string SystemTrustedKeysFolder() {

@@ -72,6 +72,10 @@ std::string SystemStateFolder() {
   return std::string(data != nullptr ? data : "C:\\ProgramData") + "\\Quorvane";
 }
 
+bool WritableByOwnerAlone(const std::string&) {
+  return false;
+}
+
 std::string SystemTrustedKeysFolder() {
   PWSTR folder = nullptr;
   std::string path = "C:\\ProgramData";

@@ -1,7 +1,9 @@
 // quorvane-cli watch: armed with a list, loads each barcode device as it is plugged in.
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "cli/terminal_text.h"
 #include "workflows/armed.h"
 #include "workflows/download.h"
+#include "workflows/inbox.h"
 #include "workflows/prepared_list.h"
 #include "workflows/workflow_messages.h"
 
@@ -59,6 +62,7 @@ namespace {
 
 struct WatchOptions {
   ListOptions list;
+  std::string inbox;  // --inbox DIR: lists delivered there re-arm the station
   std::size_t count = 0;
   double timeout = 0;
   std::vector<std::string> only;
@@ -74,6 +78,8 @@ const char* ArrivalWord(Arrival arrival) {
       return "came-back";
     case Arrival::kWaiting:
       return "waiting";
+    case Arrival::kRearmed:
+      return "rearmed";
   }
   return "loading";
 }
@@ -88,21 +94,34 @@ const char* ArrivalText(Arrival arrival) {
       return "back from its loading mode: already done";
     case Arrival::kWaiting:
       return "plugged in: waiting, as every device --count allows is being loaded";
+    case Arrival::kRearmed:
+      return "present: loading the new list where it does not hold it";
   }
   return "";
 }
 
-// What the watch tells, as lines or JSON Lines; one record line per job.
+// A list the watch is armed with: as it was read, its image's figures and what its conversion
+// told, which every job's log begins with.
+struct ArmedList {
+  PreparedList list;
+  nlohmann::json image;
+  std::vector<KeepingOperator::Entry> conversion;
+};
+
+// What the watch tells, as lines or JSON Lines; one record line per job, for the list the job
+// began with.
 class WatchTeller : public ArmedObserver {
  public:
-  WatchTeller(Console& console, const WatchOptions& options, const nlohmann::json& image,
-              const PreparedList& list, const std::vector<KeepingOperator::Entry>& conversion)
+  WatchTeller(Console& console, const WatchOptions& options)
       : console_(console),
         options_(options),
-        image_(image),
-        list_(list),
-        conversion_(conversion),
         out_(console, {options.list.json, false, options.list.json}) {}
+
+  // The list for the jobs that start from now on.
+  void Arm(std::shared_ptr<const ArmedList> list) {
+    current_ = std::move(list);
+    told_list_changed_ = false;
+  }
 
   void Added(const PresentDevice& device, const std::string& name, Arrival arrival) override {
     if (options_.list.json) {
@@ -129,28 +148,33 @@ class WatchTeller : public ArmedObserver {
     TellListChanged();
     if (options_.list.json) out_.Json({{"event", "job-started"}, {"name", JsonName(job.name())}});
     keeping_.push_back(
-        std::make_unique<KeepingOperator>(out_.AddDevice(job.name(), options_.list.list)));
-    keeping_.back()->Keep(conversion_);
-    by_job_.push_back(&job);
+        std::make_unique<KeepingOperator>(out_.AddDevice(job.name(), current_->list.path)));
+    keeping_.back()->Keep(current_->conversion);
+    by_job_.push_back({&job, current_});
     return *keeping_.back();
   }
 
   void Ended(const StationJob& job) override {
     KeepingOperator* op = nullptr;
+    std::shared_ptr<const ArmedList> began_with = current_;
     for (std::size_t i = 0; i < by_job_.size(); ++i) {
-      if (by_job_[i] == &job) op = keeping_[i].get();
+      if (by_job_[i].first == &job) {
+        op = keeping_[i].get();
+        began_with = by_job_[i].second;
+      }
     }
+    const PreparedList& list = began_with->list;
     const JobReport& report = job.report();
     const char* result = ResultOf(report);
-    JobRecord record(options_.list.record, "load", options_.list.list);
-    record.UseListSha256(list_.sha256);
-    if (!list_.signed_by.empty()) record.Also("signed_by", list_.signed_by);
+    JobRecord record(options_.list.record, "load", list.path);
+    record.UseListSha256(list.sha256);
+    if (!list.signed_by.empty()) record.Also("signed_by", list.signed_by);
     (void)record.Prepare({});
     record.Also("device_key", JsonName(report.name));
     record.Also("skipped", report.ending == JobEnding::kSkipped);
     const nlohmann::json device = FoundJson(report);
-    worst_ =
-        Worse(worst_, record.Finish(OutcomeOf(report), result, image_, device, op, console_.err));
+    worst_ = Worse(worst_, record.Finish(OutcomeOf(report), result, began_with->image, device, op,
+                                         console_.err));
     reports_.push_back(report);
     if (options_.list.json) {
       nlohmann::json event = {{"event", "job-ended"},
@@ -177,26 +201,24 @@ class WatchTeller : public ArmedObserver {
   // Once the list file no longer holds what was armed, says so once: every device still gets
   // the list as it was read.
   void TellListChanged() {
-    if (told_list_changed_ || !ListFileChanged(list_)) return;
+    if (told_list_changed_ || !ListFileChanged(current_->list)) return;
     told_list_changed_ = true;
     if (options_.list.json) {
       out_.Json({{"event", "list-changed"},
-                 {"list", JsonName(options_.list.list)},
-                 {"sha256", list_.sha256}});
+                 {"list", JsonName(current_->list.path)},
+                 {"sha256", current_->list.sha256}});
       return;
     }
-    out_.Line(messages::ListFileChanged(list_.sha256));
+    out_.Line(messages::ListFileChanged(current_->list.sha256));
   }
 
   Console& console_;
   const WatchOptions& options_;
-  const nlohmann::json& image_;
-  const PreparedList& list_;  // as it was read and armed
+  std::shared_ptr<const ArmedList> current_;
   bool told_list_changed_ = false;
-  const std::vector<KeepingOperator::Entry>& conversion_;
   StationConsole out_;
   std::vector<std::unique_ptr<KeepingOperator>> keeping_;
-  std::vector<const StationJob*> by_job_;
+  std::vector<std::pair<const StationJob*, std::shared_ptr<const ArmedList>>> by_job_;
   Outcome worst_ = Outcome::kSuccess;
   std::vector<JobReport> reports_;
 };
@@ -213,9 +235,101 @@ const char* EndWord(ArmedEnd end) {
   return "interrupted";
 }
 
+// A delivery of the inbox, checked and converted, re-arms the station; one refused is told
+// and recorded, and the station keeps its list.
+class Deliveries {
+ public:
+  Deliveries(Inbox& inbox, const WatchOptions& options, const ListTrust& trust, WatchTeller& teller,
+             Console& console)
+      : inbox_(inbox), options_(options), trust_(trust), teller_(teller), console_(console) {}
+
+  std::shared_ptr<const LookupImage> Next() {
+    const std::optional<Delivery> delivery = inbox_.Next();
+    if (!delivery) return nullptr;
+    const ListOptions& list = options_.list;
+    JobRecord record(list.record, "rearm", delivery->list);
+    (void)record.Prepare({});
+    record.Also("manifest", JsonName(delivery->manifest));
+    SilentOperator silent;
+    KeepingOperator converting(silent);
+    if (delivery->verdict == Delivery::Verdict::kRefused) {
+      return Refused(*delivery, delivery->reason, converting, record);
+    }
+    const std::atomic<bool> require_13_digits{!list.any_length};
+    auto prepared =
+        PrepareList(delivery->list, {require_13_digits, !list.allow_empty, &trust_}, converting);
+    if (!prepared) {
+      const std::string plain = RejectionPlain(prepared.error());
+      const std::string told = converting.entries().empty() ? std::string("The list was refused.")
+                                                            : converting.entries().back().text;
+      return Refused(*delivery, plain.empty() ? told : plain, converting, record);
+    }
+    auto armed = std::make_shared<ArmedList>(
+        ArmedList{prepared.value(), ImageJson(*prepared.value().image), converting.entries()});
+    const bool rollback = delivery->verdict == Delivery::Verdict::kRolledBack;
+    record.UseListSha256(armed->list.sha256);
+    if (!armed->list.signed_by.empty()) record.Also("signed_by", armed->list.signed_by);
+    record.Also("rollback", rollback);
+    worst_ = Worse(worst_, record.Finish(Outcome::kSuccess, "ok", armed->image, nullptr,
+                                         &converting, console_.err));
+    teller_.Arm(armed);
+    if (list.json) {
+      teller_.out().Json(
+          {{"event", "rearmed"},
+           {"manifest", JsonName(delivery->manifest)},
+           {"list", JsonName(armed->list.path)},
+           {"sha256", armed->list.sha256},
+           {"rollback", rollback},
+           {"signed_by", armed->list.signed_by.empty() ? nlohmann::json(nullptr)
+                                                       : nlohmann::json(armed->list.signed_by)},
+           {"image", armed->image}});
+    } else {
+      teller_.out().Line(
+          std::string(rollback ? "Rolled back to the kept list " : "Re-armed with the list of ") +
+          NameForTerminal(delivery->manifest) + " (SHA-256 " + armed->list.sha256.substr(0, 16) +
+          "…): " + std::to_string(armed->list.barcodes) +
+          " barcodes. Devices present are loaded where they do not hold it.");
+    }
+    return armed->list.image;
+  }
+
+  Outcome worst() const { return worst_; }
+
+ private:
+  std::shared_ptr<const LookupImage> Refused(const Delivery& delivery, const std::string& why,
+                                             KeepingOperator& converting, JobRecord& record) {
+    record.Also("plain", why);
+    if (!delivery.sha256.empty()) record.UseListSha256(delivery.sha256);
+    // A refused delivery is recorded; the run's own outcome stays that of its jobs.
+    (void)record.Finish(Outcome::kFailure, "rejected", nullptr, nullptr, &converting, console_.err);
+    if (options_.list.json) {
+      teller_.out().Json({{"event", "delivery-refused"},
+                          {"manifest", JsonName(delivery.manifest)},
+                          {"sha256", delivery.sha256},
+                          {"plain", why}});
+    } else {
+      teller_.out().Line("The delivery " + NameForTerminal(delivery.manifest) +
+                         " was refused; the station keeps its list. " + NameForTerminal(why));
+    }
+    return nullptr;
+  }
+
+  Inbox& inbox_;
+  const WatchOptions& options_;
+  const ListTrust& trust_;
+  WatchTeller& teller_;
+  Console& console_;
+  Outcome worst_ = Outcome::kSuccess;
+};
+
 Outcome RunWatch(WatchOptions& options, Console& console) {
   ListOptions& list = options.list;
-  if (!TakeList(list, console.err, kJson | kRecord, "watch")) return Outcome::kUsage;
+  const bool with_inbox = !options.inbox.empty();
+  // With an inbox the list may come later: from the station's kept lists, or a delivery.
+  if (!(with_inbox && list.names.empty()) &&
+      !TakeList(list, console.err, kJson | kRecord, "watch")) {
+    return Outcome::kUsage;
+  }
   if (options.timeout < 0 || options.timeout > 1e7) {
     std::fputs("quorvane-cli: --timeout takes a number of seconds\n", console.err);
     TryHelp(console.err, "watch");
@@ -225,52 +339,84 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
   if (!TakeQueryPattern(list.device, settings.query_pattern, console.err)) return Outcome::kUsage;
   const auto trust = TakeTrust(list.trust, true, console.err);
   if (!trust) return Outcome::kIoError;
+  std::optional<Inbox> inbox;
+  if (with_inbox) {
+    const Status allowed = InboxAllowed(options.inbox, *trust);
+    const Result<std::string> state = StateFolder(list.record.state_dir);
+    if (!allowed || !state) {
+      std::fprintf(
+          console.err, "quorvane-cli: %s\n",
+          NameForTerminal(!allowed ? allowed.error().message : state.error().message).c_str());
+      return Outcome::kIoError;
+    }
+    inbox.emplace(options.inbox, (std::filesystem::path(state.value()) / "lists").string(), *trust);
+    if (list.list.empty()) list.list = inbox->Latest().value_or(std::string());
+  }
   JobRecord check(list.record, "load", list.list);
-  if (const Status target = check.Prepare({list.list}); !target) {
+  if (const Status target =
+          check.Prepare(list.list.empty() ? std::vector<std::string>{} : std::vector{list.list});
+      !target) {
     std::fprintf(console.err, "quorvane-cli: cannot keep the record: %s\n",
                  NameForTerminal(target.error().message).c_str());
     return Outcome::kIoError;
   }
-  // The list is read and checked once, before arming: a rejected one arms nothing.
-  SilentOperator silent;
-  ConsoleOperator plain(console.out, JobStyle(console.out), list.list);
-  KeepingOperator converting(list.json ? static_cast<Operator&>(silent) : plain);
-  const std::atomic<bool> require_13_digits{!list.any_length};
-  auto prepared =
-      PrepareList(list.list, {require_13_digits, !list.allow_empty, &*trust}, converting);
-  if (!prepared) {
-    const ListRejection& rejection = prepared.error();
-    const char* word = nullptr;
-    const Outcome recorded =
-        EndRejectedList(console, list.json, rejection, converting, check, word);
-    if (list.json) {
-      nlohmann::json event = {{"event", "disarmed"},
-                              {"result", word},
-                              {"list", JsonName(list.list)},
-                              {"log", LogJson(converting)}};
-      event.update(RejectionJson(rejection));
-      PrintJsonLine(console, event);
+  WatchTeller teller(console, options);
+  std::shared_ptr<const ArmedList> first;
+  if (!list.list.empty()) {
+    // The list is read and checked once, before arming: a rejected one arms nothing.
+    SilentOperator silent;
+    ConsoleOperator plain(console.out, JobStyle(console.out), list.list);
+    KeepingOperator converting(list.json ? static_cast<Operator&>(silent) : plain);
+    const std::atomic<bool> require_13_digits{!list.any_length};
+    auto prepared =
+        PrepareList(list.list, {require_13_digits, !list.allow_empty, &*trust}, converting);
+    if (!prepared) {
+      const ListRejection& rejection = prepared.error();
+      const char* word = nullptr;
+      const Outcome recorded =
+          EndRejectedList(console, list.json, rejection, converting, check, word);
+      if (list.json) {
+        nlohmann::json event = {{"event", "disarmed"},
+                                {"result", word},
+                                {"list", JsonName(list.list)},
+                                {"log", LogJson(converting)}};
+        event.update(RejectionJson(rejection));
+        PrintJsonLine(console, event);
+      }
+      return recorded;
     }
-    return recorded;
+    first = std::make_shared<ArmedList>(
+        ArmedList{prepared.value(), ImageJson(*prepared.value().image), converting.entries()});
+    teller.Arm(first);
   }
-  const LookupImage& image = *prepared.value().image;
-  const nlohmann::json image_json = ImageJson(image);
-
   std::optional<HidapiBackend> system;
   HidBackend& backend = BackendOf(console, system);
   ArmedOptions armed;
   armed.only = options.only;
   armed.count = options.count;
   armed.timeout = std::chrono::milliseconds(static_cast<long long>(options.timeout * 1000));
-  WatchTeller teller(console, options, image_json, prepared.value(), converting.entries());
-  const std::string figures = std::to_string(BarcodeCount(image)) + " barcodes, " +
-                              std::to_string(image.DataLength()) + " bytes, CRC " +
-                              HexText(image.HeaderCrc(), 8);
-  if (list.json) {
-    teller.out().Json({{"event", "armed"}, {"list", JsonName(list.list)}, {"image", image_json}});
+  std::optional<Deliveries> deliveries;
+  if (inbox) {
+    deliveries.emplace(*inbox, options, *trust, teller, console);
+    armed.next_list = [&deliveries] { return deliveries->Next(); };
+  }
+  if (first) {
+    const LookupImage& image = *first->list.image;
+    const std::string figures = std::to_string(BarcodeCount(image)) + " barcodes, " +
+                                std::to_string(image.DataLength()) + " bytes, CRC " +
+                                HexText(image.HeaderCrc(), 8);
+    if (list.json) {
+      teller.out().Json(
+          {{"event", "armed"}, {"list", JsonName(list.list)}, {"image", first->image}});
+    } else {
+      teller.out().Line("Armed with " + NameForTerminal(list.list) + ": " + figures +
+                        ". Plug devices in; Ctrl+C disarms.");
+    }
+  } else if (list.json) {
+    teller.out().Json({{"event", "waiting"}, {"inbox", JsonName(options.inbox)}});
   } else {
-    teller.out().Line("Armed with " + NameForTerminal(list.list) + ": " + figures +
-                      ". Plug devices in; Ctrl+C disarms.");
+    teller.out().Line("Waiting for a list in " + NameForTerminal(options.inbox) +
+                      ": devices plugged in meanwhile are loaded once one comes. Ctrl+C ends.");
   }
   if (!options.only.empty()) {
     const std::vector<PresentDevice> present = ListDevices(backend, settings.vendor_id);
@@ -285,10 +431,10 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
   ArmedEnd end;
   {
     InterruptListener interrupts(stop);
-    end = RunArmed(backend, settings, image, armed, stop, teller);
+    end = RunArmed(backend, settings, first ? first->list.image : nullptr, armed, stop, teller);
   }
   teller.out().Finish();
-  Outcome outcome = teller.worst();
+  Outcome outcome = Worse(teller.worst(), deliveries ? deliveries->worst() : Outcome::kSuccess);
   if (end == ArmedEnd::kStopped) {
     outcome = Outcome::kInterrupted;
   } else if (end == ArmedEnd::kTimeout && options.count > 0) {
@@ -334,6 +480,12 @@ CommandRun AddWatch(CLI::App& command) {
                   "more than once")
       ->type_name("DEVICE")
       ->allow_extra_args(false);
+  command
+      .add_option("--inbox", options->inbox,
+                  "take the lists delivered into DIR as they come: each re-arms the station "
+                  "(LIST is then optional; without it the station's latest kept list, else the "
+                  "first delivery)")
+      ->type_name("DIR");
   AddQueryPatternOption(command, options->list.device.query_pattern);
   return [options](Console& console) { return RunWatch(*options, console); };
 }

@@ -1,12 +1,18 @@
 // Signed lists on the command line: a device command refuses a list not signed by a trusted key
 // before any device is touched; check and build tell the signature and refuse only when asked.
+// A station's inbox: deliveries re-arm a watching station.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "base/sha256.h"
 #include "tests/cli_support.h"
 #include "tests/test_support.h"
 
@@ -98,6 +104,99 @@ TEST(CliSigned, CheckAndBuildTellTheSignatureAndRefuseOnlyWhenAsked) {
   // An unsigned list checked without keys tells nothing new.
   std::filesystem::remove(list + ".minisig");
   EXPECT_EQ(Cli({"check", list}).out.find("signature"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvane::testing
+
+namespace quorvane::testing {
+namespace {
+
+std::string Sha256Of(const std::string& text) {
+  return Sha256Hex({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+std::vector<nlohmann::json> Events(const std::string& out) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("{")) lines.push_back(nlohmann::json::parse(line));
+  }
+  return lines;
+}
+
+// A station that takes lists from its inbox: the first delivery arms it and loads the device
+// present, a delivery with a wrong hash is refused and the station keeps its list, a manifest of
+// a kept hash rolls back; each is recorded.
+TEST(CliInbox, DeliveriesReArmTheStation) {
+  TempDir dir;
+  const std::string inbox = dir.File("inbox");
+  std::filesystem::create_directories(inbox);
+  std::filesystem::permissions(inbox, std::filesystem::perms::owner_all);
+  const std::string state = dir.File("state");
+  const std::string first = ReadFile(kExample);
+  std::string second = first;
+  second.replace(second.find("Ballpoint pen, blue"), 19, "Ballpoint pen, gray");
+  const auto deliver = [&](const std::string& name, const std::string& text,
+                           const std::string& hash) {
+    if (!text.empty()) dir.Write("inbox/" + name + ".txt", text);
+    dir.Write("inbox/" + name + ".sha256", hash + "  " + name + ".txt\n");
+  };
+  deliver("first", first, Sha256Of(first));
+  std::map<std::string, std::string> env = {{"HIDSIM_FLASH", dir.File("flash")}};
+  DevicesFromWords devices(env);
+  sim::SimBackend backend(devices.pointers);
+  // Each delivery once the station recorded what the one before did.
+  const auto recorded = [&](long lines) {
+    return PollUntil(
+        [&] {
+          const std::string kept = ReadFile(state + "/records.jsonl");
+          return std::count(kept.begin(), kept.end(), '\n') >= lines;
+        },
+        std::chrono::seconds(60));
+  };
+  std::thread later([&] {
+    if (!recorded(2)) return;  // armed, and the device loaded
+    deliver("broken", second, std::string(64, '0'));
+    if (!recorded(3)) return;
+    deliver("second", second, Sha256Of(second));
+    if (!recorded(5)) return;
+    deliver("back", "", Sha256Of(first));  // a rollback: the manifest alone
+  });
+  const CliRun run = Cli({"watch", "--inbox", inbox, "--state-dir", state, "--count", "3",
+                          "--timeout", "120", "--json", "--job", "prices-12"},
+                         &backend);
+  later.join();
+  EXPECT_EQ(run.code, 0) << run.out;
+  std::vector<std::string> told;
+  for (const auto& event : Events(run.out)) {
+    if (event["event"] == "rearmed") {
+      told.push_back(std::string(event["rollback"] ? "rolled back to " : "rearmed with ") +
+                     (event["sha256"] == Sha256Of(first) ? "first" : "second"));
+    } else if (event["event"] == "delivery-refused") {
+      told.push_back("refused " + event["manifest"].get<std::string>());
+      EXPECT_NE(event["plain"].get<std::string>().find("incomplete or changed"), std::string::npos);
+    } else if (event["event"] == "job-ended") {
+      told.push_back(event["result"].get<std::string>() + (event["skipped"] ? " skipped" : ""));
+    }
+  }
+  EXPECT_EQ(told,
+            (std::vector<std::string>{"rearmed with first", "ok", "refused broken.sha256",
+                                      "rearmed with second", "ok", "rolled back to first", "ok"}))
+      << run.out;
+  EXPECT_TRUE(Cli({"inspect", "--flash", dir.File("flash"), "--lookup", "4010433218190"})
+                  .out.find("Ballpoint pen, blue") != std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(inbox + "/broken.sha256.refused"));
+  const std::string records = ReadFile(state + "/records.jsonl");
+  EXPECT_EQ(std::count(records.begin(), records.end(), '\n'), 7);
+  EXPECT_NE(records.find("\"command\":\"rearm\""), std::string::npos);
+
+  // An inbox anyone may write into is refused where no key is trusted.
+  std::filesystem::permissions(inbox, std::filesystem::perms::all);
+  const CliRun open =
+      Cli({"watch", "--inbox", inbox, "--state-dir", state, "--timeout", "1"}, &backend);
+  EXPECT_EQ(open.code, 2);
+  EXPECT_NE(open.out.find("writable by its owner alone"), std::string::npos) << open.out;
 }
 
 }  // namespace

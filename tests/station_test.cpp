@@ -202,6 +202,7 @@ class Told_ : public ArmedObserver {
     Note(device.info.serial + (arrival == Arrival::kLoading      ? " loading"
                                : arrival == Arrival::kNotAllowed ? " not allowed"
                                : arrival == Arrival::kWaiting    ? " waiting"
+                               : arrival == Arrival::kRearmed    ? " rearmed"
                                                                  : " came back"));
   }
   void Removed(const PresentDevice& device, const std::string&) override {
@@ -244,7 +245,10 @@ struct ArmedStation {
   ArmedStation(Devices& devices, const LookupImage& image, const ArmedOptions& options,
                Pause pause = SleepPause)
       : pause_(std::move(pause)), thread([&devices, &image, &options, this] {
-          end = RunArmed(*devices.backend, Fast(), image, options, stop, told, pause_);
+          // Not owned: the test's image outlives the station.
+          end = RunArmed(*devices.backend, Fast(),
+                         std::shared_ptr<const LookupImage>(std::shared_ptr<void>(), &image),
+                         options, stop, told, pause_);
         }) {}
   ~ArmedStation() { Stop(); }
 
@@ -323,6 +327,52 @@ TEST(Armed, TheCountIsOfPlacesTakenWhenJobsStart) {
 
 // A loader plugged in while armed is a device in its loading mode that needs the list: loaded
 // once no job is under way. The loader a job of the run left behind is not loaded again.
+// A new list re-arms the station: a job under way finishes with the list it began with and its
+// device then takes the new one; the devices present are loaded where they do not hold it, so
+// the same list again writes nothing.
+TEST(Armed, ANewListReachesEveryDevicePresentOnce) {
+  TempDir dir;
+  const auto first = ImageOf(dir, kList);
+  const std::shared_ptr<const LookupImage> second = ImageOf(dir, kOtherList);
+  Devices devices(std::vector<std::string>{"", "delay=20"});
+  LoadBeforehand(devices, 0, *first);
+  std::mutex mutex;
+  std::shared_ptr<const LookupImage> next;
+  ArmedOptions options;
+  options.poll = std::chrono::milliseconds(20);
+  options.next_list = [&] {
+    std::lock_guard lock(mutex);
+    return std::exchange(next, nullptr);
+  };
+  const auto deliver = [&](std::shared_ptr<const LookupImage> image) {
+    std::lock_guard lock(mutex);
+    next = std::move(image);
+  };
+  ArmedStation station(devices, *first, options);
+  // SIM0002 answers slowly: its job for the first list is under way when the second comes.
+  ASSERT_TRUE(PollUntil([&] { return station.told.Has("SIM0001 skipped"); }));
+  deliver(second);
+  ASSERT_TRUE(PollUntil([&] { return station.told.Has("SIM0001 rearmed"); }));
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        const auto events = station.told.events();
+        return std::count(events.begin(), events.end(), "SIM0002 written") == 2;
+      },
+      std::chrono::seconds(60)));
+  EXPECT_TRUE(Holds(devices[0], *second));
+  EXPECT_TRUE(Holds(devices[1], *second));
+  deliver(second);
+  ASSERT_TRUE(PollUntil([&] {
+    const auto events = station.told.events();
+    return std::count(events.begin(), events.end(), "SIM0001 skipped") == 2 &&
+           std::count(events.begin(), events.end(), "SIM0002 skipped") == 1;
+  }));
+  station.Stop();
+  const auto events = station.told.events();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "SIM0001 written"), 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "SIM0002 written"), 2);
+}
+
 TEST(Armed, ALoaderPluggedInIsLoadedAndOneLeftByAJobIsNot) {
   TempDir dir;
   const auto image = ImageOf(dir, kList);

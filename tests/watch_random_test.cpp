@@ -142,7 +142,9 @@ std::string RunWatchSeed(unsigned seed, const LookupImage& image) {
   options.timeout = std::chrono::milliseconds(last + 30000 + 65000 * (plan.stays + 1));
   StopRequest stop;
   Kept kept;
-  const ArmedEnd end = RunArmed(*devices.backend, StationSettings{}, image, options, stop, kept);
+  const ArmedEnd end = RunArmed(*devices.backend, StationSettings{},
+                                std::shared_ptr<const LookupImage>(std::shared_ptr<void>(), &image),
+                                options, stop, kept);
   for (std::jthread& hand : hands) hand.join();
 
   std::ostringstream wrong;

@@ -17,6 +17,8 @@ using TimePoint = Clock::TimePoint;
 // A job under way on its own thread.
 struct Running {
   std::unique_ptr<StationJob> job;
+  std::shared_ptr<const LookupImage> image;  // the list it began with
+  int generation = 0;                        // the arming it began under
   std::atomic<bool> finished{false};
   std::jthread thread;
 };
@@ -32,6 +34,7 @@ struct Handled {
   std::optional<TimePoint> left_at;
   bool restarted = false;  // its job began on the application, which restarts into its loader
   TimePoint ended{};       // when its job ended
+  int generation = 0;      // the arming its job began under
 };
 
 bool Allowed(const PresentDevice& device, const std::vector<std::string>& only) {
@@ -49,14 +52,14 @@ bool Contains(const std::vector<PresentDevice>& devices, const std::string& path
 
 class Watch {
  public:
-  Watch(HidBackend& backend, const StationSettings& settings, const LookupImage& image,
-        const ArmedOptions& options, const StopRequest& stop, ArmedObserver& observer,
-        const Pause& pause)
+  Watch(HidBackend& backend, const StationSettings& settings,
+        std::shared_ptr<const LookupImage> image, const ArmedOptions& options,
+        const StopRequest& stop, ArmedObserver& observer, const Pause& pause)
       : clock_(backend.clock()),
         roster_(backend, settings.vendor_id, std::min(options.poll, DeviceRoster::kPeriod), {},
                 settings.settle),
         settings_(settings),
-        image_(image),
+        image_(std::move(image)),
         options_(options),
         stop_(stop),
         observer_(observer),
@@ -72,6 +75,7 @@ class Watch {
       // Jobs that ended first: their devices are then handled, not any job's.
       Reap();
       Look();
+      Rearm();
       if (stop_.Requested()) {
         end = ArmedEnd::kStopped;
       } else if (options_.count > 0 && written_ >= options_.count) {
@@ -126,6 +130,30 @@ class Watch {
     }
   }
 
+  // Takes a new list where one is given: every device present that no job works on is taken
+  // as an arrival; those under way are taken again when their jobs end (see Reap).
+  void Rearm() {
+    if (!options_.next_list) return;
+    std::shared_ptr<const LookupImage> next = options_.next_list();
+    if (!next) return;
+    image_ = std::move(next);
+    ++generation_;
+    waiting_.clear();
+    const std::vector<PresentDevice> present = seen_;
+    rearming_ = true;
+    for (const PresentDevice& device : present) {
+      // A loader a job left behind waits there for the operator: it takes the new list too.
+      if (roster_.Owner(device) || IsHeld(device)) continue;
+      Take(device, present);
+    }
+    rearming_ = false;
+  }
+
+  bool IsHeld(const PresentDevice& device) const {
+    return std::any_of(held_.begin(), held_.end(),
+                       [&](const auto& h) { return h.device.info.path == device.info.path; });
+  }
+
   // Whether a job may start: with --count, the jobs under way and those that wrote take the
   // places.
   bool PlaceFree() const {
@@ -161,7 +189,7 @@ class Watch {
   // the run tells its serial.
   bool CameBack(const Handled& handled, const PresentDevice& device, TimePoint now) const {
     if (!handled.succeeded || !handled.left_at || now - *handled.left_at > options_.settle ||
-        device.info.serial != handled.serial) {
+        device.info.serial != handled.serial || handled.generation != generation_) {
       return false;
     }
     if (!handled.port.empty()) return device.info.port == handled.port;
@@ -180,6 +208,7 @@ class Watch {
   // An arrival to be loaded: unless `only` leaves it out, now or once a place is free.
   void Take(const PresentDevice& device, const std::vector<PresentDevice>& present) {
     const std::string name = ShortName(device, present);
+    if (!image_) return;  // not armed yet: taken when a list comes
     if (!Allowed(device, options_.only)) {
       observer_.Added(device, name, Arrival::kNotAllowed);
       return;
@@ -193,15 +222,21 @@ class Watch {
   }
 
   void Start(const PresentDevice& device, const std::vector<PresentDevice>& present) {
-    observer_.Added(device, ShortName(device, present), Arrival::kLoading);
+    observer_.Added(device, ShortName(device, present),
+                    rearming_ ? Arrival::kRearmed : Arrival::kLoading);
+    // What an earlier job left there is this job's now.
+    std::erase_if(handled_, [&](const Handled& h) { return h.path == device.info.path; });
     auto running = std::make_unique<Running>();
     running->job = std::make_unique<StationJob>(roster_, settings_, device, present, stop_);
     running->job->state.skip_same = true;
+    running->image = image_;
+    running->generation = generation_;
     Operator& op = observer_.Started(*running->job);
     running->thread = std::jthread(
-        [this, job = running->job.get(), flag = &running->finished, op = &op](ClockMember member) {
+        [this, job = running->job.get(), image = running->image.get(), flag = &running->finished,
+         op = &op](ClockMember member) {
           member.Bind();
-          job->Run(StationTask::kLoad, &image_, *op, pause_);
+          job->Run(StationTask::kLoad, image, *op, pause_);
           flag->store(true);
         },
         ClockMember(clock_));
@@ -210,6 +245,7 @@ class Watch {
 
   // Tells the jobs that have ended, and keeps their devices as handled.
   void Reap() {
+    std::vector<std::string> again;  // devices to take for a list that came meanwhile
     for (auto it = running_.begin(); it != running_.end();) {
       Running& running = **it;
       if (!running.finished.load()) {
@@ -223,11 +259,23 @@ class Watch {
       const bool succeeded = report.Done();  // written, or skipped as holding the list
       handled_.push_back({report.left_path, job.device().info.serial, job.device().info.port,
                           job.device().info.path, succeeded, std::nullopt,
-                          job.device().mode == DiscoveryResult::FoundApplication, clock_.Now()});
+                          job.device().mode == DiscoveryResult::FoundApplication, clock_.Now(),
+                          running.generation});
       // Where it was left is no longer there: it left meanwhile.
       if (!Contains(seen_, report.left_path)) handled_.back().left_at = clock_.Now();
       observer_.Ended(job);
+      if (running.generation != generation_) again.push_back(report.left_path);
       it = running_.erase(it);
+    }
+    // A job began before the station was re-armed: its device, where it stays in view, is taken
+    // for the new list now. One that left comes back as an arrival, as CameBack holds only
+    // within one arming.
+    for (const std::string& path : again) {
+      for (const PresentDevice& device : seen_) {
+        if (device.info.path == path && !roster_.Owner(device)) {
+          Take(device, seen_);
+        }
+      }
     }
   }
 
@@ -249,7 +297,9 @@ class Watch {
   const Pause by_clock_ = [this](int ms) { clock_.SleepFor(std::chrono::milliseconds(ms)); };
   DeviceRoster roster_;
   const StationSettings& settings_;
-  const LookupImage& image_;
+  std::shared_ptr<const LookupImage> image_;  // none: not armed yet
+  int generation_ = 0;                        // one more for every new list
+  bool rearming_ = false;                     // the devices present are taken for a new list
   const ArmedOptions& options_;
   const StopRequest& stop_;
   ArmedObserver& observer_;
@@ -269,10 +319,10 @@ class Watch {
 
 }  // namespace
 
-ArmedEnd RunArmed(HidBackend& backend, const StationSettings& settings, const LookupImage& image,
-                  const ArmedOptions& options, const StopRequest& stop, ArmedObserver& observer,
-                  const Pause& pause) {
-  return Watch(backend, settings, image, options, stop, observer, pause).Run();
+ArmedEnd RunArmed(HidBackend& backend, const StationSettings& settings,
+                  std::shared_ptr<const LookupImage> image, const ArmedOptions& options,
+                  const StopRequest& stop, ArmedObserver& observer, const Pause& pause) {
+  return Watch(backend, settings, std::move(image), options, stop, observer, pause).Run();
 }
 
 }  // namespace quorvane

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,11 @@ struct ArmedOptions {
   // told) with the same serial number, is the one loaded leaving its loading mode: not loaded
   // again. Any other arrival is a device plugged in.
   std::chrono::milliseconds settle{5000};
+  // Asked at every look for a new list (none: keep the one armed). A new list re-arms the
+  // station: jobs under way finish with the list they began with; every device present is
+  // loaded again, skip-if-same, so only those that do not hold the new list are written, and a
+  // device whose job was under way is loaded again once that job ends.
+  std::function<std::shared_ptr<const LookupImage>()> next_list;
 };
 
 // What a watching station made of a device that appeared.
@@ -31,6 +38,7 @@ enum class Arrival : std::uint8_t {
   kNotAllowed,  // not among the devices `only` names: left alone
   kCameBack,    // the device just loaded, out of its loading mode: left alone
   kWaiting,     // every place --count allows is taken: it waits for one (kLoading then)
+  kRearmed,     // present when a new list came: a job starts on it for that list
 };
 
 // What a watching station tells besides each job's own texts. Called from the station's own
@@ -54,8 +62,9 @@ enum class ArmedEnd : std::uint8_t { kCount, kTimeout, kStopped };
 // `options.count` devices were written, after the time-out (the jobs running then end their own
 // way), or on `stop`, which reaches the jobs running. It polls and its jobs pause by the
 // devices' clock (`backend.clock()`) unless `pause` is given.
-ArmedEnd RunArmed(HidBackend& backend, const StationSettings& settings, const LookupImage& image,
-                  const ArmedOptions& options, const StopRequest& stop, ArmedObserver& observer,
-                  const Pause& pause = {});
+// With no `image`, arrivals wait until `options.next_list` gives one.
+ArmedEnd RunArmed(HidBackend& backend, const StationSettings& settings,
+                  std::shared_ptr<const LookupImage> image, const ArmedOptions& options,
+                  const StopRequest& stop, ArmedObserver& observer, const Pause& pause = {});
 
 }  // namespace quorvane

@@ -43,7 +43,7 @@ void JobOperator::SetProgress(int percent) {
 }
 
 void ArmedToWindow::Added(const PresentDevice& device, const std::string&, Arrival arrival) {
-  if (arrival == Arrival::kLoading) return;  // its job's start tells it
+  if (arrival == Arrival::kLoading || arrival == Arrival::kRearmed) return;  // its job tells it
   to_.Post([device, arrival](StationEvents& e) { e.Arrived(device, arrival); });
 }
 

@@ -247,6 +247,7 @@ void StationWindow::Arrived(const PresentDevice& device, Arrival arrival) {
       break;
     case Arrival::kNotAllowed:
     case Arrival::kLoading:
+    case Arrival::kRearmed:  // Auto-load takes no new list
     case Arrival::kWaiting:  // Auto-load sets no count
       break;
   }
@@ -268,7 +269,7 @@ void StationWindow::OnAutoLoad() {
   banner_->show();
   Note(banner_text_->text());
   armed_->thread = std::jthread([this, armed = armed_.get()] {
-    const ArmedEnd end = RunArmed(backend_, settings_, *armed->list.image, armed->options,
+    const ArmedEnd end = RunArmed(backend_, settings_, armed->list.image, armed->options,
                                   armed->stop, armed->observer, pause_);
     to_.Post([end](StationEvents& e) { e.ArmedEnded(end); });
   });
