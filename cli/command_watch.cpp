@@ -33,7 +33,7 @@ void PrintWatchHelp(const CLI::App& command, std::FILE* to) {
   PrintHelpText(
       "Usage: quorvane-cli watch [--any-length] [--allow-empty] [--count N]\n"
       "                          [--timeout SECONDS] [--only DEVICE]... [--record FILE] [--json]\n"
-      "                          [--query-pattern BYTES] LIST\n"
+      "                          [--query-pattern BYTES] [--inbox DIR] [LIST]\n"
       "\n"
       "Armed mode: checks and converts the barcode list LIST once, then watches for barcode\n"
       "devices (every 500 ms) and loads each one that appears, those present at the start\n"
@@ -45,6 +45,11 @@ void PrintWatchHelp(const CLI::App& command, std::FILE* to) {
       "first and written only where it does not hold the list. A device plugged in as its loader "
       "needs\n"
       "the list as well: it is loaded once no job is under way.\n"
+      "\n"
+      "With --inbox DIR, a list delivered into DIR (the list, its .minisig, and last its\n"
+      "manifest NAME.sha256, one sha256sum line) re-arms the station once its SHA-256 and\n"
+      "signature are checked; the devices present are loaded where they do not hold it. The\n"
+      "last five lists are kept; a manifest naming a kept hash rolls back to it.\n"
       "\n",
       to);
   PrintOptionHelp(command, to);
@@ -464,7 +469,8 @@ CommandRun AddWatch(CLI::App& command) {
   AddAllowEmptyOption(command, options->list.allow_empty);
   command.get_option("--json")->description(
       "print JSON Lines events instead of the texts: armed, device-added, job-started, "
-      "progress (every 10 %), job-ended, device-removed, list-changed, disarmed");
+      "progress (every 10 %), job-ended, device-removed, list-changed, waiting, rearmed, "
+      "delivery-refused, disarmed");
   command.get_option("--record")->description("append one JSON line per device job to FILE");
   command
       .add_option("--count", options->count,

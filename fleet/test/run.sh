@@ -3,7 +3,8 @@
 # with its own state folder and one to three simulated devices. One device of shop07 fails:
 # the batch gate must stop the rollout after shop07's batch and leave the last batch untouched;
 # once mended, --limit shop07 finishes it, a full run loads the rest, and a further full run
-# changes nothing. Runs in a mount namespace of its own, where /etc/quorvane is a fresh tmpfs:
+# changes nothing. A watching station then takes the lists deliver.yml puts in its inbox,
+# refuses one signed by no trusted key, and rolls back. Runs in a mount namespace of its own, where /etc/quorvane is a fresh tmpfs:
 # the signing key is installed there by install.yml, as on a station, and nothing of it stays.
 #
 #   fleet/test/run.sh BUILD_DIR        (as root)
@@ -138,4 +139,53 @@ for n in $(seq -w 1 12); do
 done
 "$CLI" report --min-done --expect-stations "$(seq -f 'shop%02g' -s , 1 12)" "$WORK/records" ||
   fail "the whole fleet's report does not pass"
+
+step "deliver.yml re-arms a watching station; a bad signature is refused; a rollback"
+# shop01 runs the station service's command on its two devices, which hold price list 12.
+inbox=$WORK/shop01/inbox
+mkdir -m 700 "$inbox"
+events=$WORK/watch01.jsonl
+env LD_PRELOAD="$SIM" HIDSIM_DEVICES=2 HIDSIM_FLASH="$WORK/shop01/flash1" \
+  HIDSIM_2_FLASH="$WORK/shop01/flash2" "$CLI" watch --json --inbox "$inbox" \
+  --state-dir "$WORK/shop01/state" --station-name shop01 >"$events" 2>&1 &
+watching=$!
+# Waits until the station's events hold `count` lines matching `pattern`.
+wait_for() {
+  for _ in $(seq 1 300); do
+    [ "$(grep -c "$1" "$events" || true)" -ge "$2" ] && return 0
+    kill -0 "$watching" 2>/dev/null || fail "the station ended: $(tail -5 "$events")"
+    sleep 0.2
+  done
+  fail "the station never told $2 of $1: $(tail -5 "$events")"
+}
+deliver() {
+  ansible-playbook -i "$inventory" -l shop01 -e quorvane_inbox="$inbox" \
+    -e quorvane_controller_cli="$CLI" "$@" "$PLAYBOOKS/deliver.yml" >"$WORK/last.log" 2>&1 ||
+    fail "deliver.yml failed"
+}
+wait_for '"event":"waiting"' 1
+sed -e 's/Ballpoint pen, blue/Ballpoint pen, gray/' "$ROOT/examples/barcodes.txt" >"$WORK/price-list-13.txt"
+minisign -S -W -s "$WORK/head-office.key" -m "$WORK/price-list-13.txt" -t "price list 13" >/dev/null
+deliver -e quorvane_list="$WORK/price-list-13.txt"
+wait_for '"event":"rearmed"' 1
+wait_for '"event":"job-ended".*"result":"ok"' 2
+grep -q '"event":"rearmed".*"signed_by":"' "$events" || fail "the delivery's signature was not told"
+# A list signed by no trusted key: its signature is that of another list.
+sed -e 's/Ballpoint pen, blue/Ballpoint pen, red/' "$ROOT/examples/barcodes.txt" >"$WORK/price-list-14.txt"
+deliver -e quorvane_list="$WORK/price-list-14.txt" -e quorvane_signature="$WORK/price-list-13.txt.minisig"
+wait_for '"event":"delivery-refused"' 1
+sleep 1
+[ "$(grep -c '"event":"rearmed"' "$events")" = 1 ] || fail "a refused delivery re-armed the station"
+# Price list 12 delivered again, then a rollback to 13, which the station keeps.
+deliver -e quorvane_list="$WORK/price-list.txt"
+wait_for '"event":"rearmed"' 2
+wait_for '"event":"job-ended".*"result":"ok"' 4
+deliver -e quorvane_rollback="$(sha256sum "$WORK/price-list-13.txt" | cut -c1-64)"
+wait_for '"rollback":true' 1
+wait_for '"event":"job-ended".*"result":"ok"' 6
+kill -INT "$watching"
+wait "$watching" || true
+[ -e "$inbox/price-list-14.sha256.refused" ] || fail "the refused delivery was not left for a look"
+step "three shops over SSH, one link cut mid-run"
+WORK=$WORK CLI=$CLI SIM=$SIM PLAYBOOKS=$PLAYBOOKS "$ROOT/fleet/test/ssh-shops.sh"
 echo "fleet-test: passed"

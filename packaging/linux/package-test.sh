@@ -28,6 +28,11 @@ run quorvane-cli check "$ROOT/examples/barcodes.txt" | grep -q "There are 36" ||
 run env HIDSIM_MODE=loader LD_PRELOAD="$SIM" quorvane-cli devices | grep -q "loader  0x0110" ||
   fail "devices against the simulator"
 [ -f /usr/lib/udev/rules.d/70-quorvane.rules ] || fail "the udev rule"
+unit=/lib/systemd/system/quorvane-station.service
+[ -f "$unit" ] || fail "the station's service unit"
+systemd-analyze verify "$unit" || fail "systemd-analyze verify $unit"
+! ls /etc/systemd/system/*.wants/quorvane-station.service >/dev/null 2>&1 ||
+  fail "the station's service is enabled as installed"
 zcat /usr/share/man/man1/quorvane-cli.1.gz | grep -q "^.SH NAME" || fail "the man page"
 
 # The window starts offscreen, keeps running until it is ended, and ends on SIGTERM.
