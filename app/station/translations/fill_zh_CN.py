@@ -40,6 +40,8 @@ ZH = {
         "该列表不含任何条码：加载它会清空设备。",
     "This list holds no barcodes: loading it empties the devices. Go on?":
         "该列表不含任何条码：加载它会清空设备。是否继续？",
+    "This list is not signed by a key this station trusts. Ask for the list with its signature (.minisig) and keep both in one folder.":
+        "此列表没有本工作站信任的密钥签名。请索取带签名文件（.minisig）的列表，并将两者放在同一文件夹中。",
     "The file is empty. Its first line must name the columns, separated by TAB.":
         "该文件是空的。第一行必须写出各列的标题，用制表符分隔。",
     "Line 1 names %1 value columns; at most %2 fit. Remove the extra columns.":

@@ -225,6 +225,10 @@
             <source>The list holds no barcodes: loading it empties the devices.</source>
             <translation>该列表不含任何条码：加载它会清空设备。</translation>
         </message>
+        <message>
+            <source>This list is not signed by a key this station trusts. Ask for the list with its signature (.minisig) and keep both in one folder.</source>
+            <translation>此列表没有本工作站信任的密钥签名。请索取带签名文件（.minisig）的列表，并将两者放在同一文件夹中。</translation>
+        </message>
     </context>
     <context>
         <name>PlainWords</name>
