@@ -135,13 +135,14 @@ package-test: package build
 	packaging/linux/package-test.sh build/quorvane_$(VERSION)_amd64.deb build/lib/libquorvane-hidsim.so
 
 # The Ansible collection in fleet/ansible: ansible-lint, then its playbooks against twelve
-# shops with simulated devices on this machine (fleet/test/run.sh; as root, in a mount namespace
-# of its own).
+# shops with simulated devices on this machine and three over SSH in network namespaces
+# (fleet/test/run.sh; as root, in a mount namespace of its own).
 fleet-test: deps build
-	@missing=""; for p in ansible ansible-lint; do \
+	@missing=""; for p in ansible ansible-lint minisign openssh-server openssh-client iproute2 procps; do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
-	[ -z "$$missing" ] || DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing
+	[ -z "$$missing" ] || { $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; }
 	cd fleet/ansible && ansible-lint --offline --nocolor playbooks/
 	$(SUDO) fleet/test/run.sh build
 

@@ -11,6 +11,20 @@
 
 namespace quorvane {
 
+namespace {
+
+// A list its signature does not allow: told on `op`, the refusal first, then what was found.
+ListRejection RefusedAsUnsigned(const SignatureCheck& check, Operator& op) {
+  op.AppendLog(kNotSignedByTrustedKey);
+  op.AppendLog(DescribeSignature(check));
+  ListRejection why;
+  why.kind = ListRejection::Kind::kNotSigned;
+  why.value = DescribeSignature(check);
+  return why;
+}
+
+}  // namespace
+
 std::optional<ListRejection> EmptyListRefusal(const LookupImage& image, Operator& op) {
   if (BarcodeCount(image) != 0) return std::nullopt;
   op.AppendLog(messages::kEmptyListRefused);
@@ -30,13 +44,7 @@ Result<ListRead, ListRejection> PrepareListInto(const std::string& path, const L
   // The signature is checked over the very bytes that are then converted and loaded.
   if (how.trust != nullptr && how.trust->required) {
     const SignatureCheck check = CheckSignature(*how.trust, path, read);
-    if (!check.Good()) {
-      op.AppendLog(kNotSignedByTrustedKey);
-      op.AppendLog(DescribeSignature(check));
-      why.kind = ListRejection::Kind::kNotSigned;
-      why.value = DescribeSignature(check);
-      return why;
-    }
+    if (!check.Good()) return RefusedAsUnsigned(check, op);
     op.AppendLog(DescribeSignature(check));
     list.signed_by = check.key_id;
   }
@@ -64,13 +72,7 @@ std::optional<ListRejection> TellSignature(const std::string& path, const ListTr
   if (check.state == SignatureState::kNoKeys && !std::filesystem::exists(check.signature, error)) {
     return std::nullopt;
   }
-  if (trust.required && !check.Good()) {
-    op.AppendLog(kNotSignedByTrustedKey);
-    op.AppendLog(DescribeSignature(check));
-    why.kind = ListRejection::Kind::kNotSigned;
-    why.value = DescribeSignature(check);
-    return why;
-  }
+  if (trust.required && !check.Good()) return RefusedAsUnsigned(check, op);
   op.AppendLog(DescribeSignature(check));
   return std::nullopt;
 }
