@@ -63,7 +63,15 @@ void StationConsole::Line(std::string_view text, const std::string& name) {
   std::string line = "[" + TimeOfDay() + "] ";
   if (!name.empty()) line += NameForTerminal(name) + ": ";
   std::fputs(line.c_str(), console_.out);
-  WriteLine(console_.out, text);
+  // Broken between words on a terminal, as the jobs' log lines are; these lines are the
+  // station's own, already in the terminal's encoding.
+  if (IsTerminal(console_.out)) {
+    const std::size_t width = TerminalWidth(console_.out) - 1;
+    const std::size_t lead = Columns(line);
+    WriteLine(console_.out, WrapLine(text, width > lead ? width - lead : 1, width, "  "));
+  } else {
+    WriteLine(console_.out, text);
+  }
   DrawLiveLocked();
   std::fflush(console_.out);
 }
