@@ -69,7 +69,8 @@ TEST(Inbox, TakesChecksKeepsAndRollsBack) {
   }
   EXPECT_FALSE(fs::exists(taken->list));
   int kept = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(s.kept)) ++kept;
+  for (const auto& entry : fs::directory_iterator(s.kept))
+    kept += entry.path().extension() == ".txt";
   EXPECT_EQ(kept, kKeptLists);
 
   // A manifest alone naming a kept hash rolls back to that list.

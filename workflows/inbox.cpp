@@ -128,7 +128,7 @@ Delivery Inbox::Take(const std::string& manifest) {
       return delivery;
     }
     // A rollback: the kept list becomes the latest used.
-    fs::last_write_time(kept, fs::file_time_type::clock::now(), error);
+    Use(delivery.sha256);
     delivery.verdict = Delivery::Verdict::kRolledBack;
     delivery.list = kept.string();
     return delivery;
@@ -168,36 +168,43 @@ Delivery Inbox::Take(const std::string& manifest) {
   fs::remove(signature, error);
   delivery.verdict = Delivery::Verdict::kTaken;
   delivery.list = kept.string();
-  Prune(kept.string());
+  Use(delivery.sha256);
   return delivery;
 }
 
-void Inbox::Prune(const std::string& keep) {
+std::vector<std::string> Inbox::Order() const {
+  std::vector<std::string> order;
+  std::ifstream in(fs::path(kept_) / "order");
+  for (std::string hash; std::getline(in, hash);) {
+    if (hash.size() == 64) order.push_back(hash);
+  }
+  return order;
+}
+
+void Inbox::Use(const std::string& sha256) {
+  std::vector<std::string> order = Order();
+  std::erase(order, sha256);
+  order.insert(order.begin(), sha256);
   std::error_code error;
-  std::vector<std::pair<fs::file_time_type, fs::path>> lists;
-  for (const auto& entry : fs::directory_iterator(kept_, error)) {
-    if (entry.path().extension() == ".txt" && entry.path().string() != keep) {
-      lists.emplace_back(entry.last_write_time(error), entry.path());
-    }
+  // The oldest beyond the number kept go, with their signatures.
+  while (order.size() > static_cast<std::size_t>(kKeptLists)) {
+    const fs::path list = fs::path(kept_) / (order.back() + ".txt");
+    fs::remove(list, error);
+    fs::remove(list.string() + ".minisig", error);
+    order.pop_back();
   }
-  std::sort(lists.begin(), lists.end(),
-            [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (std::size_t i = kKeptLists - 1; i < lists.size(); ++i) {
-    fs::remove(lists[i].second, error);
-    fs::remove(lists[i].second.string() + ".minisig", error);
-  }
+  std::string text;
+  for (const std::string& hash : order) text += hash + "\n";
+  WriteWhole(fs::path(kept_) / "order", text);
 }
 
 std::optional<std::string> Inbox::Latest() const {
   std::error_code error;
-  std::optional<std::pair<fs::file_time_type, std::string>> latest;
-  for (const auto& entry : fs::directory_iterator(kept_, error)) {
-    if (entry.path().extension() != ".txt") continue;
-    const auto time = entry.last_write_time(error);
-    if (!latest || time > latest->first) latest.emplace(time, entry.path().string());
+  for (const std::string& hash : Order()) {
+    const fs::path list = fs::path(kept_) / (hash + ".txt");
+    if (fs::is_regular_file(list, error)) return list.string();
   }
-  if (!latest) return std::nullopt;
-  return latest->second;
+  return std::nullopt;
 }
 
 }  // namespace quorvane

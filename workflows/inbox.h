@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "workflows/list_trust.h"
@@ -49,7 +51,11 @@ class Inbox {
 
  private:
   Delivery Take(const std::string& manifest);
-  void Prune(const std::string& keep);
+  // The kept lists' hashes, the latest used first, as the file `order` beside them keeps them
+  // (file times are too coarse to tell deliveries a moment apart).
+  std::vector<std::string> Order() const;
+  // Makes `sha256` the latest used and lets go of the lists beyond the number kept.
+  void Use(const std::string& sha256);
 
   std::string folder_;
   std::string kept_;
