@@ -116,15 +116,6 @@ std::string Sha256Of(const std::string& text) {
   return Sha256Hex({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
-std::vector<nlohmann::json> Events(const std::string& out) {
-  std::vector<nlohmann::json> lines;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with("{")) lines.push_back(nlohmann::json::parse(line));
-  }
-  return lines;
-}
-
 // A station that takes lists from its inbox: the first delivery arms it and loads the device
 // present, a delivery with a wrong hash is refused and the station keeps its list, a manifest of
 // a kept hash rolls back; each is recorded.
@@ -169,7 +160,7 @@ TEST(CliInbox, DeliveriesReArmTheStation) {
   later.join();
   EXPECT_EQ(run.code, 0) << run.out;
   std::vector<std::string> told;
-  for (const auto& event : Events(run.out)) {
+  for (const auto& event : JsonLines(run.out)) {
     if (event["event"] == "rearmed") {
       told.push_back(std::string(event["rollback"] ? "rolled back to " : "rearmed with ") +
                      (event["sha256"] == Sha256Of(first) ? "first" : "second"));

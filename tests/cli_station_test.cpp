@@ -43,15 +43,6 @@ bool StampedWithOffset(const nlohmann::json& time) {
   return time.is_string() && std::regex_match(time.get<std::string>(), stamp);
 }
 
-std::vector<nlohmann::json> JsonLines(const std::string& out) {
-  std::vector<nlohmann::json> lines;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with("{")) lines.push_back(nlohmann::json::parse(line));
-  }
-  return lines;
-}
-
 TEST(CliStation, LoadAllWritesEveryDeviceAndRecordsEachOnce) {
   TempDir dir;
   auto env = ThreeDevices(dir);
