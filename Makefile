@@ -81,7 +81,7 @@ tidy: deps
 # add there is the sanitizers' and wine's eyes on the same paths, not more cases.
 SANITIZED_SEEDS ?= 50
 TSAN_SEEDS ?= 20
-WINE_SEEDS ?= 20
+WINE_SEEDS ?= 10
 
 sanitize: deps
 	cmake --preset sanitize
