@@ -4,7 +4,7 @@
 #include <atomic>
 #include <memory>
 
-#include "cli/atomic_file.h"
+#include "base/atomic_file.h"
 #include "cli/command.h"
 #include "cli/console_operator.h"
 #include "cli/list_options.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/atomic_file.h"
+#include "base/atomic_file.h"
 #include "cli/command.h"
 #include "cli/console_operator.h"
 #include "cli/inspect_report.h"

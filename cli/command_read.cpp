@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/silent_operator.h"
-#include "cli/atomic_file.h"
 #include "cli/command.h"
 #include "cli/console_operator.h"
 #include "cli/device_choice.h"

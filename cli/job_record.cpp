@@ -7,13 +7,13 @@
 #include <system_error>
 
 #include "base/append_file.h"
+#include "base/atomic_file.h"
 #include "base/code_page.h"
 #include "base/hex.h"
 #include "base/local_time.h"
 #include "base/os.h"
 #include "base/regular_file.h"
 #include "base/sha256.h"
-#include "cli/atomic_file.h"
 #include "cli/terminal_text.h"
 #include "convert/image_reader.h"
 #include "quorvane/version.h"

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/os.h"
 #include "base/sha256.h"
 #include "base/silent_operator.h"
@@ -39,30 +40,11 @@ bool PlainName(const std::string& name) {
          name.find_first_of(std::string("/\\\0:", 4)) == std::string::npos;
 }
 
-std::optional<std::string> ReadText(const fs::path& path, std::uintmax_t most) {
-  std::error_code error;
-  if (!fs::is_regular_file(path, error) || fs::file_size(path, error) > most || error) {
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  if (!in.good() && !in.eof()) return std::nullopt;
-  return text;
-}
-
-// Writes `bytes` to `to` whole or not at all.
-bool WriteWhole(const fs::path& to, std::string_view bytes) {
-  const fs::path part = to.parent_path() / ("." + to.filename().string() + ".part");
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) return false;
-  }
-  std::error_code error;
-  fs::rename(part, to, error);
-  if (error) fs::remove(part, error);
-  return !error;
+// Writes `text` to `to` whole or not at all.
+bool WriteWhole(const fs::path& to, std::string_view text) {
+  return WriteFileAtomically(to.string(),
+                             {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})
+      .ok();
 }
 
 }  // namespace
@@ -108,8 +90,8 @@ Delivery Inbox::Take(const std::string& manifest) {
   delivery.manifest = manifest;
   const fs::path inbox(folder_);
   std::string name;
-  const auto text = ReadText(inbox / manifest, 4096);
-  if (!text || !ParseManifest(*text, delivery.sha256, name)) {
+  const auto text = ReadWholeFile((inbox / manifest).string(), 4096);
+  if (!text || !ParseManifest(text.value(), delivery.sha256, name)) {
     delivery.reason = manifest + " is not one line of sha256sum: the SHA-256, two blanks, a name.";
     return delivery;
   }
@@ -148,7 +130,6 @@ Delivery Inbox::Take(const std::string& manifest) {
     return delivery;
   }
   const fs::path signature = inbox / (name + ".minisig");
-  std::optional<std::string> signature_text;
   if (trust_.required) {
     ListTrust inbox_trust = trust_;
     inbox_trust.signature = signature.string();
@@ -158,9 +139,10 @@ Delivery Inbox::Take(const std::string& manifest) {
       return delivery;
     }
   }
-  signature_text = ReadText(signature, 4096);
+  const auto signature_text = ReadWholeFile(signature.string(), 4096);
   if (!WriteWhole(kept, bytes->view()) ||
-      (signature_text && !WriteWhole(fs::path(kept.string() + ".minisig"), *signature_text))) {
+      (signature_text &&
+       !WriteWhole(fs::path(kept.string() + ".minisig"), signature_text.value()))) {
     delivery.reason = "The list could not be kept in " + kept_ + ".";
     return delivery;
   }

@@ -3,27 +3,16 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "base/regular_file.h"
+#include "base/atomic_file.h"
 
 namespace quorvane {
 namespace {
 
 // Key and signature files are a few lines; anything larger is not one.
-constexpr unsigned long long kMostBytes = 4096;
-
-Result<std::string> ReadSmallFile(const std::string& path) {
-  auto opened = OpenRegularFile(path);
-  if (!opened) return Error{DescribeOpenFailure(path, opened.error())};
-  if (opened->size > kMostBytes) return Error{path + " is too large to be a key or a signature."};
-  std::string text(static_cast<std::size_t>(opened->size), '\0');
-  if (std::fread(text.data(), 1, text.size(), opened->file.get()) != text.size()) {
-    return Error{path + " could not be read."};
-  }
-  return text;
-}
+constexpr std::size_t kMostBytes = 4096;
 
 Status AddKey(const std::string& path, std::vector<TrustedKey>& keys) {
-  auto text = ReadSmallFile(path);
+  auto text = ReadWholeFile(path, kMostBytes);
   if (!text) return text.error();
   auto key = minisign::ParsePublicKey(text.value());
   if (!key) return Error{path + ": " + key.error().message};
@@ -79,7 +68,7 @@ SignatureCheck CheckSignature(const ListTrust& trust, const std::string& list_pa
     check.state = SignatureState::kMissing;
     return check;
   }
-  auto text = ReadSmallFile(check.signature);
+  auto text = ReadWholeFile(check.signature, kMostBytes);
   auto signature =
       text ? minisign::ParseSignature(text.value()) : Result<minisign::Signature>(text.error());
   if (!signature) {

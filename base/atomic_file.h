@@ -6,7 +6,9 @@
 
 #include "base/result.h"
 
-namespace quorvane::cli {
+// Whole files in one go: one replaced whole or not at all, one read whole up to a limit, and
+// where a command may write a file it makes.
+namespace quorvane {
 
 // The temporary file beside a file being replaced: "dump.bin.quorvane-partial".
 inline constexpr const char* kPartialSuffix = ".quorvane-partial";
@@ -25,4 +27,4 @@ Result<std::string> ResolveOutputFile(const std::string& output, const std::stri
 // Reads a whole regular file of at most `limit` bytes.
 Result<std::string> ReadWholeFile(const std::string& path, std::size_t limit);
 
-}  // namespace quorvane::cli
+}  // namespace quorvane

@@ -1,4 +1,4 @@
-#include "cli/atomic_file.h"
+#include "base/atomic_file.h"
 
 #include "base/append_file.h"
 #include "base/os.h"
@@ -12,7 +12,7 @@
 #include <memory>
 #include <system_error>
 
-namespace quorvane::cli {
+namespace quorvane {
 Status WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
   namespace fs = std::filesystem;
   // One name beside the file, ours alone: what a run that was killed left there is stale, and
@@ -95,4 +95,4 @@ Result<std::string> ReadWholeFile(const std::string& path, std::size_t limit) {
   return content;
 }
 
-}  // namespace quorvane::cli
+}  // namespace quorvane
