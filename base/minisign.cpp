@@ -91,15 +91,12 @@ Result<Signature> ParseSignature(std::string_view text) {
 Check Verify(const PublicKey& key, const Signature& signature,
              std::span<const std::uint8_t> bytes) {
   if (signature.key_id != key.id) return Check::kOtherKey;
+  if (!signature.prehashed) return Check::kLegacyForm;
   if (!SodiumReady()) return Check::kBytesChanged;
   std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
-  std::span<const std::uint8_t> signed_bytes = bytes;
-  if (signature.prehashed) {
-    crypto_generichash(hash.data(), hash.size(), bytes.data(), bytes.size(), nullptr, 0);
-    signed_bytes = hash;
-  }
-  if (crypto_sign_verify_detached(signature.signature.data(), signed_bytes.data(),
-                                  signed_bytes.size(), key.key.data()) != 0) {
+  crypto_generichash(hash.data(), hash.size(), bytes.data(), bytes.size(), nullptr, 0);
+  if (crypto_sign_verify_detached(signature.signature.data(), hash.data(), hash.size(),
+                                  key.key.data()) != 0) {
     return Check::kBytesChanged;
   }
   std::vector<std::uint8_t> global(signature.signature.begin(), signature.signature.end());

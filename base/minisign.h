@@ -9,9 +9,11 @@
 #include "base/result.h"
 
 // minisign's public keys and signatures: reading their files and checking a signature over a
-// block of bytes, in both of its forms (Ed25519 over the bytes themselves, and over their
-// BLAKE2b-512 hash), the trusted comment's own signature included. Keys are only read and
-// checked here; nothing signs.
+// block of bytes, the trusted comment's own signature included. Only minisign's pre-hashed
+// form ("ED", Ed25519 over the bytes' BLAKE2b-512 hash, its default) is taken: the legacy form
+// ("Ed", over the bytes themselves) is read so that it can be named, and refused, because its
+// two form bytes are not signed and the hash of a signed list would pass as a list of its own.
+// Keys are only read and checked here; nothing signs.
 namespace quorvane::minisign {
 
 using KeyId = std::array<std::uint8_t, 8>;
@@ -45,6 +47,7 @@ enum class Check : std::uint8_t {
   kOtherKey,        // made by another key (its id differs)
   kBytesChanged,    // by this key, over other bytes
   kCommentChanged,  // by this key over these bytes, but its trusted comment was changed
+  kLegacyForm,      // by this key, in the legacy form (minisign -l), which is not taken
 };
 
 // Checks `signature` over `bytes` with `key`.

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "base/minisign.h"
 #include "tests/test_support.h"
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 #include "workflows/list_trust.h"
 #include "workflows/prepared_list.h"
 
@@ -48,9 +53,13 @@ TEST(Minisign, ChecksBothFormsAndTheTrustedComment) {
   };
   const Row rows[] = {
       {"list.txt.minisig", "head-office.pub", list, "", minisign::Check::kGood},
-      {"list.txt.legacy.minisig", "head-office.pub", list, "", minisign::Check::kGood},
+      {"list.txt.legacy.minisig", "head-office.pub", list, "", minisign::Check::kLegacyForm},
       {"list.txt.minisig", "head-office.pub", changed, "", minisign::Check::kBytesChanged},
-      {"list.txt.legacy.minisig", "head-office.pub", changed, "", minisign::Check::kBytesChanged},
+      // The legacy form does not sign its form bytes: the hash of a signed list, its signature
+      // marked legacy, would pass as a list of its own.
+      {"list.txt.b2.minisig", "head-office.pub", Read("list.txt.b2"), "",
+       minisign::Check::kLegacyForm},
+      {"list.txt.long.minisig", "long-comment.pub", list, "", minisign::Check::kGood},
       {"list.txt.minisig", "head-office.pub", list, "price list 13",
        minisign::Check::kCommentChanged},
       {"list.txt.other.minisig", "head-office.pub", list, "", minisign::Check::kOtherKey},
@@ -60,7 +69,7 @@ TEST(Minisign, ChecksBothFormsAndTheTrustedComment) {
     SCOPED_TRACE(std::string(row.signature) + " by " + row.key + " " + row.comment);
     auto signature = minisign::ParseSignature(Read(row.signature));
     ASSERT_TRUE(signature.ok());
-    EXPECT_EQ(signature->trusted_comment, "price list 12");
+    EXPECT_TRUE(signature->trusted_comment.starts_with("price list 12"));
     if (!row.comment.empty()) signature.value().trusted_comment = row.comment;
     EXPECT_EQ(minisign::Verify(Key(row.key), signature.value(), Bytes(row.bytes)), row.expected);
   }
@@ -92,28 +101,84 @@ TEST(Minisign, RefusesWhatIsNoKeyOrSignature) {
 
 // The station's keys: those of its folder, and those given, which are added to them.
 TEST(ListTrust, ReadsTheFolderAndTheKeysGiven) {
+  constexpr FolderOwner kMine = FolderOwner::kThisUser;
   TempDir folder;
   folder.Write("head-office.pub", Read("head-office.pub"));
-  folder.Write("notes.txt", "not a key, and not read");
-  auto keys = ReadTrustedKeys(folder.File(""), {kFolder + "other.pub"});
+  auto keys = ReadTrustedKeys(folder.File(""), {kFolder + "other.pub"}, kMine);
   ASSERT_TRUE(keys.ok()) << keys.error().message;
   ASSERT_EQ(keys->size(), 2u);
   EXPECT_EQ(keys->front().key.id, Key("head-office.pub").id);
 
   EXPECT_TRUE(ReadTrustedKeys(folder.File("none"), {}).ok());  // no folder: no keys
   EXPECT_TRUE(ReadTrustedKeys(folder.File("none"), {})->empty());
-  folder.Write("broken.pub", "untrusted comment: damaged\nRWQ\n");
-  const auto broken = ReadTrustedKeys(folder.File(""), {});
-  ASSERT_FALSE(broken.ok());
-  EXPECT_NE(broken.error().message.find("broken.pub"), std::string::npos);
   EXPECT_FALSE(ReadTrustedKeys(folder.File("none"), {folder.File("missing.pub")}).ok());
-
-  // A window refuses every list while a key cannot be read.
-  const MachineTrust machine = ReadMachineTrust(folder.File(""));
-  EXPECT_TRUE(machine.trust.required);
-  EXPECT_NE(machine.problem.find("broken.pub"), std::string::npos);
   EXPECT_FALSE(ReadMachineTrust(folder.File("none")).trust.required);
 }
+
+// Anything in the machine's folder that is not a readable key named *.pub refuses every list,
+// in words that name it: a key saved under another name must not leave the station trusting
+// none, and so loading unsigned lists.
+TEST(ListTrust, TheMachinesFolderFailsClosed) {
+  struct Row {
+    const char* name;
+    std::function<void(TempDir&)> plant;
+    const char* named;  // what the words must name
+  };
+  const Row rows[] = {
+      {"upper-case name", [](TempDir& d) { d.Write("HEAD-OFFICE.PUB", Read("head-office.pub")); },
+       "HEAD-OFFICE.PUB"},
+      {"another ending",
+       [](TempDir& d) { d.Write("head-office.pub.txt", Read("head-office.pub")); },
+       "head-office.pub.txt"},
+      {"a note", [](TempDir& d) { d.Write("notes.txt", "not a key"); }, "notes.txt"},
+      {"a damaged key", [](TempDir& d) { d.Write("broken.pub", "untrusted comment: x\nRWQ\n"); },
+       "broken.pub"},
+#ifndef _WIN32
+      {"a link to a key",
+       [](TempDir& d) {
+         std::filesystem::create_symlink(kFolder + "other.pub", d.File("linked.pub"));
+       },
+       "linked.pub"},
+#endif
+      {"a folder", [](TempDir& d) { std::filesystem::create_directory(d.File("sub.pub")); },
+       "sub.pub"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir folder;
+    folder.Write("head-office.pub", Read("head-office.pub"));
+    row.plant(folder);
+    const auto keys = ReadTrustedKeys(folder.File(""), {}, FolderOwner::kThisUser);
+    ASSERT_FALSE(keys.ok());
+    EXPECT_NE(keys.error().message.find(row.named), std::string::npos) << keys.error().message;
+    // A window refuses every list while the folder is so.
+    const MachineTrust machine = ReadMachineTrust(folder.File(""), FolderOwner::kThisUser);
+    EXPECT_TRUE(machine.trust.required);
+    EXPECT_NE(machine.problem.find(row.named), std::string::npos);
+  }
+}
+
+#ifndef _WIN32
+TEST(ListTrust, TheMachinesFolderIsRootsAlone) {
+  TempDir folder;
+  folder.Write("head-office.pub", Read("head-office.pub"));
+  std::filesystem::permissions(folder.File(""), std::filesystem::perms::group_write,
+                               std::filesystem::perm_options::add);
+  auto keys = ReadTrustedKeys(folder.File(""), {}, FolderOwner::kThisUser);
+  ASSERT_FALSE(keys.ok());
+  EXPECT_NE(keys.error().message.find("written by others"), std::string::npos);
+  std::filesystem::permissions(folder.File(""), std::filesystem::perms::group_write,
+                               std::filesystem::perm_options::remove);
+  // Another user's folder is not the system's: as root, given to nobody; else it is the
+  // tester's own.
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(folder.File("").c_str(), 65534, 65534), 0);
+  }
+  keys = ReadTrustedKeys(folder.File(""), {}, FolderOwner::kSystem);
+  ASSERT_FALSE(keys.ok());
+  EXPECT_NE(keys.error().message.find("not to root"), std::string::npos);
+}
+#endif
 
 TEST(ListTrust, TakesOnlyAListSignedByATrustedKey) {
   TempDir dir;
@@ -131,7 +196,7 @@ TEST(ListTrust, TakesOnlyAListSignedByATrustedKey) {
   const std::string bytes = Read("list.txt");
   const Row rows[] = {
       {"prehashed", Read("list.txt.minisig"), bytes, SignatureState::kGood},
-      {"legacy", Read("list.txt.legacy.minisig"), bytes, SignatureState::kGood},
+      {"legacy", Read("list.txt.legacy.minisig"), bytes, SignatureState::kLegacy},
       {"unsigned", "", bytes, SignatureState::kMissing},
       {"by another key", Read("list.txt.other.minisig"), bytes, SignatureState::kOtherKey},
       {"changed after signing", Read("list.txt.minisig"), bytes + "1234567890123\tX\r\n",

@@ -4,15 +4,19 @@
 #include <filesystem>
 
 #include "base/atomic_file.h"
+#include "base/guarded_folder.h"
 
 namespace quorvane {
 namespace {
 
-// Key and signature files are a few lines; anything larger is not one.
-constexpr std::size_t kMostBytes = 4096;
+// A key file is two lines; anything larger is not one.
+constexpr std::size_t kKeyBytes = 4096;
+// A signature file is four lines, its trusted comment among them: minisign takes comments of
+// several KB. Anything larger is not one.
+constexpr std::size_t kSignatureBytes = 64 * 1024;
 
-Status AddKey(const std::string& path, std::vector<TrustedKey>& keys) {
-  auto text = ReadWholeFile(path, kMostBytes);
+Status AddKey(const std::string& path, const Result<std::string>& text,
+              std::vector<TrustedKey>& keys) {
   if (!text) return text.error();
   auto key = minisign::ParsePublicKey(text.value());
   if (!key) return Error{path + ": " + key.error().message};
@@ -20,30 +24,45 @@ Status AddKey(const std::string& path, std::vector<TrustedKey>& keys) {
   return {};
 }
 
+// The keys of the machine's folder. Every entry must be a key: a file named otherwise, or one
+// that is no key, would leave the station trusting other keys than its administrator meant.
+Status AddFolderKeys(const std::string& path, FolderOwner owner, std::vector<TrustedKey>& keys) {
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return {};
+  const auto folder = GuardedFolder::Open(path);
+  if (!folder) return folder.error();
+  if (Status guarded = folder->CheckOwner(owner, false); !guarded) return guarded;
+  const auto entries = folder->List();
+  if (!entries) return entries.error();
+  for (const FolderEntry& entry : entries.value()) {
+    const std::string file = folder->PathOf(entry.name);
+    if (entry.kind != EntryKind::kFile || !entry.name.ends_with(".pub") || entry.name == ".pub") {
+      return Error{file + " is not a minisign public key named *.pub; only such keys may be in " +
+                   path + "."};
+    }
+    if (Status added = AddKey(file, folder->Read(entry.name, kKeyBytes), keys); !added) {
+      return added;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<std::vector<TrustedKey>> ReadTrustedKeys(const std::string& system_folder,
-                                                const std::vector<std::string>& added) {
+                                                const std::vector<std::string>& added,
+                                                FolderOwner owner) {
   std::vector<TrustedKey> keys;
-  std::error_code error;
-  std::vector<std::string> files;
-  if (std::filesystem::exists(system_folder, error)) {
-    for (const auto& entry : std::filesystem::directory_iterator(system_folder, error)) {
-      if (entry.path().extension() == ".pub") files.push_back(entry.path().string());
-    }
-    if (error) return Error{system_folder + ": " + error.message()};
-  }
-  std::sort(files.begin(), files.end());
-  files.insert(files.end(), added.begin(), added.end());
-  for (const std::string& file : files) {
-    if (auto added_key = AddKey(file, keys); !added_key) return added_key.error();
+  if (Status folder = AddFolderKeys(system_folder, owner, keys); !folder) return folder.error();
+  for (const std::string& file : added) {
+    if (Status key = AddKey(file, ReadWholeFile(file, kKeyBytes), keys); !key) return key.error();
   }
   return keys;
 }
 
-MachineTrust ReadMachineTrust(const std::string& system_folder) {
+MachineTrust ReadMachineTrust(const std::string& system_folder, FolderOwner owner) {
   MachineTrust machine;
-  auto keys = ReadTrustedKeys(system_folder, {});
+  auto keys = ReadTrustedKeys(system_folder, {}, owner);
   if (!keys) {
     machine.problem = "The trusted keys cannot be read: " + keys.error().message;
     machine.trust.required = true;
@@ -68,7 +87,7 @@ SignatureCheck CheckSignature(const ListTrust& trust, const std::string& list_pa
     check.state = SignatureState::kMissing;
     return check;
   }
-  auto text = ReadWholeFile(check.signature, kMostBytes);
+  auto text = ReadWholeFile(check.signature, kSignatureBytes);
   auto signature =
       text ? minisign::ParseSignature(text.value()) : Result<minisign::Signature>(text.error());
   if (!signature) {
@@ -81,6 +100,9 @@ SignatureCheck CheckSignature(const ListTrust& trust, const std::string& list_pa
     switch (minisign::Verify(trusted.key, signature.value(), bytes)) {
       case minisign::Check::kOtherKey:
         continue;
+      case minisign::Check::kLegacyForm:
+        check.state = SignatureState::kLegacy;
+        return check;
       case minisign::Check::kGood:
         check.state = SignatureState::kGood;
         check.trusted_comment = signature->trusted_comment;
@@ -109,6 +131,10 @@ std::string DescribeSignature(const SignatureCheck& check) {
       return check.signature + " cannot be read as a minisign signature.";
     case SignatureState::kOtherKey:
       return "Signed by key " + check.key_id + ", which this station does not trust.";
+    case SignatureState::kLegacy:
+      return "Signed by key " + check.key_id +
+             " in minisign's legacy form, which this station does not take: sign the list again "
+             "without -l.";
     case SignatureState::kChanged:
       return "The list or its signature's trusted comment was changed after key " + check.key_id +
              " signed it.";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/guarded_folder.h"
 #include "base/minisign.h"
 #include "base/operator.h"
 #include "base/result.h"
@@ -28,11 +29,14 @@ struct ListTrust {
   std::string signature;
 };
 
-// Reads every *.pub in `system_folder` (a folder that does not exist holds none) and then each
-// of `added` key files. A key file that cannot be read or is no minisign key fails the whole:
-// a station must not go on trusting less, or more, than its administrator put there.
+// Reads the keys of `system_folder` (a folder that does not exist holds none) and then each of
+// `added` key files. The folder must belong to `owner` and be writable by no one else, and
+// hold nothing but readable minisign public keys named *.pub, opened without following links;
+// anything else there, and a key given that cannot be read, fails the whole, in words that name
+// it: a station must not go on trusting less, or more, than its administrator put there.
 Result<std::vector<TrustedKey>> ReadTrustedKeys(const std::string& system_folder,
-                                                const std::vector<std::string>& added);
+                                                const std::vector<std::string>& added,
+                                                FolderOwner owner = FolderOwner::kSystem);
 
 // The trust of a window, which reads and writes devices: the machine's keys, with a signature
 // required as soon as there is one. Where a key cannot be read, `problem` says why and every
@@ -41,7 +45,8 @@ struct MachineTrust {
   ListTrust trust;
   std::string problem;
 };
-MachineTrust ReadMachineTrust(const std::string& system_folder);
+MachineTrust ReadMachineTrust(const std::string& system_folder,
+                              FolderOwner owner = FolderOwner::kSystem);
 
 enum class SignatureState : std::uint8_t {
   kNoKeys,      // no key is trusted: the signature was not looked at
@@ -50,6 +55,7 @@ enum class SignatureState : std::uint8_t {
   kUnreadable,  // the signature file cannot be read, or is no minisign signature
   kOtherKey,    // signed by a key that is not trusted
   kChanged,     // the list, or the signature's trusted comment, changed after signing
+  kLegacy,      // made by a trusted key in minisign's legacy form (-l), which is not taken
 };
 
 struct SignatureCheck {
