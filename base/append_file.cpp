@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <system_error>
 
+#include "base/guarded_folder.h"
 #include "base/regular_file.h"
 
 #ifdef _WIN32
@@ -95,34 +97,30 @@ namespace {
 
 // What is appended, worked out under the lock (a record's number, say), and what follows once
 // it is on the disk.
-using Compose = std::function<std::string()>;
+using Compose = std::function<Result<std::string>()>;
 using Written = std::function<void()>;
 
-// The number kept in `counter`; 0 when there is none yet or it is not a number.
-std::uint64_t ReadCounter(const std::string& counter) {
-  std::ifstream in(counter);
+// The number kept in `counter`; 0 when there is none yet.
+Result<std::uint64_t> ReadCounter(const GuardedFolder& folder, const std::string& name) {
+  if (!folder.Contains(name)) return std::uint64_t{0};
+  const auto text = folder.Read(name, 64);
+  if (!text) return text.error();
   std::uint64_t value = 0;
-  if (!(in >> value)) return 0;
+  const char* end = text.value().data() + text.value().size();
+  const auto [at, error] = std::from_chars(text.value().data(), end, value);
+  if (error != std::errc() || (at != end && *at != '\n')) {
+    return Error{folder.PathOf(name) + " holds no number"};
+  }
   return value;
 }
 
-// Replaces the number in `counter` whole: written beside it, then renamed over it.
-void WriteCounter(const std::string& counter, std::uint64_t value) {
-  const std::string fresh = counter + ".new";
-  {
-    std::ofstream out(fresh, std::ios::trunc);
-    out << value << '\n';
-    out.flush();
-    if (!out) return;
-  }
-  std::error_code error;
-  std::filesystem::rename(fresh, counter, error);
-}
-
 #ifndef _WIN32
-Status AppendLocked(const std::string& path, const Compose& compose, const Written& written) {
-  const int fd =
-      open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+Status AppendLocked(const std::string& path, const Compose& compose, const Written& written,
+                    bool follow_links = true) {
+  const int fd = open(path.c_str(),
+                      O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                          (follow_links ? 0 : O_NOFOLLOW),
+                      0644);
   if (fd < 0) return Error{"Cannot open " + path + ": " + SystemText(errno)};
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -135,7 +133,12 @@ Status AppendLocked(const std::string& path, const Compose& compose, const Writt
     close(fd);
     return Error{"Cannot append to " + path + ": " + SystemText(cause)};
   }
-  const std::string text = compose();
+  const Result<std::string> composed = compose();
+  if (!composed) {
+    close(fd);
+    return composed.error();
+  }
+  const std::string& text = composed.value();
   const off_t before = info.st_size;
   std::size_t done = 0;
   int cause = 0;
@@ -163,7 +166,8 @@ Status AppendLocked(const std::string& path, const Compose& compose, const Writt
   return Status::Ok();
 }
 #else
-Status AppendLocked(const std::string& path, const Compose& compose, const Written& written) {
+Status AppendLocked(const std::string& path, const Compose& compose, const Written& written,
+                    bool = true) {
   const int fd = _open(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY, 0644);
   if (fd < 0) return Error{"Cannot open " + path + ": " + SystemText(errno)};
   // Runs that share the file take turns: the whole of it is locked while one appends.
@@ -178,7 +182,12 @@ Status AppendLocked(const std::string& path, const Compose& compose, const Writt
     UnlockFileEx(handle, 0, MAXDWORD, MAXDWORD, &again);
     _close(fd);
   };
-  const std::string text = compose();
+  const Result<std::string> composed = compose();
+  if (!composed) {
+    unlock_and_close();
+    return composed.error();
+  }
+  const std::string& text = composed.value();
   const long long before = _lseeki64(fd, 0, SEEK_END);
   const int count = _write(fd, text.data(), static_cast<unsigned>(text.size()));
   if (count != static_cast<int>(text.size()) || _commit(fd) != 0) {
@@ -197,19 +206,32 @@ Status AppendLocked(const std::string& path, const Compose& compose, const Writt
 
 Status AppendWhole(const std::string& path, std::string_view text) {
   return AppendLocked(
-      path, [&] { return std::string(text); }, [] {});
+      path, [&] { return Result<std::string>(std::string(text)); }, [] {});
 }
 
 Result<std::uint64_t> AppendNumbered(const std::string& path, const std::string& counter,
                                      const std::function<std::string(std::uint64_t)>& line) {
+  const std::filesystem::path counter_path(counter);
+  const std::string parent = counter_path.parent_path().string();
+  const auto folder = GuardedFolder::Open(parent.empty() ? "." : parent);
+  if (!folder) return folder.error();
+  const std::string name = counter_path.filename().string();
   std::uint64_t number = 0;
   const Status appended = AppendLocked(
       path,
-      [&] {
-        number = ReadCounter(counter) + 1;
+      [&]() -> Result<std::string> {
+        const auto kept = ReadCounter(folder.value(), name);
+        if (!kept) return kept.error();
+        number = kept.value() + 1;
+        const std::string text = std::to_string(number) + "\n";
+        if (Status written = folder->WriteAtomically(
+                name, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, 0644);
+            !written) {
+          return written.error();
+        }
         return line(number);
       },
-      [&] { WriteCounter(counter, number); });
+      [] {}, false);
   if (!appended) return appended.error();
   return number;
 }

@@ -22,9 +22,10 @@ Status CheckAppendTarget(const std::string& path, const std::vector<std::string>
 Status AppendWhole(const std::string& path, std::string_view text);
 
 // The same for a numbered line: under the lock, the number after the one kept in the file
-// `counter` (1 when there is none) is handed to `line`, the line it makes is appended, and the
-// number is kept in `counter` for the next. Runs that share the file never get the same number;
-// a counter lost or reset shows as numbers given twice. The number the line got.
+// `counter` (1 when there is none) is kept there, on the disk, before it is handed to `line`
+// and the line it makes is appended. Runs that share the file never get the same number; a
+// failure after the number was kept leaves a gap, never a number given twice, and one before
+// it appends nothing. Neither file is opened through a link. The number the line got.
 Result<std::uint64_t> AppendNumbered(const std::string& path, const std::string& counter,
                                      const std::function<std::string(std::uint64_t)>& line);
 

@@ -4,38 +4,43 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/fleet_report.h"
+#include "base/atomic_file.h"
 #include "cli/job_record.h"
 #include "cli/list_options.h"
 #include "cli/option_help.h"
 #include "cli/terminal_text.h"
+#include "records/fleet_report.h"
 
 namespace quorvane::cli {
 
 void PrintReportHelp(const CLI::App& command, std::FILE* to) {
   PrintHelpText(
-      "Usage: quorvane-cli report [--json|--csv] [--min-done [PERCENT]] [--list-sha256 HASH]\n"
-      "                           [--expect-stations NAME,...|@FILE] FILE|FOLDER...\n"
+      "Usage: quorvane-cli report [--json|--csv] [--min-done [PERCENT]] [--allow-damaged]\n"
+      "                           [--list-sha256 HASH] [--expect-stations NAME,...|@FILE]\n"
+      "                           FILE|FOLDER...\n"
       "\n"
       "Reads the record files of many stations (files, or folders read through: a folder per\n"
       "station, as a deployment engine gathers them) and tells, per station and in all, how\n"
       "many devices hold the list, how many of them held it already (skipped), and how many\n"
-      "failed. A device counts by its latest load or verify line for the list: the one named by\n"
-      "--list-sha256, else the newest list the records name. It also tells which expected\n"
-      "stations sent nothing for the list, and which stations' records miss sequence numbers\n"
-      "(lines lost) or have some twice (gathered twice).\n"
+      "do not. It counts only evidence: a device (its seat: USB port, else serial number, else\n"
+      "path) holds the list by a load or verify of it that ended ok, unless a later line of its\n"
+      "station (by the station's sequence) erased it, wrote another list, failed or found it\n"
+      "different. The list is the one --list-sha256 names, else the one most stations' newest\n"
+      "load or verify names. A station with no device line for the list has not done it: where\n"
+      "it refused the list or found no device, the report tells why. Lines cut short or damaged\n"
+      "make their station damaged; lines that name another station than the rest of their file\n"
+      "are foreign and not counted; missing or doubled sequence numbers are told.\n"
       "\n"
       "With --min-done the exit status is 1 when fewer than PERCENT of the devices (100 where\n"
-      "no figure is given) hold the list, or an expected station sent nothing: a rollout gates\n"
-      "its next batch on it.\n"
+      "no figure is given) hold the list, when no device has a line of it, when an expected\n"
+      "station sent nothing or failed, or when records are damaged (unless --allow-damaged):\n"
+      "a rollout gates its next batch on it.\n"
       "\n"
       "Example: quorvane-cli report --min-done --expect-stations @batch1.txt records/\n",
       to);
@@ -45,25 +50,36 @@ void PrintReportHelp(const CLI::App& command, std::FILE* to) {
 
 namespace {
 
+using records::FleetReport;
+using records::StationCount;
+
+// A station's state in a word: done, incomplete (some devices do not hold it), failed (no
+// device, a refused list), silent (expected, sent nothing) or damaged.
+const char* StationState(const StationCount& count) {
+  if (count.damaged > 0) return "damaged";
+  if (!count.sent) return "silent";
+  if (count.Failed()) return "failed";
+  return count.failed == 0 ? "done" : "incomplete";
+}
+
 struct ReportOptions {
   bool json = false;
   bool csv = false;
   std::optional<double> min_done;
+  bool allow_damaged = false;
   std::vector<std::string> min_done_words;  // as given: nothing, a figure, or the first path
   std::string list_sha256;
   std::string expect;
   std::vector<std::string> paths;
 };
 
-// NAME,NAME,... or @FILE with a name per line (or comma-separated).
+// NAME,NAME,... or @FILE with a name per line (or comma-separated); FILE a regular file.
 Result<std::vector<std::string>> ExpectedStations(const std::string& words) {
   std::string text = words;
   if (words.starts_with("@")) {
-    std::ifstream in(words.substr(1));
-    if (!in) return Error{"Cannot read " + words.substr(1)};
-    std::stringstream all;
-    all << in.rdbuf();
-    text = all.str();
+    auto read = ReadWholeFile(words.substr(1), std::size_t{1} << 20);
+    if (!read) return read.error();
+    text = std::move(read).value();
   }
   std::vector<std::string> names;
   std::string name;
@@ -96,22 +112,31 @@ std::string Duplicates(const StationCount& count) {
   return text;
 }
 
-nlohmann::json ReportJson(const FleetReport& report, const std::optional<double>& min_done,
-                          std::size_t unreadable, const char* result) {
+nlohmann::json ReportJson(const FleetReport& report, const records::Gate& gate,
+                          const char* result) {
   nlohmann::json stations = nlohmann::json::array();
   for (const StationCount& count : report.stations) {
     nlohmann::json gaps = nlohmann::json::array();
     for (const auto& [from, to] : count.gaps) gaps.push_back({from, to});
+    nlohmann::json failed = nlohmann::json::array();
+    for (const records::DeviceCount& device : count.devices) {
+      if (!device.holds) failed.push_back({{"device_key", device.key}, {"why", device.why}});
+    }
     stations.push_back({{"station", JsonName(count.station)},
                         {"sent", count.sent},
-                        {"devices", count.devices},
+                        {"state", StationState(count)},
+                        {"failure", JsonName(count.failure)},
+                        {"devices", count.devices.size()},
                         {"done", count.done},
                         {"skipped", count.skipped},
                         {"failed", count.failed},
-                        {"failed_devices", count.failed_devices},
+                        {"failed_devices", failed},
+                        {"damaged_lines", count.damaged},
+                        {"foreign_lines", count.foreign},
                         {"gaps", gaps},
                         {"duplicates", count.duplicates}});
   }
+  const auto percent = report.DonePercent();
   return {{"command", "report"},
           {"result", result},
           {"list_sha256", JsonName(report.list_sha256)},
@@ -119,36 +144,64 @@ nlohmann::json ReportJson(const FleetReport& report, const std::optional<double>
           {"done", report.done},
           {"skipped", report.skipped},
           {"failed", report.failed},
-          {"done_percent", report.DonePercent()},
-          {"min_done", min_done ? nlohmann::json(*min_done) : nlohmann::json(nullptr)},
+          {"done_percent", percent ? nlohmann::json(*percent) : nlohmann::json(nullptr)},
+          {"min_done", gate.min_done ? nlohmann::json(*gate.min_done) : nlohmann::json(nullptr)},
+          {"allow_damaged", gate.allow_damaged},
           {"silent", report.silent},
-          {"stations", stations},
-          {"unreadable_lines", unreadable}};
+          {"failed_stations", report.failed_stations},
+          {"damaged_stations", report.damaged_stations},
+          {"unread", report.unread},
+          {"stations", stations}};
 }
 
-// A CSV field: quoted where it holds a comma, a quote or a line end.
-std::string Field(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
+// A CSV field: control characters shown as \xNN; quoted where it holds a comma, a quote or
+// a line end, and where it starts as a spreadsheet formula would (=, +, -, @), so that no
+// station's name becomes one.
+std::string Field(const std::string& raw) {
+  std::string text;
+  for (const char c : raw) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      text += escaped;
+    } else {
+      text += c;
+    }
+  }
+  const bool formula = !text.empty() && std::string_view("=+-@").find(text[0]) != std::string::npos;
+  if (!formula && text.find_first_of(",\"") == std::string::npos) return text;
+  std::string quoted = formula ? "\"'" : "\"";
   for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
   return quoted + "\"";
 }
 
 void PrintCsv(std::FILE* out, const FleetReport& report) {
-  std::fputs("station,sent,devices,done,skipped,failed,gaps,duplicates\n", out);
+  std::fputs("station,state,devices,done,skipped,failed,damaged_lines,foreign_lines,gaps,"
+             "duplicates,failure\n",
+             out);
   for (const StationCount& c : report.stations) {
-    std::fprintf(out, "%s,%s,%zu,%zu,%zu,%zu,%s,%s\n", Field(c.station).c_str(),
-                 c.sent ? "yes" : "no", c.devices, c.done, c.skipped, c.failed,
-                 Field(Ranges(c)).c_str(), Field(Duplicates(c)).c_str());
+    std::fprintf(out, "%s,%s,%zu,%zu,%zu,%zu,%zu,%zu,%s,%s,%s\n", Field(c.station).c_str(),
+                 StationState(c), c.devices.size(), c.done, c.skipped, c.failed, c.damaged,
+                 c.foreign, Field(Ranges(c)).c_str(), Field(Duplicates(c)).c_str(),
+                 Field(c.failure).c_str());
   }
 }
 
-void PrintText(std::FILE* out, const FleetReport& report, std::size_t unreadable) {
-  std::fprintf(
-      out, "List %s\n",
-      report.list_sha256.empty() ? "(none named in the records)" : report.list_sha256.c_str());
+std::string Names(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + NameForTerminal(name);
+  return text;
+}
+
+void PrintText(std::FILE* out, const FleetReport& report) {
+  std::fprintf(out, "List %s\n",
+               report.list_sha256.empty() ? "(none named in the records)"
+                                          : NameForTerminal(report.list_sha256).c_str());
   std::size_t width = 7;
-  for (const StationCount& c : report.stations) width = std::max(width, Columns(c.station));
+  for (const StationCount& c : report.stations) {
+    width = std::max(width, Columns(NameForTerminal(c.station)));
+  }
   std::string head = "Station";
   head.resize(width, ' ');
   std::fprintf(out, "%s  Devices  Done  Skipped  Failed  Records\n", head.c_str());
@@ -160,26 +213,36 @@ void PrintText(std::FILE* out, const FleetReport& report, std::size_t unreadable
     if (!c.duplicates.empty()) {
       records = (c.gaps.empty() ? "" : records + "; ") + "twice " + Duplicates(c);
     }
-    std::fprintf(out, "%s  %7zu  %4zu  %7zu  %6zu  %s\n", name.c_str(), c.devices, c.done,
+    if (c.damaged > 0) records += "; " + std::to_string(c.damaged) + " damaged";
+    if (c.foreign > 0) records += "; " + std::to_string(c.foreign) + " of another station";
+    std::fprintf(out, "%s  %7zu  %4zu  %7zu  %6zu  %s\n", name.c_str(), c.devices.size(), c.done,
                  c.skipped, c.failed, records.c_str());
-    if (!c.failed_devices.empty()) {
-      std::string failed;
-      for (const std::string& key : c.failed_devices) {
-        failed += (failed.empty() ? "" : ", ") + NameForTerminal(key);
-      }
-      std::fprintf(out, "  failed: %s\n", failed.c_str());
+    if (c.Failed()) std::fprintf(out, "  failed: %s\n", NameForTerminal(c.failure).c_str());
+    for (const records::DeviceCount& device : c.devices) {
+      if (device.holds) continue;
+      std::fprintf(out, "  %s: %s\n", NameForTerminal(device.key).c_str(),
+                   NameForTerminal(device.why).c_str());
     }
   }
-  std::fprintf(out,
-               "%zu devices: %zu hold the list (%.1f %%), %zu of them already did, %zu failed\n",
-               report.devices, report.done, report.DonePercent(), report.skipped, report.failed);
-  if (!report.silent.empty()) {
-    std::string silent;
-    for (const std::string& s : report.silent)
-      silent += (silent.empty() ? "" : ", ") + NameForTerminal(s);
-    std::fprintf(out, "Sent nothing for the list: %s\n", silent.c_str());
+  if (const auto percent = report.DonePercent()) {
+    std::fprintf(out,
+                 "%zu devices: %zu hold the list (%.1f %%), %zu of them already did, %zu do not\n",
+                 report.devices, report.done, *percent, report.skipped, report.failed);
+  } else {
+    std::fputs("No device has a line of the list: there is no evidence of it.\n", out);
   }
-  if (unreadable > 0) std::fprintf(out, "Lines left out, no record lines: %zu\n", unreadable);
+  if (!report.silent.empty()) {
+    std::fprintf(out, "Sent nothing for the list: %s\n", Names(report.silent).c_str());
+  }
+  if (!report.failed_stations.empty()) {
+    std::fprintf(out, "Failed with no device: %s\n", Names(report.failed_stations).c_str());
+  }
+  if (!report.damaged_stations.empty()) {
+    std::fprintf(out, "Damaged records: %s\n", Names(report.damaged_stations).c_str());
+  }
+  if (!report.unread.empty()) {
+    std::fprintf(out, "Not read (links or no files): %s\n", Names(report.unread).c_str());
+  }
 }
 
 Outcome RunReport(const ReportOptions& options, Console& console) {
@@ -207,30 +270,25 @@ Outcome RunReport(const ReportOptions& options, Console& console) {
     }
     expected = names.value();
   }
-  const auto gathered = GatherRecords(options.paths);
+  const auto gathered = records::Gather(options.paths);
   if (!gathered) {
     std::fprintf(console.err, "quorvane-cli: %s\n",
                  NameForTerminal(gathered.error().message).c_str());
     return Outcome::kIoError;
   }
-  const FleetReport report = MakeFleetReport(gathered.value().lines, options.list_sha256, expected);
-  const bool complete = report.done == report.devices && report.silent.empty();
-  const bool gate_passed = !options.min_done || (report.DonePercent() + 1e-9 >= *options.min_done &&
-                                                 report.silent.empty());
-  const char* result = complete ? "ok" : gate_passed ? "incomplete" : "below-threshold";
+  const FleetReport report =
+      records::MakeFleetReport(gathered.value(), options.list_sha256, expected);
+  const records::Gate gate{options.min_done, options.allow_damaged};
+  const records::GateVerdict verdict = records::Judge(report, gate);
   if (options.json) {
-    PrintJson(console, ReportJson(report, options.min_done, gathered.value().unreadable, result));
+    PrintJson(console, ReportJson(report, gate, verdict.result));
   } else if (options.csv) {
     PrintCsv(console.out, report);
   } else {
-    PrintText(console.out, report, gathered.value().unreadable);
-    if (!gate_passed) {
-      std::fprintf(console.out, "Below the threshold: %.1f %% of the devices hold the list%s\n",
-                   report.DonePercent(),
-                   report.silent.empty() ? "" : ", and stations sent nothing");
-    }
+    PrintText(console.out, report);
+    if (!verdict.passed) std::fprintf(console.out, "The gate does not pass: %s\n", verdict.result);
   }
-  return gate_passed ? Outcome::kSuccess : Outcome::kFailure;
+  return verdict.passed ? Outcome::kSuccess : Outcome::kFailure;
 }
 
 }  // namespace
@@ -239,11 +297,14 @@ CommandRun AddReport(CLI::App& command) {
   auto options = std::make_shared<ReportOptions>();
   AddJsonOption(command, options->json);
   command.add_flag("--csv", options->csv, "print one CSV row per station instead of the text");
+  command.add_flag("--allow-damaged", options->allow_damaged,
+                   "let --min-done pass where records are cut short or damaged");
   CLI::Option* min_done =
       command
           .add_option("--min-done", options->min_done_words,
-                      "exit with 1 when fewer than PERCENT of the devices hold the list, or an "
-                      "expected station sent nothing (100 where no figure is given)")
+                      "exit with 1 when fewer than PERCENT of the devices hold the list (100 "
+                      "where no figure is given), none has a line of it, an expected station sent "
+                      "nothing or failed, or records are damaged")
           ->type_name("PERCENT")
           ->expected(0, 1)
           ->allow_extra_args(false);

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "cli/terminal_text.h"
 #include "workflows/armed.h"
 #include "workflows/download.h"
+#include "records/station_log.h"
 #include "workflows/inbox.h"
 #include "workflows/prepared_list.h"
 #include "workflows/workflow_messages.h"
@@ -129,6 +131,7 @@ class WatchTeller : public ArmedObserver {
   }
 
   void Added(const PresentDevice& device, const std::string& name, Arrival arrival) override {
+    if (arrival == Arrival::kLoading) ++plugged_[name];
     if (options_.list.json) {
       out_.Json({{"event", "device-added"},
                  {"name", JsonName(name)},
@@ -156,6 +159,10 @@ class WatchTeller : public ArmedObserver {
         std::make_unique<KeepingOperator>(out_.AddDevice(job.name(), current_->list.path)));
     keeping_.back()->Keep(current_->conversion);
     by_job_.push_back({&job, current_});
+    // Devices plugged in one after another at one seat are told apart in the records: the
+    // second arrival there is "seat#2". A device re-armed where it stays keeps its key.
+    const std::size_t arrivals = plugged_[job.name()];
+    keys_[&job] = arrivals <= 1 ? job.name() : job.name() + "#" + std::to_string(arrivals);
     return *keeping_.back();
   }
 
@@ -175,8 +182,8 @@ class WatchTeller : public ArmedObserver {
     record.UseListSha256(list.sha256);
     if (!list.signed_by.empty()) record.Also("signed_by", list.signed_by);
     (void)record.Prepare({});
-    record.Also("device_key", JsonName(report.name));
-    record.Also("skipped", report.ending == JobEnding::kSkipped);
+    record.DeviceKey(keys_.contains(&job) ? keys_[&job] : report.name);
+    record.Skipped(report.ending == JobEnding::kSkipped);
     const nlohmann::json device = FoundJson(report);
     worst_ = Worse(worst_, record.Finish(OutcomeOf(report), result, began_with->image, device, op,
                                          console_.err));
@@ -224,6 +231,8 @@ class WatchTeller : public ArmedObserver {
   StationConsole out_;
   std::vector<std::unique_ptr<KeepingOperator>> keeping_;
   std::vector<std::pair<const StationJob*, std::shared_ptr<const ArmedList>>> by_job_;
+  std::map<std::string, std::size_t> plugged_;      // arrivals per seat in this run
+  std::map<const StationJob*, std::string> keys_;  // each job's device key in the records
   Outcome worst_ = Outcome::kSuccess;
   std::vector<JobReport> reports_;
 };
@@ -347,7 +356,7 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
   std::optional<Inbox> inbox;
   if (with_inbox) {
     const Status allowed = InboxAllowed(options.inbox, *trust);
-    const Result<std::string> state = StateFolder(list.record.state_dir);
+    const Result<std::string> state = records::StateFolder(list.record.state_dir);
     if (!allowed || !state) {
       std::fprintf(
           console.err, "quorvane-cli: %s\n",

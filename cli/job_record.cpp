@@ -17,6 +17,7 @@
 #include "cli/terminal_text.h"
 #include "convert/image_reader.h"
 #include "quorvane/version.h"
+#include "records/station_log.h"
 #include "workflows/plain_words.h"
 
 namespace quorvane::cli {
@@ -163,11 +164,6 @@ void PrintJsonLine(Console& console, const nlohmann::json& document) {
   ++console.documents;
 }
 
-Status AppendRecord(const std::string& path, const nlohmann::json& line) {
-  return AppendWhole(path,
-                     line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
-}
-
 nlohmann::json JsonName(std::string_view name) {
   return name.empty() ? nlohmann::json(nullptr) : nlohmann::json(std::string(name));
 }
@@ -193,59 +189,26 @@ std::string DoneWord(const std::string& command) {
 
 }  // namespace
 
-Result<std::string> StateFolder(const std::string& named) {
-  std::string folder = named;
-  if (folder.empty()) {
-    if (const char* setting = std::getenv("QUORVANE_STATE_DIR"); setting != nullptr) {
-      folder = setting;
-    }
-  }
-  std::error_code error;
-  if (folder.empty()) {
-    // The system's where this user may write there (the service, an administrator).
-    const std::string system = os::SystemStateFolder();
-    std::filesystem::create_directories(system, error);
-    folder = !error && std::filesystem::is_directory(system, error) &&
-                     CheckAppendTarget(system + "/records.jsonl", {}).ok()
-                 ? system
-                 : os::UserStateFolder();
-  }
-  if (folder.empty()) return Error{"no state folder is known: name one with --state-dir"};
-  std::filesystem::create_directories(folder, error);
-  if (!std::filesystem::is_directory(folder, error)) {
-    return Error{"the state folder " + folder + " cannot be made" +
-                 (error ? ": " + error.message() : std::string())};
-  }
-  return folder;
-}
-
 Status JobRecord::Prepare(const std::vector<std::string>& others) {
   if (!keep_) return Status::Ok();
   if (!options_.file.empty()) {
     if (Status target = CheckAppendTarget(options_.file, others); !target) return target;
   }
-  const Result<std::string> folder = StateFolder(options_.state_dir);
+  const Result<std::string> folder = records::StateFolder(options_.state_dir);
   if (!folder) {
     unkept_ = folder.error().message;
     return folder.error();
   }
-  const std::string state = (std::filesystem::path(folder.value()) / "records.jsonl").string();
-  if (Status target = CheckAppendTarget(state, others); !target) {
+  if (Status target = CheckAppendTarget(records::RecordFile(folder.value()), others); !target) {
     unkept_ = target.error().message;
     return target;
   }
-  state_file_ = state;
-  counter_file_ = (std::filesystem::path(folder.value()) / "sequence").string();
-  std::string station = options_.station;
-  if (const char* setting = std::getenv("QUORVANE_STATION"); station.empty() && setting) {
-    station = setting;
-  }
-  if (station.empty()) station = os::HostName();
-  station_ = JsonName(station);
+  state_folder_ = folder.value();
+  station_ = records::StationName(options_.station);
   std::string job = options_.job;
   if (const char* setting = std::getenv("QUORVANE_JOB"); job.empty() && setting) job = setting;
   job_ = JsonName(job);
-  if (!list_.empty() && list_sha256_.is_null()) {
+  if (!list_.empty() && list_sha256_.empty()) {
     // What the list held when the run began; a list that cannot be read says so itself later.
     if (const auto bytes = ReadWholeFile(list_, std::size_t{64} << 20)) {
       list_sha256_ = Sha256Hex(
@@ -262,40 +225,36 @@ Outcome JobRecord::Finish(Outcome outcome, std::string_view result, const nlohma
   std::error_code error;
   const std::string absolute =
       list_.empty() ? std::string() : std::filesystem::absolute(list_, error).string();
-  nlohmann::json line = {
+  records::RecordLine line;
+  line.station = station_;
+  line.command = command_;
+  line.device_key = device_key_;
+  line.result = std::string(result);
+  line.list_sha256 = list_sha256_;
+  line.time = NowStampWithOffset();
+  line.skipped = skipped_;
+  line.rest = {
       {"version", QUORVANE_VERSION},
-      {"time", NowStampWithOffset()},
-      {"station", station_},
       {"job", job_},
-      {"sequence", nullptr},
-      {"command", command_},
       {"list", JsonName(error ? list_ : absolute)},
-      {"list_sha256", list_sha256_},
       {"image", image},
       {"device", device},
-      {"device_key", nullptr},
-      {"result", result},
-      {"outcome", result == "ok" ? DoneWord(command_) : result},
+      {"outcome", result == "ok" ? DoneWord(command_) : std::string(result)},
       {"message", JsonName(message)},
       {"lamp", op == nullptr ? nlohmann::json(nullptr) : nlohmann::json(LampName(op->lamp()))},
       {"log", op == nullptr ? nlohmann::json::array() : LogJson(*op)}};
-  if (result != "ok") line["plain"] = op != nullptr ? PlainJson(*op) : JsonName(message);
-  line.update(also_);
+  if (result != "ok") line.rest["plain"] = op != nullptr ? PlainJson(*op) : JsonName(message);
+  line.rest.update(also_);
   // The station's own record; where its folder could not be prepared, --record still gets the
   // line, and the run tells why the station's did not.
   Status failed = Status::Ok();
-  if (state_file_.empty()) {
+  if (state_folder_.empty()) {
     failed = Error{unkept_.empty() ? "the station's record was not prepared" : unkept_};
-  } else {
-    const Result<std::uint64_t> kept =
-        AppendNumbered(state_file_, counter_file_, [&](std::uint64_t n) {
-          line["sequence"] = n;
-          return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-        });
-    if (!kept) failed = kept.error();
+  } else if (const auto kept = records::AppendToStationLog(state_folder_, line); !kept) {
+    failed = kept.error();
   }
   if (!options_.file.empty()) {
-    const Status appended = AppendRecord(options_.file, line);
+    const Status appended = AppendWhole(options_.file, records::LineText(line));
     status_ = {{"file", JsonName(options_.file)},
                {"written", appended.ok()},
                {"error", appended.ok() ? nlohmann::json(nullptr)

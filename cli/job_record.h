@@ -87,10 +87,6 @@ struct RecordOptions {
   std::string state_dir;  // --state-dir; else QUORVANE_STATE_DIR; else the system's or the user's
 };
 
-// The station's state folder: the one named, else QUORVANE_STATE_DIR, else the system's
-// (/var/lib/quorvane) where this user may write there, else the user's own; made when missing.
-Result<std::string> StateFolder(const std::string& named);
-
 // The records of a device job. Every line goes to the station's own record file in its state
 // folder (records.jsonl, numbered by `sequence` across every run of the station, under a lock),
 // and to --record FILE too where one is named: one line at the end of every run, refusals and
@@ -117,6 +113,11 @@ class JobRecord {
     if (!sha256.empty()) list_sha256_ = sha256;
   }
 
+  // The device's seat among those present when the job began (see records::RecordLine).
+  void DeviceKey(std::string key) { device_key_ = std::move(key); }
+  // A load that found the list there already and wrote nothing.
+  void Skipped(bool skipped) { skipped_ = skipped; }
+
   // Appends the run's line when a file is named: the tool's version, the local time with its
   // UTC offset, the list's absolute path and SHA-256, the image, the device, the result word,
   // for a job that did not end ok what ended it in plain words ("plain"), and the log. The command
@@ -126,8 +127,7 @@ class JobRecord {
                  const nlohmann::json& device, const KeepingOperator* op, std::FILE* err,
                  const std::string& message = {});
 
-  // A field of the job's own for the line: "device_key" (the device's short name when the job
-  // began), "skipped".
+  // A field of the job's own for the line ("signed_by", "manifest", "rollback", ...).
   void Also(const std::string& key, nlohmann::json value) { also_[key] = std::move(value); }
 
   // What Finish made of the --record line: null when no file was named, else whether it was
@@ -139,13 +139,14 @@ class JobRecord {
   bool keep_ = true;
   std::string command_;
   std::string list_;
-  std::string state_file_;  // empty until prepared
-  std::string counter_file_;
-  std::string unkept_;  // why the station's record could not be prepared
-  nlohmann::json station_ = nullptr;
+  std::string state_folder_;  // empty until prepared
+  std::string unkept_;        // why the station's record could not be prepared
+  std::string station_;
+  std::string device_key_;
+  bool skipped_ = false;
   nlohmann::json job_ = nullptr;
   nlohmann::json also_ = nlohmann::json::object();
-  nlohmann::json list_sha256_ = nullptr;
+  std::string list_sha256_;
   nlohmann::json status_ = nullptr;
 };
 
@@ -169,9 +170,5 @@ void PrintJson(Console& console, const nlohmann::json& document);
 // The same on one line, for a stream of events (JSON Lines); an event without a "time" gets
 // the local time now with its UTC offset, as records carry it.
 void PrintJsonLine(Console& console, const nlohmann::json& document);
-
-// Appends `line` as one line of JSON to the file at `path` (created when missing) with a
-// single write, so that the lines of runs that share the file never mix (see AppendWhole).
-Status AppendRecord(const std::string& path, const nlohmann::json& line);
 
 }  // namespace quorvane::cli

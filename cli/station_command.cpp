@@ -107,9 +107,9 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
     record.UseListSha256(list.sha256);
     if (!list.signed_by.empty()) record.Also("signed_by", list.signed_by);
     (void)record.Prepare({});
-    record.Also("device_key", JsonName(reports[i].name));
+    record.DeviceKey(reports[i].name);
     if (request.task == StationTask::kLoad) {
-      record.Also("skipped", reports[i].ending == JobEnding::kSkipped);
+      record.Skipped(reports[i].ending == JobEnding::kSkipped);
     }
     worst = Worse(worst, record.Finish(OutcomeOf(reports[i]), ResultOf(reports[i]), image_json,
                                        FoundJson(reports[i]), operators[i], console.err));

@@ -3,10 +3,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
-#include "cli/fleet_report.h"
+#include "records/record_time.h"
 #include "tests/cli_support.h"
 #include "tests/test_support.h"
 
@@ -76,7 +78,8 @@ TEST(CliReport, CountsTheLatestLinePerDeviceForTheNewestList) {
   EXPECT_EQ(stations[1]["station"], "shop-2");
   EXPECT_EQ(stations[1]["gaps"], nlohmann::json::parse("[[3, 3]]"));
   EXPECT_EQ(stations[1]["duplicates"], nlohmann::json::parse("[1]"));
-  EXPECT_EQ(stations[1]["failed_devices"], nlohmann::json::parse(R"(["1-2"])"));
+  EXPECT_EQ(stations[1]["failed_devices"],
+            nlohmann::json::parse(R"([{"device_key": "1-2", "why": "failed"}])"));
 
   // The older list, named: shop-3 alone, its line gathered twice.
   const auto old = nlohmann::json::parse(
@@ -123,26 +126,44 @@ TEST(CliReport, TextAndCsvTellTheSameAndBadWordsAreRefused) {
   const std::string records = Fleet(dir);
   const CliRun text = Cli({"report", records});
   EXPECT_EQ(text.code, 0);
-  EXPECT_NE(text.out.find("4 devices: 3 hold the list (75.0 %), 1 of them already did, 1 failed"),
+  EXPECT_NE(text.out.find("4 devices: 3 hold the list (75.0 %), 1 of them already did, 1 do not"),
             std::string::npos)
       << text.out;
   EXPECT_NE(text.out.find("missing 3; twice 1"), std::string::npos) << text.out;
   const CliRun csv = Cli({"report", "--csv", records});
-  EXPECT_NE(csv.out.find("shop-2,yes,2,1,0,1,3,1\n"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find("shop-2,incomplete,2,1,0,1,0,0,3,1,\n"), std::string::npos) << csv.out;
   EXPECT_EQ(Cli({"report", "--json", "--csv", records}).code, 2);
   EXPECT_EQ(Cli({"report", "--min-done", "120", records}).code, 2);
   EXPECT_EQ(Cli({"report", dir.File("nothing-here")}).code, 2);
   EXPECT_EQ(Cli({"report"}).code, 2);
 }
 
+// Records and names are outside input: what reaches a terminal or a spreadsheet is escaped,
+// and a FIFO named for the expected stations is refused, not waited on.
+TEST(CliReport, OutsideInputIsEscapedAndNeverWaitedOn) {
+  TempDir dir;
+  const std::string escape = "\x1b]0;owned\x07";
+  dir.Write("a.jsonl", Line("=cmd|' /C calc'!A0", 1, "load", "1-1", "ok", escape,
+                            "2026-12-17T09:00:00.000+01:00"));
+  const CliRun text = Cli({"report", dir.File("a.jsonl")});
+  EXPECT_EQ(text.out.find('\x1b'), std::string::npos) << text.out;
+  const CliRun csv = Cli({"report", "--csv", dir.File("a.jsonl")});
+  EXPECT_NE(csv.out.find("\n\"'=cmd|' /C calc'!A0\","), std::string::npos) << csv.out;
+  const std::string fifo = dir.File("batch");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const CliRun refused = Cli({"report", "--expect-stations", "@" + fifo, dir.File("a.jsonl")});
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_NE(refused.out.find("FIFO"), std::string::npos) << refused.out;
+}
+
 TEST(CliReport, RecordTimesAreComparedInUtc) {
-  EXPECT_EQ(cli::UtcMilliseconds("1970-01-01T01:00:00.250+01:00"), 250);
-  EXPECT_EQ(cli::UtcMilliseconds("2026-12-17T09:00:00.000+01:00"),
-            cli::UtcMilliseconds("2026-12-17T08:00:00.000+00:00"));
-  EXPECT_EQ(cli::UtcMilliseconds("2026-12-17T08:00:00.000-05:30").value() -
-                cli::UtcMilliseconds("2026-12-17T08:00:00.000+00:00").value(),
+  EXPECT_EQ(records::UtcMilliseconds("1970-01-01T01:00:00.250+01:00"), 250);
+  EXPECT_EQ(records::UtcMilliseconds("2026-12-17T09:00:00.000+01:00"),
+            records::UtcMilliseconds("2026-12-17T08:00:00.000+00:00"));
+  EXPECT_EQ(records::UtcMilliseconds("2026-12-17T08:00:00.000-05:30").value() -
+                records::UtcMilliseconds("2026-12-17T08:00:00.000+00:00").value(),
             (5 * 60 + 30) * 60 * 1000);
-  EXPECT_FALSE(cli::UtcMilliseconds("yesterday").has_value());
+  EXPECT_FALSE(records::UtcMilliseconds("yesterday").has_value());
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ TEST(CliSigned, ADeviceCommandTakesOnlyAListSignedByATrustedKey) {
       {"unsigned", nullptr, false, "There is no signature"},
       {"by another key", "list.txt.other.minisig", false, "which this station does not trust"},
       {"changed after signing", "list.txt.minisig", true, "was changed after key"},
+      {"in the legacy form", "list.txt.legacy.minisig", false, "sign the list again without -l"},
   };
   for (const char* command : {"load", "verify"}) {
     for (const Row& row : rows) {
@@ -64,8 +65,8 @@ TEST(CliSigned, ADeviceCommandTakesOnlyAListSignedByATrustedKey) {
       EXPECT_TRUE(ReadFile(flash) == before);
     }
   }
-  // Signed by the trusted key, in either form and with --signature elsewhere: loaded.
-  for (const char* signature : {"list.txt.minisig", "list.txt.legacy.minisig"}) {
+  // Signed by the trusted key, with --signature elsewhere too: loaded.
+  for (const char* signature : {"list.txt.minisig"}) {
     TempDir dir;
     const std::string list = ListIn(dir, nullptr);
     const std::string elsewhere = dir.Write("sig", ReadFile(kSigned + signature));

@@ -1,0 +1,199 @@
+#include "records/fleet_report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "records/record_time.h"
+
+namespace quorvane::records {
+namespace {
+
+bool WritesOrVerifies(const RecordLine& line) {
+  return (line.command == "load" || line.command == "verify") && !line.device_key.empty() &&
+         !line.list_sha256.empty();
+}
+
+// What a line says of a job that did not end ok: its plain words, else its result word.
+std::string Why(const RecordLine& line) {
+  if (const auto it = line.rest.find("plain"); it != line.rest.end() && it->is_string()) {
+    return it->get<std::string>();
+  }
+  return line.result;
+}
+
+// A station's lines in the order it wrote them: by its sequence; lines without one (a file
+// named with --record) after, in the order read.
+std::vector<const RecordLine*> InOrder(std::vector<const GatheredLine*> lines) {
+  std::stable_sort(lines.begin(), lines.end(), [](const GatheredLine* a, const GatheredLine* b) {
+    const auto rank = [](const GatheredLine* l) {
+      return std::make_pair(l->line.sequence.value_or(UINT64_MAX), l->order);
+    };
+    return rank(a) < rank(b);
+  });
+  std::vector<const RecordLine*> ordered;
+  for (const GatheredLine* line : lines) ordered.push_back(&line->line);
+  return ordered;
+}
+
+// The list most stations' newest device line names; the newest time among equals.
+std::string NewestList(const std::map<std::string, std::vector<const RecordLine*>>& stations) {
+  std::map<std::string, std::pair<std::size_t, long long>> named;
+  for (const auto& [station, lines] : stations) {
+    const auto newest = std::find_if(lines.rbegin(), lines.rend(),
+                                     [](const RecordLine* l) { return WritesOrVerifies(*l); });
+    if (newest == lines.rend()) continue;
+    auto& [count, time] = named[(*newest)->list_sha256];
+    ++count;
+    time = std::max(time, UtcMilliseconds((*newest)->time).value_or(0));
+  }
+  std::string list;
+  std::pair<std::size_t, long long> best{0, 0};
+  for (const auto& [sha256, figures] : named) {
+    if (figures > best) {
+      best = figures;
+      list = sha256;
+    }
+  }
+  return list;
+}
+
+// Each device's state for `list` after every line of its station about it.
+std::vector<DeviceCount> Devices(const std::vector<const RecordLine*>& lines,
+                                 const std::string& list) {
+  std::map<std::string, DeviceCount> devices;
+  for (const RecordLine* line : lines) {
+    if (line->device_key.empty()) continue;
+    const bool of_list = WritesOrVerifies(*line) && line->list_sha256 == list;
+    if (of_list) {
+      DeviceCount& device = devices[line->device_key];
+      device.key = line->device_key;
+      device.holds = line->result == "ok";
+      device.skipped = device.holds && line->skipped;
+      device.why = device.holds ? std::string() : Why(*line);
+      continue;
+    }
+    const auto it = devices.find(line->device_key);
+    if (it == devices.end() || !it->second.holds) continue;
+    DeviceCount& device = it->second;
+    if (line->command == "erase") {
+      device = {device.key, false, false, "erased afterwards"};
+    } else if (line->command == "load") {
+      device = {device.key, false, false, "loaded with another list afterwards"};
+    } else if (line->command == "verify" && line->result == "ok" && !line->list_sha256.empty()) {
+      device = {device.key, false, false, "found holding another list afterwards"};
+    }
+  }
+  std::vector<DeviceCount> counted;
+  for (auto& [key, device] : devices) counted.push_back(std::move(device));
+  return counted;
+}
+
+void Sequences(const std::vector<const RecordLine*>& lines, StationCount& count) {
+  std::vector<std::uint64_t> numbers;
+  for (const RecordLine* line : lines) {
+    if (line->sequence) numbers.push_back(*line->sequence);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  std::uint64_t next = 1;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0 && numbers[i] == numbers[i - 1]) {
+      if (count.duplicates.empty() || count.duplicates.back() != numbers[i]) {
+        count.duplicates.push_back(numbers[i]);
+      }
+      continue;
+    }
+    if (numbers[i] > next) count.gaps.emplace_back(next, numbers[i] - 1);
+    next = numbers[i] + 1;
+  }
+}
+
+}  // namespace
+
+std::optional<double> FleetReport::DonePercent() const {
+  if (devices == 0) return std::nullopt;
+  return 100.0 * static_cast<double>(done) / static_cast<double>(devices);
+}
+
+FleetReport MakeFleetReport(const Gathered& gathered, const std::string& list_sha256,
+                            const std::vector<std::string>& expected) {
+  std::map<std::string, std::vector<const GatheredLine*>> by_station;
+  for (const GatheredLine& line : gathered.lines) by_station[line.line.station].push_back(&line);
+  std::map<std::string, std::vector<const RecordLine*>> stations;
+  for (auto& [station, lines] : by_station) stations[station] = InOrder(lines);
+  std::map<std::string, std::pair<std::size_t, std::size_t>> files;  // damaged, foreign
+  for (const GatheredFile& file : gathered.files) {
+    auto& [damaged, foreign] = files[file.station.empty() ? file.path : file.station];
+    damaged += file.damaged;
+    foreign += file.foreign;
+  }
+
+  FleetReport report;
+  report.list_sha256 = list_sha256.empty() ? NewestList(stations) : list_sha256;
+  report.unread = gathered.unread;
+  std::set<std::string> names(expected.begin(), expected.end());
+  for (const auto& [station, lines] : stations) names.insert(station);
+  for (const auto& [station, figures] : files) {
+    if (figures.first > 0) names.insert(station);
+  }
+  for (const std::string& station : names) {
+    StationCount count;
+    count.station = station;
+    const auto it = stations.find(station);
+    const std::vector<const RecordLine*> none;
+    const std::vector<const RecordLine*>& lines = it != stations.end() ? it->second : none;
+    count.devices = Devices(lines, report.list_sha256);
+    // No device line for the list: the last line of the list says why (refused, no device).
+    const RecordLine* of_list = nullptr;
+    for (const RecordLine* line : lines) {
+      if (!report.list_sha256.empty() && line->list_sha256 == report.list_sha256) of_list = line;
+    }
+    if (count.devices.empty() && of_list != nullptr) count.failure = Why(*of_list);
+    if (const auto file = files.find(station); file != files.end()) {
+      count.damaged = file->second.first;
+      count.foreign = file->second.second;
+    }
+    count.sent = of_list != nullptr;
+    const bool was_expected = std::find(expected.begin(), expected.end(), station) != expected.end();
+    if (!count.sent && !was_expected && count.damaged == 0) continue;  // other lists only
+    if (!count.sent && was_expected && count.damaged == 0) report.silent.push_back(station);
+    if (count.Failed()) report.failed_stations.push_back(station);
+    if (count.damaged > 0) report.damaged_stations.push_back(station);
+    for (const DeviceCount& device : count.devices) {
+      ++(device.holds ? count.done : count.failed);
+      if (device.holds && device.skipped) ++count.skipped;
+    }
+    Sequences(lines, count);
+    report.devices += count.devices.size();
+    report.done += count.done;
+    report.skipped += count.skipped;
+    report.failed += count.failed;
+    report.stations.push_back(std::move(count));
+  }
+  return report;
+}
+
+GateVerdict Judge(const FleetReport& report, const Gate& gate) {
+  const bool damaged = !report.damaged_stations.empty() || !report.unread.empty();
+  const bool stations_done = report.silent.empty() && report.failed_stations.empty();
+  const std::optional<double> percent = report.DonePercent();
+  const bool all_done = percent && report.done == report.devices && stations_done;
+  const bool threshold =
+      !gate.min_done || (percent && *percent + 1e-9 >= *gate.min_done && stations_done);
+  GateVerdict verdict;
+  verdict.passed = !gate.min_done || (threshold && (!damaged || gate.allow_damaged));
+  if (damaged && !gate.allow_damaged) {
+    verdict.result = "damaged";
+  } else if (!percent) {
+    verdict.result = "no-evidence";
+    verdict.passed = !gate.min_done;
+  } else if (all_done) {
+    verdict.result = "ok";
+  } else {
+    verdict.result = threshold ? "incomplete" : "below-threshold";
+  }
+  return verdict;
+}
+
+}  // namespace quorvane::records

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+
+// One line of a station's record: what one device job did, or that a list or a delivery was
+// refused. Stations write these lines and the fleet report reads them back, both through this
+// type, so that the two never disagree on a field.
+namespace quorvane::records {
+
+struct RecordLine {
+  std::string station;
+  std::string command;     // load, verify, erase, read, rearm
+  std::string device_key;  // the device's seat (port, else serial, else path); empty: none
+  std::string result;      // ok, failed, interrupted, rejected, different, ...
+  std::string list_sha256;
+  std::string time;  // local time with its UTC offset, as the station told it
+  bool skipped = false;
+  std::optional<std::uint64_t> sequence;
+  // The job's own fields (version, job, list, image, device, outcome, plain, log, ...), written
+  // as they are and read back as they were.
+  nlohmann::json rest = nlohmann::json::object();
+};
+
+// The longest line a reader takes; a longer one is damage, not a record.
+inline constexpr std::size_t kMostLineBytes = 64 * 1024;
+
+// The line as JSON, on one line and ended by a line feed; bytes that are not UTF-8 replaced.
+std::string LineText(const RecordLine& line);
+
+// Reads one line's text (without its line feed). Refused where it is no JSON object, or lacks
+// a command and a result: a line cut short or damaged.
+Result<RecordLine> ReadLine(std::string_view text);
+
+}  // namespace quorvane::records

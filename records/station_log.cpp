@@ -1,0 +1,68 @@
+#include "records/station_log.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "base/append_file.h"
+#include "base/os.h"
+
+namespace quorvane::records {
+
+namespace fs = std::filesystem;
+
+Result<std::string> StateFolder(const std::string& named) {
+  std::string folder = named;
+  if (folder.empty()) {
+    if (const char* setting = std::getenv("QUORVANE_STATE_DIR"); setting != nullptr) {
+      folder = setting;
+    }
+  }
+  std::error_code error;
+  if (folder.empty()) {
+    // The system's where this user may write there (the service, an administrator).
+    const std::string system = os::SystemStateFolder();
+    if (!fs::exists(system, error)) {
+      fs::create_directories(system, error);
+      fs::permissions(system, fs::perms::owner_all, error);
+    }
+    folder = fs::is_directory(system, error) && CheckAppendTarget(RecordFile(system), {}).ok()
+                 ? system
+                 : os::UserStateFolder();
+  }
+  if (folder.empty()) return Error{"no state folder is known: name one with --state-dir"};
+  if (!fs::exists(folder, error)) {
+    fs::create_directories(folder, error);
+    fs::permissions(folder, fs::perms::owner_all, error);
+  }
+  if (!fs::is_directory(folder, error)) {
+    return Error{"the state folder " + folder + " cannot be made" +
+                 (error ? ": " + error.message() : std::string())};
+  }
+  return folder;
+}
+
+std::string StationName(const std::string& named) {
+  if (!named.empty()) return named;
+  if (const char* setting = std::getenv("QUORVANE_STATION"); setting != nullptr && *setting) {
+    return setting;
+  }
+  return os::HostName();
+}
+
+std::string RecordFile(const std::string& folder) {
+  return (fs::path(folder) / "records.jsonl").string();
+}
+
+std::string SequenceFile(const std::string& folder) {
+  return (fs::path(folder) / "sequence").string();
+}
+
+Result<std::uint64_t> AppendToStationLog(const std::string& folder, RecordLine& line) {
+  return AppendNumbered(RecordFile(folder), SequenceFile(folder), [&](std::uint64_t n) {
+    line.sequence = n;
+    return LineText(line);
+  });
+}
+
+}  // namespace quorvane::records

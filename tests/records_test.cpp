@@ -1,0 +1,244 @@
+// The records a fleet's gate reads: gathered from files others may write, counted only where
+// they are evidence that a device holds the list.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "records/fleet_report.h"
+#include "records/gather.h"
+#include "records/record_line.h"
+#include "records/station_log.h"
+#include "tests/test_support.h"
+
+namespace quorvane::records {
+namespace {
+
+using testing::TempDir;
+
+constexpr const char* kList = "1111";
+constexpr const char* kOther = "2222";
+
+// A line as a station writes it; `time` in 2026 unless given.
+std::string Line(const std::string& station, std::uint64_t sequence, const std::string& command,
+                 const std::string& device, const std::string& result, const std::string& list,
+                 const std::string& plain = {}, const std::string& time = {}) {
+  RecordLine line;
+  line.station = station;
+  line.sequence = sequence;
+  line.command = command;
+  line.device_key = device;
+  line.result = result;
+  line.list_sha256 = list;
+  line.time = time.empty() ? "2026-12-17T09:00:0" + std::to_string(sequence % 10) + ".000+01:00"
+                           : time;
+  if (!plain.empty()) line.rest["plain"] = plain;
+  return LineText(line);
+}
+
+struct Case {
+  const char* name;
+  // Each station's record file, by folder name.
+  std::vector<std::pair<std::string, std::string>> files;
+  std::string list;  // --list-sha256; empty: the newest
+  std::vector<std::string> expected;
+  // What the report must say.
+  std::function<void(const FleetReport&)> check;
+  const char* result;  // the gate's word with --min-done 100
+};
+
+StationCount Station(const FleetReport& report, const std::string& name) {
+  for (const StationCount& count : report.stations) {
+    if (count.station == name) return count;
+  }
+  ADD_FAILURE() << "no station " << name;
+  return {};
+}
+
+TEST(FleetReport, CountsOnlyEvidence) {
+  const std::string a_done = Line("A", 1, "load", "1-1", "ok", kList);
+  const Case cases[] = {
+      {"a run with no device, a refused list and an erase after the load are not done",
+       {{"A", a_done},
+        {"B", Line("B", 1, "load", "", "no-device", kList, "No barcode device is plugged in.")},
+        {"C", Line("C", 4, "load", "", "rejected", kList, "This list is not signed by a key")},
+        {"D", Line("D", 1, "load", "1-1", "ok", kList) + Line("D", 2, "erase", "1-1", "ok", "")}},
+       "",
+       {"A", "B", "C", "D"},
+       [](const FleetReport& r) {
+         EXPECT_EQ(r.devices, 2u);
+         EXPECT_EQ(r.done, 1u);
+         EXPECT_EQ(r.failed_stations, (std::vector<std::string>{"B", "C"}));
+         EXPECT_EQ(Station(r, "B").failure, "No barcode device is plugged in.");
+         EXPECT_EQ(Station(r, "D").devices[0].why, "erased afterwards");
+       },
+       "below-threshold"},
+      {"no records at all is no evidence", {}, kList, {}, [](const FleetReport& r) {
+         EXPECT_FALSE(r.DonePercent().has_value());
+       },
+       "no-evidence"},
+      {"a later failure, interruption, other list or difference takes the list away",
+       {{"A", a_done + Line("A", 2, "load", "1-1", "interrupted", kList) +
+                  Line("A", 3, "load", "1-2", "ok", kList) +
+                  Line("A", 4, "load", "1-2", "ok", kOther) +
+                  Line("A", 5, "verify", "1-3", "ok", kList) +
+                  Line("A", 6, "verify", "1-3", "different", kList) +
+                  Line("A", 7, "load", "1-4", "failed", kList) +
+                  Line("A", 8, "load", "1-4", "ok", kList) + Line("A", 9, "read", "1-4", "ok", "")}},
+       kList,
+       {},
+       [](const FleetReport& r) {
+         EXPECT_EQ(r.devices, 4u);
+         EXPECT_EQ(r.done, 1u);  // 1-4: its failure mended by a later load; a read changes nothing
+         EXPECT_EQ(Station(r, "A").devices[1].why, "loaded with another list afterwards");
+       },
+       "below-threshold"},
+      {"the newest list is by each station's sequence, never a refused run or a time",
+       {{"A", Line("A", 1, "load", "1-1", "ok", kOther, "", "2100-01-01T00:00:00.000+00:00") +
+                  Line("A", 2, "load", "1-1", "ok", kList)},
+        {"B", Line("B", 1, "load", "1-1", "ok", kList) +
+                  Line("B", 2, "load", "", "rejected", "9999", "not signed")}},
+       "",
+       {},
+       [](const FleetReport& r) { EXPECT_EQ(r.list_sha256, kList); },
+       "ok"},
+      {"a line cut short, damaged or too long damages its station",
+       {{"A", a_done + "{\"station\":\"A\",\"command\":\"lo"},
+        {"B", Line("B", 1, "load", "1-1", "ok", kList) + std::string(70 * 1024, 'x') + "\n"},
+        {"C", Line("C", 1, "load", "1-1", "ok", kList) + "not json\n"}},
+       "",
+       {},
+       [](const FleetReport& r) {
+         EXPECT_EQ(r.damaged_stations, (std::vector<std::string>{"A", "B", "C"}));
+         EXPECT_EQ(r.done, 3u);
+       },
+       "damaged"},
+      {"a line naming another station in a station's file is foreign",
+       {{"A", a_done + Line("A", 2, "load", "1-2", "ok", kList) +
+                  Line("B", 2, "load", "1-1", "ok", kList)},
+        {"B", Line("B", 1, "load", "1-1", "failed", kList)}},
+       "",
+       {},
+       [](const FleetReport& r) {
+         EXPECT_EQ(Station(r, "A").foreign, 1u);
+         EXPECT_EQ(Station(r, "B").failed, 1u);
+       },
+       "below-threshold"},
+      {"devices one after another at one seat are told apart; a re-run supersedes",
+       {{"A", Line("A", 1, "load", "port1", "failed", kList) +
+                  Line("A", 2, "load", "port1#2", "failed", kList) +
+                  Line("A", 3, "load", "port1#3", "ok", kList)},
+        {"B", Line("B", 1, "load", "SIM1", "failed", kList) + Line("B", 2, "load", "SIM1", "ok", kList)}},
+       kList,
+       {},
+       [](const FleetReport& r) {
+         EXPECT_EQ(r.devices, 4u);
+         EXPECT_EQ(r.done, 2u);
+       },
+       "below-threshold"},
+      {"an expected station with nothing of the list is silent",
+       {{"A", a_done}, {"B", Line("B", 1, "load", "1-1", "ok", kOther)}},
+       kList,
+       {"A", "B"},
+       [](const FleetReport& r) { EXPECT_EQ(r.silent, (std::vector<std::string>{"B"})); },
+       "below-threshold"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("records"));
+    for (const auto& [station, text] : c.files) {
+      std::filesystem::create_directories(dir.File("records/" + station));
+      dir.Write("records/" + station + "/records.jsonl", text);
+    }
+    const auto gathered = Gather({dir.File("records")});
+    ASSERT_TRUE(gathered.ok()) << gathered.error().message;
+    const FleetReport report = MakeFleetReport(gathered.value(), c.list, c.expected);
+    c.check(report);
+    const GateVerdict verdict = Judge(report, {100.0, false});
+    EXPECT_STREQ(verdict.result, c.result);
+    EXPECT_EQ(verdict.passed, std::string(c.result) == "ok");
+  }
+}
+
+TEST(FleetReport, DamageCanBeAllowedAndNoGateOnlyTells) {
+  TempDir dir;
+  dir.Write("a.jsonl", Line("A", 1, "load", "1-1", "ok", kList) + "{\"cut");
+  const auto gathered = Gather({dir.File("a.jsonl")});
+  ASSERT_TRUE(gathered.ok());
+  const FleetReport report = MakeFleetReport(gathered.value(), "", {});
+  EXPECT_FALSE(Judge(report, {100.0, false}).passed);
+  EXPECT_TRUE(Judge(report, {100.0, true}).passed);
+  EXPECT_STREQ(Judge(report, {100.0, true}).result, "ok");
+  EXPECT_TRUE(Judge(report, {std::nullopt, false}).passed);
+}
+
+#ifndef _WIN32
+TEST(FleetReport, LinksInAGatheredFolderAreNotFollowed) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.File("records/A"));
+  const std::string elsewhere = dir.Write("elsewhere.jsonl", Line("A", 1, "load", "1-1", "ok", kList));
+  std::filesystem::create_symlink(elsewhere, dir.File("records/A/records.jsonl"));
+  const auto gathered = Gather({dir.File("records")});
+  ASSERT_TRUE(gathered.ok());
+  EXPECT_TRUE(gathered->lines.empty());
+  ASSERT_EQ(gathered->unread.size(), 1u);
+  EXPECT_FALSE(Judge(MakeFleetReport(gathered.value(), kList, {}), {0.0, false}).passed);
+}
+#endif
+
+TEST(RecordLine, ReadsBackWhatWasWritten) {
+  RecordLine line;
+  line.station = "shop 7";
+  line.command = "load";
+  line.device_key = "1-1";
+  line.result = "ok";
+  line.list_sha256 = kList;
+  line.time = "2026-12-17T09:00:00.000+01:00";
+  line.skipped = true;
+  line.sequence = 12;
+  line.rest = {{"log", {{{"text", "Complete!!"}}}}, {"signed_by", "B4850F"}};
+  const std::string text = LineText(line);
+  ASSERT_TRUE(text.ends_with("\n"));
+  const auto read = ReadLine(text.substr(0, text.size() - 1));
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(LineText(read.value()), text);
+  for (const char* damaged : {"", "[]", "{\"command\":\"load\"}", "{\"result\":\"ok\"}", "{"}) {
+    EXPECT_FALSE(ReadLine(damaged).ok()) << damaged;
+  }
+}
+
+TEST(StationLog, NumbersEveryLineOnceAndKeepsTheCounterFirst) {
+  TempDir dir;
+  RecordLine line;
+  line.command = "load";
+  line.result = "ok";
+  for (std::uint64_t n = 1; n <= 3; ++n) {
+    const auto kept = AppendToStationLog(dir.File(""), line);
+    ASSERT_TRUE(kept.ok()) << kept.error().message;
+    EXPECT_EQ(kept.value(), n);
+  }
+  std::ifstream counter(SequenceFile(dir.File("")));
+  std::uint64_t kept = 0;
+  counter >> kept;
+  EXPECT_EQ(kept, 3u);
+  // A counter that is no number appends nothing: no line may get a number twice.
+  dir.Write("sequence", "x\n");
+  EXPECT_FALSE(AppendToStationLog(dir.File(""), line).ok());
+  const auto gathered = Gather({RecordFile(dir.File(""))});
+  ASSERT_TRUE(gathered.ok());
+  EXPECT_EQ(gathered->lines.size(), 3u);
+#ifndef _WIN32
+  // Neither file is opened through a link.
+  dir.Write("sequence", "3\n");
+  std::filesystem::rename(RecordFile(dir.File("")), dir.File("moved.jsonl"));
+  std::filesystem::create_symlink(dir.File("moved.jsonl"), RecordFile(dir.File("")));
+  EXPECT_FALSE(AppendToStationLog(dir.File(""), line).ok());
+#endif
+}
+
+}  // namespace
+}  // namespace quorvane::records
