@@ -1,0 +1,196 @@
+#include "base/process_lock.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/regular_file.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace quorvane {
+namespace {
+
+// `name` as a file name: letters, digits, '-', '_' and '.' kept, anything else as %XX.
+std::string FileName(const std::string& name) {
+  std::string file;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+        (byte >= 'a' && byte <= 'z') || c == '-' || c == '_' || (c == '.' && !file.empty())) {
+      file += c;
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+      file += escaped;
+    }
+  }
+  return file;
+}
+
+}  // namespace
+
+#ifndef _WIN32
+
+struct ProcessLock::Handle {
+  int fd = -1;
+  ~Handle() {
+    if (fd >= 0) close(fd);  // the system lets go of the lock with it
+  }
+};
+
+namespace {
+
+// The process id a lock file holds; 0 where it holds none.
+long Holder(int fd) {
+  char text[32] = {};
+  const ssize_t got = pread(fd, text, sizeof text - 1, 0);
+  return got > 0 ? std::strtol(text, nullptr, 10) : 0;
+}
+
+// The locked file's descriptor.
+Result<int, LockRefusal> LockAt(int folder, const std::string& path,
+                                                 const std::string& name) {
+  const int fd = openat(folder, name.c_str(),
+                        O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd < 0) {
+    return LockRefusal{0, false, "Cannot open the lock " + path + ": " + SystemText(errno)};
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return LockRefusal{0, false, "The lock " + path + " is not a regular file."};
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int cause = errno;
+    LockRefusal refusal{Holder(fd), cause == EWOULDBLOCK, {}};
+    close(fd);
+    refusal.message = refusal.held ? path + " is held by process " + std::to_string(refusal.holder)
+                                   : "Cannot take the lock " + path + ": " + SystemText(cause);
+    return refusal;
+  }
+  const std::string pid = std::to_string(getpid()) + "\n";
+  if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+    // The lock holds all the same; only the name of its holder is missing.
+  }
+  return fd;
+}
+
+Result<int, LockRefusal> LockIn(const std::string& folder,
+                                                 const std::string& name) {
+  if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+    return LockRefusal{0, false, "Cannot make the folder " + folder + ": " + SystemText(errno)};
+  }
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    return LockRefusal{0, false, "Cannot open the folder " + folder + ": " + SystemText(errno)};
+  }
+  auto locked = LockAt(dir, folder + "/" + name, name);
+  close(dir);
+  return locked;
+}
+
+}  // namespace
+
+Result<ProcessLock, LockRefusal> ProcessLock::InFolder(const std::string& folder,
+                                                       const std::string& name) {
+  auto locked = LockIn(folder, name);
+  if (!locked) return locked.error();
+  auto handle = std::make_unique<Handle>();
+  handle->fd = locked.value();
+  return ProcessLock(std::move(handle));
+}
+
+Result<ProcessLock, LockRefusal> ProcessLock::Named(const std::string& name,
+                                                    const std::string& folder) {
+  return InFolder(folder.empty() ? LockFolder() : folder, "quorvane-" + FileName(name));
+}
+
+std::string LockFolder() {
+  if (const char* folder = std::getenv("QUORVANE_LOCK_DIR"); folder != nullptr && *folder) {
+    return folder;
+  }
+  return "/run/lock";
+}
+
+#else
+
+struct ProcessLock::Handle {
+  HANDLE handle = nullptr;
+  bool mutex = false;
+  ~Handle() {
+    if (handle == nullptr) return;
+    if (mutex) ReleaseMutex(handle);
+    CloseHandle(handle);
+  }
+};
+
+Result<ProcessLock, LockRefusal> ProcessLock::InFolder(const std::string& folder,
+                                                       const std::string& name) {
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string path = folder + "\\" + name;
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return LockRefusal{0, false, "Cannot open the lock " + path};
+  }
+  OVERLAPPED whole{};
+  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
+    char text[32] = {};
+    DWORD got = 0;
+    OVERLAPPED at{};
+    at.Offset = 1;
+    ReadFile(file, text, sizeof text - 1, &got, &at);
+    CloseHandle(file);
+    const long holder = std::strtol(text, nullptr, 10);
+    return LockRefusal{holder, true, path + " is held by process " + std::to_string(holder)};
+  }
+  // The id is kept past the locked first byte, where another process may read it.
+  const std::string pid = std::to_string(_getpid()) + "\n";
+  OVERLAPPED at{};
+  at.Offset = 1;
+  DWORD written = 0;
+  WriteFile(file, pid.data(), static_cast<DWORD>(pid.size()), &written, &at);
+  auto handle = std::make_unique<Handle>();
+  handle->handle = file;
+  return ProcessLock(std::move(handle));
+}
+
+Result<ProcessLock, LockRefusal> ProcessLock::Named(const std::string& name, const std::string&) {
+  const std::string global = "Global\\quorvane-" + FileName(name);
+  const HANDLE mutex = CreateMutexA(nullptr, FALSE, global.c_str());
+  if (mutex == nullptr) return LockRefusal{0, false, "Cannot make the lock " + global};
+  const DWORD waited = WaitForSingleObject(mutex, 0);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    CloseHandle(mutex);
+    return LockRefusal{0, true, global + " is held by another program"};
+  }
+  auto handle = std::make_unique<Handle>();
+  handle->handle = mutex;
+  handle->mutex = true;
+  return ProcessLock(std::move(handle));
+}
+
+std::string LockFolder() {
+  return {};
+}
+
+#endif
+
+ProcessLock::ProcessLock(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+ProcessLock::ProcessLock(ProcessLock&&) noexcept = default;
+ProcessLock& ProcessLock::operator=(ProcessLock&&) noexcept = default;
+ProcessLock::~ProcessLock() = default;
+
+}  // namespace quorvane

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/result.h"
+
+// A lock that one process of the machine holds at a time, released by the system when that
+// process ends however it ends: one station per state folder and per inbox, one writer per
+// device. Taking it never waits; where another process holds it, the refusal names that
+// process.
+namespace quorvane {
+
+struct LockRefusal {
+  long holder = 0;  // the process that holds it; 0 where that is not known
+  bool held = false;  // false: the lock could not be taken for another reason
+  std::string message;
+};
+
+class ProcessLock {
+ public:
+  // Locks the file `name` in the folder at `folder` (made where missing, never through a link)
+  // and writes this process's id into it.
+  static Result<ProcessLock, LockRefusal> InFolder(const std::string& folder,
+                                                   const std::string& name);
+  // Locks what `name` stands for across the machine, for every user: a lock file in the
+  // system's lock folder (/run/lock, or `folder` where given), or on Windows a named mutex in
+  // the Global namespace. `name` may hold any character; it is made into a file name.
+  static Result<ProcessLock, LockRefusal> Named(const std::string& name,
+                                                const std::string& folder = {});
+
+  ProcessLock(ProcessLock&&) noexcept;
+  ProcessLock& operator=(ProcessLock&&) noexcept;
+  ~ProcessLock();
+
+ private:
+  struct Handle;
+  explicit ProcessLock(std::unique_ptr<Handle> handle);
+  std::unique_ptr<Handle> handle_;
+};
+
+// The folder for machine-wide locks: QUORVANE_LOCK_DIR where set (tests), else the system's.
+std::string LockFolder();
+
+}  // namespace quorvane
