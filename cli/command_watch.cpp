@@ -24,6 +24,7 @@
 #include "cli/terminal_text.h"
 #include "workflows/armed.h"
 #include "workflows/download.h"
+#include "base/process_lock.h"
 #include "records/station_log.h"
 #include "workflows/inbox.h"
 #include "workflows/prepared_list.h"
@@ -123,6 +124,9 @@ class WatchTeller : public ArmedObserver {
       : console_(console),
         options_(options),
         out_(console, {options.list.json, false, options.list.json}) {}
+
+  // The SHA-256 of the list armed; empty while none is.
+  std::string ArmedSha256() const { return current_ ? current_->list.sha256 : std::string(); }
 
   // The list for the jobs that start from now on.
   void Arm(std::shared_ptr<const ArmedList> list) {
@@ -258,28 +262,43 @@ class Deliveries {
       : inbox_(inbox), options_(options), trust_(trust), teller_(teller), console_(console) {}
 
   std::shared_ptr<const LookupImage> Next() {
-    const std::optional<Delivery> delivery = inbox_.Next();
-    if (!delivery) return nullptr;
     const ListOptions& list = options_.list;
+    SilentOperator silent;
+    KeepingOperator converting(silent);
+    std::optional<PreparedList> prepared;
+    // The list is read and checked as a load would, from the station's own copy; the inbox
+    // keeps it only once it is taken here.
+    const auto accept = [&](const std::string& path,
+                            const std::string& sha256) -> std::optional<std::string> {
+      const std::atomic<bool> require_13_digits{!list.any_length};
+      auto read = PrepareList(path, {require_13_digits, !list.allow_empty, &trust_}, converting);
+      if (!read) {
+        const std::string plain = RejectionPlain(read.error());
+        if (!plain.empty()) return plain;
+        return converting.entries().empty() ? std::string("The list was refused.")
+                                            : converting.entries().back().text;
+      }
+      if (read->sha256 != sha256) {
+        return "The kept list no longer has the SHA-256 " + sha256 + " it was kept by.";
+      }
+      prepared = std::move(read).value();
+      return std::nullopt;
+    };
+    const std::optional<Delivery> delivery = inbox_.Next(teller_.ArmedSha256(), accept);
+    if (!delivery) return nullptr;
+    if (delivery->verdict == Delivery::Verdict::kUnchanged) {
+      Unchanged(*delivery);
+      return nullptr;
+    }
     JobRecord record(list.record, "rearm", delivery->list);
     (void)record.Prepare({});
     record.Also("manifest", JsonName(delivery->manifest));
-    SilentOperator silent;
-    KeepingOperator converting(silent);
     if (delivery->verdict == Delivery::Verdict::kRefused) {
       return Refused(*delivery, delivery->reason, converting, record);
     }
-    const std::atomic<bool> require_13_digits{!list.any_length};
-    auto prepared =
-        PrepareList(delivery->list, {require_13_digits, !list.allow_empty, &trust_}, converting);
-    if (!prepared) {
-      const std::string plain = RejectionPlain(prepared.error());
-      const std::string told = converting.entries().empty() ? std::string("The list was refused.")
-                                                            : converting.entries().back().text;
-      return Refused(*delivery, plain.empty() ? told : plain, converting, record);
-    }
+    prepared->path = delivery->list;  // kept now under its hash
     auto armed = std::make_shared<ArmedList>(
-        ArmedList{prepared.value(), ImageJson(*prepared.value().image), converting.entries()});
+        ArmedList{*prepared, ImageJson(*prepared->image), converting.entries()});
     const bool rollback = delivery->verdict == Delivery::Verdict::kRolledBack;
     record.UseListSha256(armed->list.sha256);
     if (!armed->list.signed_by.empty()) record.Also("signed_by", armed->list.signed_by);
@@ -310,6 +329,18 @@ class Deliveries {
   Outcome worst() const { return worst_; }
 
  private:
+  // The list the station is armed with, delivered again: no device is touched.
+  void Unchanged(const Delivery& delivery) {
+    if (options_.list.json) {
+      teller_.out().Json({{"event", "delivery-unchanged"},
+                          {"manifest", JsonName(delivery.manifest)},
+                          {"sha256", delivery.sha256}});
+    } else {
+      teller_.out().Line("The delivery " + NameForTerminal(delivery.manifest) +
+                         " holds the list the station is already armed with: nothing changes.");
+    }
+  }
+
   std::shared_ptr<const LookupImage> Refused(const Delivery& delivery, const std::string& why,
                                              KeepingOperator& converting, JobRecord& record) {
     record.Also("plain", why);
@@ -354,17 +385,43 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
   const auto trust = TakeTrust(list.trust, true, console.err);
   if (!trust) return Outcome::kIoError;
   std::optional<Inbox> inbox;
+  std::vector<ProcessLock> held;  // one station per state folder and per inbox
+  std::optional<Inbox::Kept> latest;
   if (with_inbox) {
-    const Status allowed = InboxAllowed(options.inbox, *trust);
     const Result<std::string> state = records::StateFolder(list.record.state_dir);
-    if (!allowed || !state) {
-      std::fprintf(
-          console.err, "quorvane-cli: %s\n",
-          NameForTerminal(!allowed ? allowed.error().message : state.error().message).c_str());
+    if (!state) {
+      std::fprintf(console.err, "quorvane-cli: %s\n",
+                   NameForTerminal(state.error().message).c_str());
       return Outcome::kIoError;
     }
-    inbox.emplace(options.inbox, (std::filesystem::path(state.value()) / "lists").string(), *trust);
-    if (list.list.empty()) list.list = inbox->Latest().value_or(std::string());
+    for (const auto& [folder, what] : {std::pair{state.value(), "state folder"},
+                                       std::pair{options.inbox, "inbox"}}) {
+      auto lock = ProcessLock::InFolder(folder, ".quorvane-station.lock");
+      if (!lock) {
+        const LockRefusal& refusal = lock.error();
+        std::fprintf(console.err, "quorvane-cli: %s\n",
+                     NameForTerminal(refusal.held ? "Another station (process " +
+                                                        std::to_string(refusal.holder) +
+                                                        ") watches the " + what + " " + folder +
+                                                        "; one station at a time may."
+                                                  : refusal.message)
+                         .c_str());
+        return refusal.held ? Outcome::kUsage : Outcome::kIoError;
+      }
+      held.push_back(std::move(lock).value());
+    }
+    auto opened =
+        Inbox::Open(options.inbox, (std::filesystem::path(state.value()) / "lists").string(), *trust);
+    if (!opened) {
+      std::fprintf(console.err, "quorvane-cli: %s\n",
+                   NameForTerminal(opened.error().message).c_str());
+      return Outcome::kIoError;
+    }
+    inbox.emplace(std::move(opened).value());
+    if (list.list.empty()) {
+      latest = inbox->Latest();
+      if (latest) list.list = latest->path;
+    }
   }
   JobRecord check(list.record, "load", list.list);
   if (const Status target =
@@ -384,7 +441,22 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
     const std::atomic<bool> require_13_digits{!list.any_length};
     auto prepared =
         PrepareList(list.list, {require_13_digits, !list.allow_empty, &*trust}, converting);
-    if (!prepared) {
+    if (latest && (!prepared || prepared->sha256 != latest->sha256)) {
+      // The station's own kept list no longer arms (changed on the disk, or no longer trusted):
+      // the station waits for a delivery rather than end, or load anything older.
+      const std::string why = !prepared ? RejectionPlain(prepared.error())
+                                        : "it no longer has the SHA-256 it was kept by";
+      if (list.json) {
+        teller.out().Json({{"event", "kept-list-refused"},
+                           {"list", JsonName(list.list)},
+                           {"sha256", latest->sha256},
+                           {"plain", why}});
+      } else {
+        teller.out().Line("The station's latest kept list " + NameForTerminal(list.list) +
+                          " cannot be armed: " + NameForTerminal(why));
+      }
+      list.list.clear();
+    } else if (!prepared) {
       const ListRejection& rejection = prepared.error();
       const char* word = nullptr;
       const Outcome recorded =
@@ -399,9 +471,11 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
       }
       return recorded;
     }
-    first = std::make_shared<ArmedList>(
-        ArmedList{prepared.value(), ImageJson(*prepared.value().image), converting.entries()});
-    teller.Arm(first);
+    if (prepared) {
+      first = std::make_shared<ArmedList>(
+          ArmedList{prepared.value(), ImageJson(*prepared.value().image), converting.entries()});
+      teller.Arm(first);
+    }
   }
   std::optional<HidapiBackend> system;
   HidBackend& backend = BackendOf(console, system);

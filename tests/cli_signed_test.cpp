@@ -10,11 +10,14 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/sha256.h"
 #include "tests/cli_support.h"
 #include "tests/test_support.h"
+
+#include <unistd.h>
 
 namespace quorvane::testing {
 namespace {
@@ -189,6 +192,73 @@ TEST(CliInbox, DeliveriesReArmTheStation) {
       Cli({"watch", "--inbox", inbox, "--state-dir", state, "--timeout", "1"}, &backend);
   EXPECT_EQ(open.code, 2);
   EXPECT_NE(open.out.find("writable by its owner alone"), std::string::npos) << open.out;
+}
+
+// A delivery the list's own checks refuse is never kept: the station, started again without a
+// list, arms with the last list it accepted and goes on taking deliveries.
+TEST(CliInbox, ARefusedDeliveryIsNotKeptAndTheStationStartsAgain) {
+  TempDir dir;
+  const std::string inbox = dir.File("inbox");
+  std::filesystem::create_directories(inbox);
+  std::filesystem::permissions(inbox, std::filesystem::perms::owner_all);
+  const std::string state = dir.File("state");
+  sim::SimBackend none({});
+  const std::string good = ReadFile(kExample);
+  const std::string twice = good + "4010433218190\tAgain\r\n";
+  const auto deliver = [&](const std::string& name, const std::string& text) {
+    dir.Write("inbox/" + name + ".txt", text);
+    dir.Write("inbox/" + name + ".sha256", Sha256Of(text) + "  " + name + ".txt\n");
+  };
+  const auto watch = [&] {
+    return Cli({"watch", "--inbox", inbox, "--state-dir", state, "--timeout", "1", "--json"},
+               &none);
+  };
+  deliver("good", good);
+  ASSERT_EQ(watch().code, 0);
+  deliver("twice", twice);
+  const CliRun refused = watch();
+  EXPECT_EQ(refused.code, 0) << refused.out;
+  EXPECT_NE(refused.out.find("delivery-refused"), std::string::npos) << refused.out;
+  EXPECT_TRUE(std::filesystem::exists(inbox + "/twice.sha256.refused"));
+  EXPECT_FALSE(std::filesystem::exists(state + "/lists/" + Sha256Of(twice) + ".txt"));
+  const CliRun again = watch();
+  EXPECT_EQ(again.code, 0) << again.out;
+  bool armed = false;
+  for (const auto& event : JsonLines(again.out)) {
+    armed = armed || (event["event"] == "armed" &&
+                      event["list"].get<std::string>().find(Sha256Of(good)) != std::string::npos);
+  }
+  EXPECT_TRUE(armed) << again.out;
+}
+
+// One station per inbox and per state folder: a second refuses to start and names the first.
+TEST(CliInbox, OneStationPerInboxAndStateFolder) {
+  TempDir dir;
+  for (const char* folder : {"inbox", "inbox2"}) {
+    std::filesystem::create_directories(dir.File(folder));
+    std::filesystem::permissions(dir.File(folder), std::filesystem::perms::owner_all);
+  }
+  sim::SimBackend none({});
+  std::thread first([&] {
+    (void)Cli({"watch", "--inbox", dir.File("inbox"), "--state-dir", dir.File("state"),
+               "--timeout", "4"},
+              &none);
+  });
+  const std::string pid = std::to_string(getpid());
+  // Its id is written once it holds both locks.
+  ASSERT_TRUE(PollUntil(
+      [&] { return ReadFile(dir.File("inbox/.quorvane-station.lock")) == pid + "\n"; },
+      std::chrono::seconds(30)));
+  for (const auto& [inbox, state] : {std::pair{"inbox", "state2"}, std::pair{"inbox2", "state"}}) {
+    SCOPED_TRACE(std::string(inbox) + " " + state);
+    const CliRun second =
+        Cli({"watch", "--inbox", dir.File(inbox), "--state-dir", dir.File(state), "--timeout", "1"},
+            &none);
+    EXPECT_EQ(second.code, 2) << second.out;
+    EXPECT_NE(second.out.find("Another station (process " + pid + ")"), std::string::npos)
+        << second.out;
+  }
+  first.join();
 }
 
 }  // namespace

@@ -3,23 +3,20 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <span>
 #include <vector>
 
-#include "base/atomic_file.h"
-#include "base/os.h"
 #include "base/sha256.h"
-#include "base/silent_operator.h"
 #include "convert/barcode_list.h"
 
 namespace quorvane {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr std::string_view kManifest = ".sha256";
+// The staged copy of a delivery's list, in the station's own folder, and its signature.
+constexpr const char* kStaged = ".incoming.txt";
+constexpr const char* kStagedSignature = ".incoming.txt.minisig";
+constexpr std::size_t kSignatureBytes = 64 * 1024;
 
 // The one line of a manifest: 64 hex digits, a blank, and a blank or '*' before the name.
 bool ParseManifest(const std::string& text, std::string& sha256, std::string& name) {
@@ -40,58 +37,59 @@ bool PlainName(const std::string& name) {
          name.find_first_of(std::string("/\\\0:", 4)) == std::string::npos;
 }
 
-// Writes `text` to `to` whole or not at all.
-bool WriteWhole(const fs::path& to, std::string_view text) {
-  return WriteFileAtomically(to.string(),
-                             {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})
-      .ok();
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string KeptName(const std::string& sha256) {
+  return sha256 + ".txt";
 }
 
 }  // namespace
 
-Status InboxAllowed(const std::string& folder, const ListTrust& trust) {
-  std::error_code error;
-  if (!fs::is_directory(folder, error)) return Error{folder + " is not a folder."};
-  if (!trust.keys.empty() || os::WritableByOwnerAlone(folder)) return {};
-  return Error{"The inbox " + folder +
-               " may be written by others than its owner, and this station trusts no key: "
-               "anyone who may write there would choose what the devices get. Make it writable "
-               "by its owner alone, or install a trusted key."};
+Result<Inbox> Inbox::Open(const std::string& folder, const std::string& kept,
+                          const ListTrust& trust) {
+  auto inbox = GuardedFolder::Open(folder);
+  if (!inbox) return inbox.error();
+  if (trust.keys.empty()) {
+    if (Status owned = inbox->CheckOwner(FolderOwner::kThisUser, true); !owned) {
+      return Error{owned.error().message + " This station trusts no key: anyone who may write "
+                   "into the inbox " + folder + " would choose what the devices get. Make it, and "
+                   "the folders above it, this station's and writable by its owner alone, or install a "
+                   "trusted key."};
+    }
+  }
+  auto lists = GuardedFolder::Open(kept, true, 0700);
+  if (!lists) return lists.error();
+  return Inbox(std::move(inbox).value(), std::move(lists).value());
 }
 
-Inbox::Inbox(std::string folder, std::string kept, const ListTrust& trust)
-    : folder_(std::move(folder)), kept_(std::move(kept)), trust_(trust) {}
-
-std::optional<Delivery> Inbox::Next() {
-  std::error_code error;
-  std::vector<std::string> manifests;
-  for (const auto& entry : fs::directory_iterator(folder_, error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.front() == '.' || !name.ends_with(kManifest) || !entry.is_regular_file(error)) {
+std::optional<Delivery> Inbox::Next(const std::string& armed, const Acceptance& accept) {
+  const auto entries = inbox_.List();
+  if (!entries) return std::nullopt;  // looked at again at the next poll
+  for (const FolderEntry& entry : entries.value()) {
+    if (entry.name.front() == '.' || !entry.name.ends_with(kManifest) ||
+        passed_over_.contains(entry.name)) {
       continue;
     }
-    manifests.push_back(name);
+    Delivery delivery = Take(entry.name, armed, accept);
+    if (delivery.verdict == Delivery::Verdict::kRefused) Refuse(delivery);
+    return delivery;
   }
-  if (manifests.empty()) return std::nullopt;
-  std::sort(manifests.begin(), manifests.end());
-  Delivery delivery = Take(manifests.front());
-  const fs::path manifest = fs::path(folder_) / delivery.manifest;
-  if (delivery.verdict == Delivery::Verdict::kRefused) {
-    fs::rename(manifest, fs::path(folder_) / (delivery.manifest + ".refused"), error);
-  } else {
-    fs::remove(manifest, error);
-  }
-  if (error) fs::remove(manifest, error);  // never taken twice
-  return delivery;
+  return std::nullopt;
 }
 
-Delivery Inbox::Take(const std::string& manifest) {
+Delivery Inbox::Take(const std::string& manifest, const std::string& armed,
+                     const Acceptance& accept) {
   Delivery delivery;
   delivery.manifest = manifest;
-  const fs::path inbox(folder_);
   std::string name;
-  const auto text = ReadWholeFile((inbox / manifest).string(), 4096);
-  if (!text || !ParseManifest(text.value(), delivery.sha256, name)) {
+  const auto text = inbox_.Read(manifest, 4096);
+  if (!text) {
+    delivery.reason = text.error().message + ".";
+    return delivery;
+  }
+  if (!ParseManifest(text.value(), delivery.sha256, name)) {
     delivery.reason = manifest + " is not one line of sha256sum: the SHA-256, two blanks, a name.";
     return delivery;
   }
@@ -99,92 +97,144 @@ Delivery Inbox::Take(const std::string& manifest) {
     delivery.reason = manifest + " names '" + name + "', which is no file of the inbox.";
     return delivery;
   }
-  std::error_code error;
-  fs::create_directories(kept_, error);
-  const fs::path kept = fs::path(kept_) / (delivery.sha256 + ".txt");
-  const fs::path list = inbox / name;
-  if (!fs::exists(list, error)) {
-    if (!fs::is_regular_file(kept, error)) {
+  if (delivery.sha256 == armed) {
+    delivery.verdict = Delivery::Verdict::kUnchanged;
+    Clear(delivery, name);
+    return delivery;
+  }
+  const bool rollback = !inbox_.Contains(name);
+  std::string path;
+  if (rollback) {
+    if (!kept_.Contains(KeptName(delivery.sha256))) {
       delivery.reason = manifest + " names " + name +
                         ", which is not in the inbox, and no kept list has its SHA-256.";
       return delivery;
     }
-    // A rollback: the kept list becomes the latest used.
-    Use(delivery.sha256);
-    delivery.verdict = Delivery::Verdict::kRolledBack;
-    delivery.list = kept.string();
-    return delivery;
-  }
-  SilentOperator silent;
-  ListRejection why;
-  const auto bytes = ReadListBytes(list.string(), silent, why);
-  if (!bytes) {
-    delivery.reason = name + " cannot be read.";
-    return delivery;
-  }
-  const std::span<const std::uint8_t> read(reinterpret_cast<const std::uint8_t*>(bytes->data.get()),
-                                           bytes->size);
-  if (const std::string actual = Sha256Hex(read); actual != delivery.sha256) {
-    delivery.reason = "The SHA-256 of " + name + " is " + actual + ", not the " + delivery.sha256 +
-                      " its manifest names: the copy is incomplete or changed.";
-    return delivery;
-  }
-  const fs::path signature = inbox / (name + ".minisig");
-  if (trust_.required) {
-    ListTrust inbox_trust = trust_;
-    inbox_trust.signature = signature.string();
-    const SignatureCheck check = CheckSignature(inbox_trust, list.string(), read);
-    if (!check.Good()) {
-      delivery.reason = std::string(kNotSignedByTrustedKey) + " " + DescribeSignature(check);
+    // A kept list is checked against its hash whenever it is used.
+    const auto kept = kept_.Read(KeptName(delivery.sha256), 4 * MaxListFileSize);
+    if (!kept || Sha256Hex(Bytes(kept.value())) != delivery.sha256) {
+      delivery.reason = "The kept list of SHA-256 " + delivery.sha256 +
+                        " was changed or cannot be read: it is not loaded.";
       return delivery;
     }
+    path = kept_.PathOf(KeptName(delivery.sha256));
+  } else {
+    if (auto refused = Stage(name, delivery.sha256)) {
+      delivery.reason = *refused;
+      return delivery;
+    }
+    path = kept_.PathOf(kStaged);
   }
-  const auto signature_text = ReadWholeFile(signature.string(), 4096);
-  if (!WriteWhole(kept, bytes->view()) ||
-      (signature_text &&
-       !WriteWhole(fs::path(kept.string() + ".minisig"), signature_text.value()))) {
-    delivery.reason = "The list could not be kept in " + kept_ + ".";
+  if (auto refused = accept(path, delivery.sha256)) {
+    delivery.reason = *refused;
     return delivery;
   }
-  fs::remove(list, error);
-  fs::remove(signature, error);
-  delivery.verdict = Delivery::Verdict::kTaken;
-  delivery.list = kept.string();
-  Use(delivery.sha256);
+  const std::vector<std::string> before = Order();
+  Status kept = rollback ? Status::Ok() : Keep(delivery.sha256);
+  if (kept) kept = Use(delivery.sha256);
+  if (!kept) {
+    if (!rollback && std::find(before.begin(), before.end(), delivery.sha256) == before.end()) {
+      (void)kept_.Remove(KeptName(delivery.sha256));
+      (void)kept_.Remove(KeptName(delivery.sha256) + ".minisig");
+    }
+    delivery.reason = "The list could not be kept: " + kept.error().message + ".";
+    return delivery;
+  }
+  delivery.verdict = rollback ? Delivery::Verdict::kRolledBack : Delivery::Verdict::kTaken;
+  delivery.list = kept_.PathOf(KeptName(delivery.sha256));
+  Clear(delivery, rollback ? std::string() : name);
   return delivery;
+}
+
+std::optional<std::string> Inbox::Stage(const std::string& name, const std::string& sha256) {
+  // As much as a list file may hold in UTF-16 and then some; the checks tell the rest.
+  const auto bytes = inbox_.Read(name, 4 * MaxListFileSize);
+  if (!bytes) return bytes.error().message + ".";
+  if (const std::string actual = Sha256Hex(Bytes(bytes.value())); actual != sha256) {
+    return "The SHA-256 of " + name + " is " + actual + ", not the " + sha256 +
+           " its manifest names: the copy is incomplete or changed.";
+  }
+  const std::string signature = name + ".minisig";
+  if (inbox_.Contains(signature)) {
+    const auto text = inbox_.Read(signature, kSignatureBytes);
+    if (!text) return text.error().message + ".";
+    if (Status staged = kept_.WriteAtomically(kStagedSignature, Bytes(text.value())); !staged) {
+      return "The list could not be kept: " + staged.error().message + ".";
+    }
+  } else if (Status gone = kept_.Remove(kStagedSignature); !gone) {
+    return gone.error().message + ".";
+  }
+  if (Status staged = kept_.WriteAtomically(kStaged, Bytes(bytes.value())); !staged) {
+    return "The list could not be kept: " + staged.error().message + ".";
+  }
+  return std::nullopt;
+}
+
+Status Inbox::Keep(const std::string& sha256) {
+  const std::string kept = KeptName(sha256);
+  if (kept_.Contains(kStagedSignature)) {
+    if (Status moved = kept_.Rename(kStagedSignature, kept + ".minisig"); !moved) return moved;
+  } else if (Status gone = kept_.Remove(kept + ".minisig"); !gone) {
+    return gone;
+  }
+  return kept_.Rename(kStaged, kept);
+}
+
+void Inbox::Clear(const Delivery& delivery, const std::string& list_name) {
+  if (!list_name.empty()) {
+    (void)inbox_.Remove(list_name);
+    (void)inbox_.Remove(list_name + ".minisig");
+  }
+  // A manifest left behind would be taken again at every look.
+  if (!inbox_.Remove(delivery.manifest)) passed_over_.insert(delivery.manifest);
+}
+
+void Inbox::Refuse(Delivery& delivery) {
+  (void)kept_.Remove(kStaged);
+  (void)kept_.Remove(kStagedSignature);
+  if (!inbox_.Rename(delivery.manifest, delivery.manifest + ".refused")) {
+    passed_over_.insert(delivery.manifest);
+  }
 }
 
 std::vector<std::string> Inbox::Order() const {
   std::vector<std::string> order;
-  std::ifstream in(fs::path(kept_) / "order");
-  for (std::string hash; std::getline(in, hash);) {
+  const auto text = kept_.Read("order", 4096);
+  if (!text) return order;
+  std::size_t at = 0;
+  while (at < text.value().size()) {
+    const std::size_t end = std::min(text.value().find('\n', at), text.value().size());
+    const std::string hash = text.value().substr(at, end - at);
     if (hash.size() == 64) order.push_back(hash);
+    at = end + 1;
   }
   return order;
 }
 
-void Inbox::Use(const std::string& sha256) {
+Status Inbox::Use(const std::string& sha256) {
   std::vector<std::string> order = Order();
   std::erase(order, sha256);
   order.insert(order.begin(), sha256);
-  std::error_code error;
-  // The oldest beyond the number kept go, with their signatures.
+  std::vector<std::string> gone;
   while (order.size() > static_cast<std::size_t>(kKeptLists)) {
-    const fs::path list = fs::path(kept_) / (order.back() + ".txt");
-    fs::remove(list, error);
-    fs::remove(list.string() + ".minisig", error);
+    gone.push_back(order.back());
     order.pop_back();
   }
   std::string text;
   for (const std::string& hash : order) text += hash + "\n";
-  WriteWhole(fs::path(kept_) / "order", text);
+  if (Status written = kept_.WriteAtomically("order", Bytes(text)); !written) return written;
+  // The oldest beyond the number kept go, with their signatures, once the order no longer
+  // names them.
+  for (const std::string& hash : gone) {
+    (void)kept_.Remove(KeptName(hash));
+    (void)kept_.Remove(KeptName(hash) + ".minisig");
+  }
+  return Status::Ok();
 }
 
-std::optional<std::string> Inbox::Latest() const {
-  std::error_code error;
+std::optional<Inbox::Kept> Inbox::Latest() const {
   for (const std::string& hash : Order()) {
-    const fs::path list = fs::path(kept_) / (hash + ".txt");
-    if (fs::is_regular_file(list, error)) return list.string();
+    if (kept_.Contains(KeptName(hash))) return Kept{kept_.PathOf(KeptName(hash)), hash};
   }
   return std::nullopt;
 }

@@ -1,65 +1,95 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "base/guarded_folder.h"
 #include "base/result.h"
 #include "workflows/list_trust.h"
 
 // A station's inbox: a folder that lists are delivered into, by any copy tool. A delivery is
 // the list, its signature (LIST.minisig) where the station trusts keys, and last its manifest
 // NAME.sha256, one line as sha256sum writes it, which triggers it; files whose names start with
-// a dot are never looked at (copy tools write their temporary files so). A delivery taken is
-// kept by its SHA-256 among the station's last lists; a manifest that names a kept hash
-// without its list rolls back to that list.
+// a dot are never looked at (copy tools write their temporary files so). The inbox is outside
+// input: it is opened once, its entries are read relative to it and never through a link, and a
+// delivery's list is copied into the station's own folder before anything else reads it. Only
+// a list the station accepted (the checks a load makes) is kept, by its SHA-256, among the
+// station's last lists; a manifest that names a kept hash without its list rolls back to it.
 namespace quorvane {
 
 struct Delivery {
   enum class Verdict : std::uint8_t {
-    kTaken,       // a new list, checked and kept
-    kRolledBack,  // a kept list named again
+    kTaken,       // a new list, accepted and kept
+    kRolledBack,  // a kept list named again, accepted
+    kUnchanged,   // the list the station is armed with: nothing to do
     kRefused,     // the station keeps its list: `reason` says why
   };
   Verdict verdict = Verdict::kRefused;
   std::string manifest;  // its file name
   std::string sha256;    // what it names
-  std::string list;      // the kept list to arm with (not kRefused)
+  std::string list;      // the kept list (kTaken, kRolledBack)
   std::string reason;
 };
 
 // How many lists a station keeps for a rollback.
 inline constexpr int kKeptLists = 5;
 
-// Whether `folder` may serve as an inbox under `trust`: where no key is trusted, anyone who
-// may write into it chooses what the devices get, so only its owner may write there.
-Status InboxAllowed(const std::string& folder, const ListTrust& trust);
+// What the station makes of a delivery's list, copied to `path` in its own folder and there
+// checked against the SHA-256 `sha256` its manifest names: nothing where it takes it, else
+// why it refuses it.
+using Acceptance =
+    std::function<std::optional<std::string>(const std::string& path, const std::string& sha256)>;
 
 class Inbox {
  public:
-  // `kept` is the folder of the kept lists (made where missing).
-  Inbox(std::string folder, std::string kept, const ListTrust& trust);
+  // Opens the inbox at `folder` and the folder of kept lists `kept` (made for the station alone
+  // where missing). Where no key is trusted, anyone who may write into the inbox would choose
+  // what the devices get: it, and every folder above it, must then be the station user's (or
+  // root's) and writable by no one else.
+  static Result<Inbox> Open(const std::string& folder, const std::string& kept,
+                            const ListTrust& trust);
 
-  // Takes the first manifest by name, if any: checks the list it names against its SHA-256
-  // and, where keys are trusted, its signature; keeps it and clears the delivery from the
-  // inbox. A refused manifest is renamed NAME.sha256.refused, its files left for a look.
-  std::optional<Delivery> Next();
+  // Takes the first manifest by name, if any. A list the station is armed with (`armed`, its
+  // SHA-256) changes nothing. Any other is copied into the station's folder, checked against
+  // its manifest's SHA-256 and handed to `accept`; only a list accepted is kept and made the
+  // latest, and the delivery is then cleared from the inbox. A kept list named again is checked
+  // against its hash and accepted like a new one. A refused manifest is renamed
+  // NAME.sha256.refused, its files left for a look; one that cannot be renamed is passed over
+  // from then on. A failure to keep the list (a full disk) refuses it, and the earlier list
+  // stays the latest.
+  std::optional<Delivery> Next(const std::string& armed, const Acceptance& accept);
 
-  // The kept list used last, to arm with at the start; none where none is kept.
-  std::optional<std::string> Latest() const;
+  // The kept list used last and its SHA-256, to arm with at the start; none where none is kept.
+  struct Kept {
+    std::string path;
+    std::string sha256;
+  };
+  std::optional<Kept> Latest() const;
 
  private:
-  Delivery Take(const std::string& manifest);
+  Inbox(GuardedFolder inbox, GuardedFolder kept)
+      : inbox_(std::move(inbox)), kept_(std::move(kept)) {}
+
+  Delivery Take(const std::string& manifest, const std::string& armed, const Acceptance& accept);
+  // Copies the list `name` (and its signature) from the inbox to the staging name.
+  std::optional<std::string> Stage(const std::string& name, const std::string& sha256);
+  // The staged list becomes the kept list of `sha256`.
+  Status Keep(const std::string& sha256);
+  void Clear(const Delivery& delivery, const std::string& list_name);
+  void Refuse(Delivery& delivery);
   // The kept lists' hashes, the latest used first, as the file `order` beside them keeps them
   // (file times are too coarse to tell deliveries a moment apart).
   std::vector<std::string> Order() const;
   // Makes `sha256` the latest used and lets go of the lists beyond the number kept.
-  void Use(const std::string& sha256);
+  Status Use(const std::string& sha256);
 
-  std::string folder_;
-  std::string kept_;
-  const ListTrust& trust_;
+  GuardedFolder inbox_;
+  GuardedFolder kept_;
+  std::set<std::string> passed_over_;  // manifests that could not be renamed or removed
 };
 
 }  // namespace quorvane
