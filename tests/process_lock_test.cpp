@@ -2,7 +2,9 @@
 // letting go makes it free again.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "base/process_lock.h"
 #include "tests/test_support.h"
@@ -28,7 +30,10 @@ TEST(ProcessLock, OneHolderAtATimeNamedToTheOthers) {
     {
       auto first = take();
       ASSERT_TRUE(first.ok()) << first.error().message;
-      const auto second = take();  // another open file of this process is refused like another
+      // Taken from another thread: a Windows mutex is its holder thread's again.
+      std::optional<Result<ProcessLock, LockRefusal>> tried;
+      std::thread([&] { tried.emplace(take()); }).join();
+      const auto& second = *tried;
       ASSERT_FALSE(second.ok());
       EXPECT_TRUE(second.error().held);
 #ifndef _WIN32
