@@ -113,13 +113,11 @@ Result<ProcessLock, LockRefusal> ProcessLock::InFolder(const std::string& folder
 
 Result<ProcessLock, LockRefusal> ProcessLock::Named(const std::string& name,
                                                     const std::string& folder) {
-  return InFolder(folder.empty() ? LockFolder() : folder, "quorvane-" + FileName(name));
+  return InFolder(folder, "quorvane-" + FileName(name));
 }
 
 std::string LockFolder() {
-  if (const char* folder = std::getenv("QUORVANE_LOCK_DIR"); folder != nullptr && *folder) {
-    return folder;
-  }
+  if (const char* folder = std::getenv("QUORVANE_LOCK_DIR"); folder != nullptr) return folder;
   return "/run/lock";
 }
 
@@ -168,6 +166,7 @@ Result<ProcessLock, LockRefusal> ProcessLock::InFolder(const std::string& folder
 }
 
 Result<ProcessLock, LockRefusal> ProcessLock::Named(const std::string& name, const std::string&) {
+  // The folder stands for the machine here: the mutex's name is the machine's.
   const std::string global = "Global\\quorvane-" + FileName(name);
   const HANDLE mutex = CreateMutexA(nullptr, FALSE, global.c_str());
   if (mutex == nullptr) return LockRefusal{0, false, "Cannot make the lock " + global};
@@ -183,7 +182,8 @@ Result<ProcessLock, LockRefusal> ProcessLock::Named(const std::string& name, con
 }
 
 std::string LockFolder() {
-  return {};
+  if (const char* folder = std::getenv("QUORVANE_LOCK_DIR"); folder != nullptr) return folder;
+  return "Global";
 }
 
 #endif

@@ -23,11 +23,11 @@ class ProcessLock {
   // and writes this process's id into it.
   static Result<ProcessLock, LockRefusal> InFolder(const std::string& folder,
                                                    const std::string& name);
-  // Locks what `name` stands for across the machine, for every user: a lock file in the
-  // system's lock folder (/run/lock, or `folder` where given), or on Windows a named mutex in
-  // the Global namespace. `name` may hold any character; it is made into a file name.
+  // Locks what `name` stands for across the machine, for every user: a lock file in `folder`
+  // (see LockFolder), or on Windows a named mutex in the Global namespace. `name` may hold any
+  // character; it is made into a file name.
   static Result<ProcessLock, LockRefusal> Named(const std::string& name,
-                                                const std::string& folder = {});
+                                                const std::string& folder);
 
   ProcessLock(ProcessLock&&) noexcept;
   ProcessLock& operator=(ProcessLock&&) noexcept;
@@ -39,7 +39,9 @@ class ProcessLock {
   std::unique_ptr<Handle> handle_;
 };
 
-// The folder for machine-wide locks: QUORVANE_LOCK_DIR where set (tests), else the system's.
+// The folder for machine-wide device locks: QUORVANE_LOCK_DIR where set (a simulation sets it:
+// beside its devices' flash, or empty where its devices live in one process alone), else the
+// system's (/run/lock; on Windows "Global", the namespace of its named mutexes).
 std::string LockFolder();
 
 }  // namespace quorvane

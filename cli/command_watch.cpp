@@ -88,6 +88,8 @@ const char* ArrivalWord(Arrival arrival) {
       return "waiting";
     case Arrival::kRearmed:
       return "rearmed";
+    case Arrival::kBusyElsewhere:
+      return "busy-elsewhere";
   }
   return "loading";
 }
@@ -104,6 +106,8 @@ const char* ArrivalText(Arrival arrival) {
       return "plugged in: waiting, as every device --count allows is being loaded";
     case Arrival::kRearmed:
       return "present: loading the new list where it does not hold it";
+    case Arrival::kBusyElsewhere:
+      return "plugged in, worked by another program: loaded once it is free";
   }
   return "";
 }

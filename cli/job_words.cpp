@@ -33,6 +33,7 @@ Outcome OutcomeOf(const JobReport& report) {
       return Outcome::kSuccess;
     case JobEnding::kDifferent:
     case JobEnding::kFailed:
+    case JobEnding::kBusyElsewhere:
       return Outcome::kFailure;
     case JobEnding::kStopped:
       return Outcome::kInterrupted;
@@ -46,6 +47,7 @@ Outcome OutcomeOf(const JobReport& report) {
 
 const char* ResultOf(const JobReport& report) {
   if (report.ending == JobEnding::kDifferent) return "different";
+  if (report.ending == JobEnding::kBusyElsewhere) return "busy";
   return ResultWord(OutcomeOf(report));
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/process_lock.h"
 
 namespace quorvane {
 
@@ -56,6 +57,9 @@ class HidBackend {
   virtual bool WritesMayBlock() const = 0;
   // The time the devices behind it run by, which every wait for them goes by.
   virtual Clock& clock() { return SystemClock(); }
+  // The folder of the locks that keep other programs off a device a job works on (see
+  // ProcessLock::Named); empty where no other program can reach these devices.
+  virtual std::string DeviceLockFolder() const { return LockFolder(); }
 
   // A write the link stopped waiting for, still held by the system: its thread closes the
   // device once the system lets go, then calls AbandonedWriteEnded. The backend keeps it, so

@@ -66,6 +66,13 @@ std::vector<DeviceCount> Devices(const std::vector<const RecordLine*>& lines,
   for (const RecordLine* line : lines) {
     if (line->device_key.empty()) continue;
     const bool of_list = WritesOrVerifies(*line) && line->list_sha256 == list;
+    if (line->result == "busy") {
+      // Another program worked on it: this job sent nothing, so it changes nothing.
+      if (of_list && !devices.contains(line->device_key)) {
+        devices[line->device_key] = {line->device_key, false, false, Why(*line)};
+      }
+      continue;
+    }
     if (of_list) {
       DeviceCount& device = devices[line->device_key];
       device.key = line->device_key;

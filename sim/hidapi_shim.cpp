@@ -32,6 +32,15 @@ std::string Env(const std::string& name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
+// The programs keep other programs off a device with lock files (QUORVANE_LOCK_DIR). The
+// simulated devices are shared between processes only through the first device's flash file:
+// their locks lie beside it, and where there is none no other process can reach them. An
+// explicit setting stays.
+[[maybe_unused]] const bool g_locks_scoped = [] {
+  const std::string flash = Env("HIDSIM_FLASH");
+  return setenv("QUORVANE_LOCK_DIR", flash.empty() ? "" : (flash + ".locks").c_str(), 0) == 0;
+}();
+
 std::mutex g_mutex;
 // The devices present. They live as long as the process, and so does this list: a global that
 // is never destroyed, so that the leak checker still finds them from it at exit.

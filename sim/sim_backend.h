@@ -20,6 +20,9 @@ class SimBackend : public HidBackend {
   // A write given up on still closes its handle through this backend: it ends first.
   ~SimBackend() override { EndAbandonedWrites(); }
 
+  // Its devices live in this process alone: no other program can reach them.
+  std::string DeviceLockFolder() const override { return {}; }
+
   std::vector<HidDeviceInfo> Enumerate(std::uint16_t vendor_id) override {
     std::vector<HidDeviceInfo> found;
     for (SimBus* bus : buses_) {

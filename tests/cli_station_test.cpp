@@ -413,5 +413,43 @@ TEST(CliStation, DevicesWatchTellsEachChangeUntilInterrupted) {
                                               "device-removed SIM0001"}));
 }
 
+// Two programs on one device: the one that came second sends nothing and says why, and the
+// first loads it undisturbed. A watching station waits for the device and loads it once free.
+TEST(CliStation, OneWriterPerDeviceAcrossPrograms) {
+  TempDir dir;
+  const std::string flash = dir.File("flash");
+  const std::map<std::string, std::string> slow = {{"HIDSIM_FLASH", flash},
+                                                   {"HIDSIM_FAULT", "delay=15"}};
+  CliRun first;
+  std::thread working([&] { first = SimulatedCli(slow, {"load", kExample}); });
+  // The first holds the device once its id is in the device's lock.
+  const std::string lock = flash + ".locks/quorvane-path-%2Fdev%2Fhidraw-sim0";
+  const bool held = PollUntil([&] { return !ReadFile(lock).empty(); }, std::chrono::seconds(30));
+  std::map<std::string, std::string> second_env = slow;
+  second_env["HIDSIM_TRACE"] = dir.File("second.trace");
+  CliRun watching;
+  std::thread waiting([&] {
+    if (held) {
+      watching = SimulatedCli(slow, {"watch", "--count", "1", "--timeout", "60", "--json", kExample});
+    }
+  });
+  const CliRun second = held ? SimulatedCli(second_env, {"load", "--json", kExample}) : CliRun{};
+  working.join();
+  waiting.join();
+  ASSERT_TRUE(held);
+  EXPECT_EQ(first.code, 0) << first.out;
+  EXPECT_EQ(second.code, 1) << second.out;
+  const auto document = nlohmann::json::parse(second.out);
+  EXPECT_EQ(document["result"], "busy");
+  EXPECT_NE(document["plain"].get<std::string>().find("being worked by another program (process "),
+            std::string::npos)
+      << second.out;
+  EXPECT_EQ(ReadFile(dir.File("second.trace")).find("> "), std::string::npos);  // nothing sent
+  // The watch saw it worked on elsewhere, waited, and then took it (it holds the list then).
+  EXPECT_EQ(watching.code, 0) << watching.out;
+  EXPECT_NE(watching.out.find("busy-elsewhere"), std::string::npos) << watching.out;
+  EXPECT_TRUE(HoldsExample(flash));
+}
+
 }  // namespace
 }  // namespace quorvane::testing

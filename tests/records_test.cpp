@@ -87,12 +87,15 @@ TEST(FleetReport, CountsOnlyEvidence) {
                   Line("A", 5, "verify", "1-3", "ok", kList) +
                   Line("A", 6, "verify", "1-3", "different", kList) +
                   Line("A", 7, "load", "1-4", "failed", kList) +
-                  Line("A", 8, "load", "1-4", "ok", kList) + Line("A", 9, "read", "1-4", "ok", "")}},
+                  Line("A", 8, "load", "1-4", "ok", kList) + Line("A", 9, "read", "1-4", "ok", "") +
+                  Line("A", 10, "load", "1-4", "busy", kList)}},
        kList,
        {},
        [](const FleetReport& r) {
          EXPECT_EQ(r.devices, 4u);
-         EXPECT_EQ(r.done, 1u);  // 1-4: its failure mended by a later load; a read changes nothing
+         // 1-4: its failure mended by a later load; a read, or a job that found it worked on by
+         // another program and sent nothing, changes nothing.
+         EXPECT_EQ(r.done, 1u);
          EXPECT_EQ(Station(r, "A").devices[1].why, "loaded with another list afterwards");
        },
        "below-threshold"},

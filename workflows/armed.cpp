@@ -106,6 +106,17 @@ class Watch {
       observer_.Removed(gone, ShortName(gone, seen_));
     }
     std::erase_if(waiting_, [&](const PresentDevice& d) { return !Lists(present, d); });
+    // Those another program worked on, once it let go of them, as long as they stay.
+    std::erase_if(elsewhere_, [&](const PresentDevice& d) { return !Lists(present, d); });
+    for (auto it = elsewhere_.begin(); it != elsewhere_.end();) {
+      if (WorkedElsewhere(roster_.backend(), *it)) {
+        ++it;
+        continue;
+      }
+      const PresentDevice device = *it;
+      it = elsewhere_.erase(it);
+      Take(device, present);
+    }
     // Those that waited for a place, in the order they came, before any new arrival.
     while (!waiting_.empty() && PlaceFree()) {
       const PresentDevice device = waiting_.front();
@@ -213,6 +224,15 @@ class Watch {
       observer_.Added(device, name, Arrival::kNotAllowed);
       return;
     }
+    if (WorkedElsewhere(roster_.backend(), device)) {
+      if (std::none_of(elsewhere_.begin(), elsewhere_.end(), [&](const PresentDevice& d) {
+            return d.info.path == device.info.path;
+          })) {
+        observer_.Added(device, name, Arrival::kBusyElsewhere);
+        elsewhere_.push_back(device);
+      }
+      return;
+    }
     if (!PlaceFree() || !waiting_.empty()) {
       observer_.Added(device, name, Arrival::kWaiting);
       waiting_.push_back(device);
@@ -255,6 +275,13 @@ class Watch {
       if (running.thread.joinable()) running.thread.join();
       const StationJob& job = *running.job;
       const JobReport& report = job.report();
+      if (report.ending == JobEnding::kBusyElsewhere) {
+        // Another program took it between the look and the job: it waits for that one.
+        elsewhere_.push_back(job.device());
+        observer_.Ended(job);
+        it = running_.erase(it);
+        continue;
+      }
       if (report.ending == JobEnding::kDone) ++written_;
       const bool succeeded = report.Done();  // written, or skipped as holding the list
       handled_.push_back({report.left_path, job.device().info.serial, job.device().info.port,
@@ -308,6 +335,7 @@ class Watch {
   std::vector<std::unique_ptr<Running>> running_;
   std::vector<Handled> handled_;
   std::vector<PresentDevice> waiting_;  // arrivals waiting for a place, in the order they came
+  std::vector<PresentDevice> elsewhere_;  // arrivals another program works on
   struct Held {
     PresentDevice device;
     TimePoint at;  // when it appeared

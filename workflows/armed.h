@@ -39,6 +39,7 @@ enum class Arrival : std::uint8_t {
   kCameBack,    // the device just loaded, out of its loading mode: left alone
   kWaiting,     // every place --count allows is taken: it waits for one (kLoading then)
   kRearmed,     // present when a new list came: a job starts on it for that list
+  kBusyElsewhere,  // another program works on it: it waits until that one lets go
 };
 
 // What a watching station tells besides each job's own texts. Called from the station's own

@@ -26,6 +26,7 @@ enum class JobEnding : std::uint8_t {
   kStopped,     // ended on a stop request
   kNoDevice,    // its device was not there
   kIndistinct,  // refused before anything was sent: its device could not be told apart
+  kBusyElsewhere,  // refused before anything was sent: another program works on its device
 };
 
 // The device a job worked on, as its last discovery found it.

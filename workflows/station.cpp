@@ -67,6 +67,34 @@ StationJob::StationJob(DeviceRoster& roster, const StationSettings& settings,
   report_.job_path = device.info.path;
 }
 
+std::string MachineSeat(const PresentDevice& device) {
+  return device.info.port.empty() ? "path-" + device.info.path : "port-" + device.info.port;
+}
+
+bool WorkedElsewhere(HidBackend& backend, const PresentDevice& device) {
+  const std::string folder = backend.DeviceLockFolder();
+  if (folder.empty() || device.info.path.empty()) return false;
+  const auto lock = ProcessLock::Named(MachineSeat(device), folder);
+  return !lock && lock.error().held;
+}
+
+bool StationJob::TakeMachineLock(Operator& op) {
+  const std::string folder = state.link.backend().DeviceLockFolder();
+  if (folder.empty() || device_.info.path.empty()) return true;
+  auto lock = ProcessLock::Named(MachineSeat(device_), folder);
+  if (lock) {
+    machine_lock_.emplace(std::move(lock).value());
+    return true;
+  }
+  if (!lock.error().held) {
+    op.AppendLog(messages::NotKeptFromOthers(lock.error().message));
+    return true;
+  }
+  op.AppendLog(messages::BusyElsewhere(lock.error().holder));
+  op.SetLamp(Lamp::Failure);
+  return false;
+}
+
 StationJob::~StationJob() {
   seat_.roster.Release(seat_.job);
 }
@@ -78,6 +106,11 @@ void StationJob::Run(StationTask task, const LookupImage* image, Operator& op, c
     // Another job of the station has it: a device never has two.
     op.AppendLog(messages::kJobBusy);
     op.SetLamp(Lamp::Failure);
+    return;
+  }
+  if (!TakeMachineLock(op)) {
+    seat_.roster.Release(seat_.job);
+    report_.ending = JobEnding::kBusyElsewhere;
     return;
   }
   switch (task) {
@@ -106,6 +139,7 @@ void StationJob::Run(StationTask task, const LookupImage* image, Operator& op, c
     report_.ending = JobEnding::kSkipped;
   }
   report_.changed = state.stop.device_changed;
+  machine_lock_.reset();
   const DeviceLink::Discovery& found = state.link.discovered();
   report_.left_path = found.identity.path;
   if (found.last_found != DiscoveryResult::NotFound && !found.DevicePath.empty()) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "base/stop_request.h"
 #include "convert/lookup_image.h"
 #include "device/device_link.h"
+#include "base/process_lock.h"
 #include "workflows/app_state.h"
 #include "workflows/device_roster.h"
 #include "workflows/download.h"
@@ -68,10 +70,16 @@ class StationJob {
   const JobReport& report() const { return report_; }
 
  private:
+  // Takes the machine-wide lock of the device's seat; false where another program holds it
+  // (told on `op`).
+  bool TakeMachineLock(Operator& op);
+
   PresentDevice device_;
   std::string name_;
   StationSeat seat_;
   bool claimed_ = false;
+  // Keeps other programs off the device from before its first command to its last frame.
+  std::optional<ProcessLock> machine_lock_;
   JobReport report_;
 };
 
@@ -93,6 +101,13 @@ struct StationChoice {
   std::vector<PresentDevice> chosen;
   bool alone = false;  // a station of one (see ChooseOneDevice)
 };
+// A device's seat across the machine, which names the lock that keeps other programs off it
+// while a job works on it: its USB port where told, else its path (the system keeps it for the
+// device while it stays plugged in); a serial number may be shared by several.
+std::string MachineSeat(const PresentDevice& device);
+// Whether another program holds that lock now.
+bool WorkedElsewhere(HidBackend& backend, const PresentDevice& device);
+
 StationChoice ChooseStationDevices(DeviceRoster& roster, const std::vector<std::string>& names,
                                    bool all);
 // A station of one: the device `name` names, or with no name the only device present. With

@@ -1,6 +1,7 @@
 #include "workflows/workflow_messages.h"
 
 #include <cstdio>
+#include <string>
 
 #include "base/hex.h"
 
@@ -48,6 +49,16 @@ std::string PlaceIndexEntry(std::size_t entry, const std::string& barcode) {
 
 std::string PlaceRecord(std::size_t entry, const std::string& barcode) {
   return "the record of barcode " + barcode + " (entry " + std::to_string(entry) + ")";
+}
+
+std::string BusyElsewhere(long process) {
+  return "This device is being worked by another program" +
+         (process > 0 ? " (process " + std::to_string(process) + ")" : std::string()) +
+         "; nothing was sent.";
+}
+
+std::string NotKeptFromOthers(std::string_view why) {
+  return "The device could not be kept from other programs meanwhile: " + std::string(why);
 }
 
 }  // namespace quorvane::messages

@@ -97,6 +97,12 @@ inline constexpr const char* kEmptyListRefused =
     "device, or --allow-empty.";
 // The list file changed on disk during a run that read it once.
 std::string ListFileChanged(std::string_view sha256);
+
+// A job whose device another program works on: it sends nothing. `process` 0: not known.
+std::string BusyElsewhere(long process);
+// Where the device could not be kept from other programs meanwhile (the lock folder cannot be
+// used): the job goes on as it would have without.
+std::string NotKeptFromOthers(std::string_view why);
 inline constexpr const char* kHoldsAnotherList = "The device holds another list: writing this one.";
 std::string DeviceDiffers(std::uint32_t flash_address, const std::string& where,
                           std::size_t differing_chunks, std::size_t chunks);

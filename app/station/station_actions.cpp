@@ -249,6 +249,7 @@ void StationWindow::Arrived(const PresentDevice& device, Arrival arrival) {
     case Arrival::kLoading:
     case Arrival::kRearmed:  // Auto-load takes no new list
     case Arrival::kWaiting:  // Auto-load sets no count
+    case Arrival::kBusyElsewhere:  // its job starts once the other program lets go
       break;
   }
 }
