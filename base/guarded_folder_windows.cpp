@@ -39,8 +39,7 @@ std::string GuardedFolder::PathOf(const std::string& name) const {
 
 Result<GuardedFolder> GuardedFolder::Open(const std::string& path, bool make, unsigned) {
   if (path.empty()) return Error{"no folder named"};
-  if (make && !CreateDirectoryA(path.c_str(), nullptr) &&
-      GetLastError() != ERROR_ALREADY_EXISTS) {
+  if (make && !CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
     return Error{"Cannot make the folder " + path};
   }
   const DWORD attributes = GetFileAttributesA(path.c_str());

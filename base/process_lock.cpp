@@ -59,8 +59,7 @@ long Holder(int fd) {
 }
 
 // The locked file's descriptor.
-Result<int, LockRefusal> LockAt(int folder, const std::string& path,
-                                                 const std::string& name) {
+Result<int, LockRefusal> LockAt(int folder, const std::string& path, const std::string& name) {
   const int fd = openat(folder, name.c_str(),
                         O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
   if (fd < 0) {
@@ -86,8 +85,7 @@ Result<int, LockRefusal> LockAt(int folder, const std::string& path,
   return fd;
 }
 
-Result<int, LockRefusal> LockIn(const std::string& folder,
-                                                 const std::string& name) {
+Result<int, LockRefusal> LockIn(const std::string& folder, const std::string& name) {
   if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
     return LockRefusal{0, false, "Cannot make the folder " + folder + ": " + SystemText(errno)};
   }

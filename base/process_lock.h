@@ -12,7 +12,7 @@
 namespace quorvane {
 
 struct LockRefusal {
-  long holder = 0;  // the process that holds it; 0 where that is not known
+  long holder = 0;    // the process that holds it; 0 where that is not known
   bool held = false;  // false: the lock could not be taken for another reason
   std::string message;
 };
@@ -26,8 +26,7 @@ class ProcessLock {
   // Locks what `name` stands for across the machine, for every user: a lock file in `folder`
   // (see LockFolder), or on Windows a named mutex in the Global namespace. `name` may hold any
   // character; it is made into a file name.
-  static Result<ProcessLock, LockRefusal> Named(const std::string& name,
-                                                const std::string& folder);
+  static Result<ProcessLock, LockRefusal> Named(const std::string& name, const std::string& folder);
 
   ProcessLock(ProcessLock&&) noexcept;
   ProcessLock& operator=(ProcessLock&&) noexcept;

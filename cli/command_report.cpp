@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/command.h"
 #include "base/atomic_file.h"
+#include "cli/command.h"
 #include "cli/job_record.h"
 #include "cli/list_options.h"
 #include "cli/option_help.h"
@@ -177,9 +177,10 @@ std::string Field(const std::string& raw) {
 }
 
 void PrintCsv(std::FILE* out, const FleetReport& report) {
-  std::fputs("station,state,devices,done,skipped,failed,damaged_lines,foreign_lines,gaps,"
-             "duplicates,failure\n",
-             out);
+  std::fputs(
+      "station,state,devices,done,skipped,failed,damaged_lines,foreign_lines,gaps,"
+      "duplicates,failure\n",
+      out);
   for (const StationCount& c : report.stations) {
     std::fprintf(out, "%s,%s,%zu,%zu,%zu,%zu,%zu,%zu,%s,%s,%s\n", Field(c.station).c_str(),
                  StationState(c), c.devices.size(), c.done, c.skipped, c.failed, c.damaged,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/hex.h"
+#include "base/process_lock.h"
 #include "base/silent_operator.h"
 #include "cli/command.h"
 #include "cli/console_operator.h"
@@ -22,10 +23,9 @@
 #include "cli/station_command.h"
 #include "cli/station_console.h"
 #include "cli/terminal_text.h"
+#include "records/station_log.h"
 #include "workflows/armed.h"
 #include "workflows/download.h"
-#include "base/process_lock.h"
-#include "records/station_log.h"
 #include "workflows/inbox.h"
 #include "workflows/prepared_list.h"
 #include "workflows/workflow_messages.h"
@@ -239,7 +239,7 @@ class WatchTeller : public ArmedObserver {
   StationConsole out_;
   std::vector<std::unique_ptr<KeepingOperator>> keeping_;
   std::vector<std::pair<const StationJob*, std::shared_ptr<const ArmedList>>> by_job_;
-  std::map<std::string, std::size_t> plugged_;      // arrivals per seat in this run
+  std::map<std::string, std::size_t> plugged_;     // arrivals per seat in this run
   std::map<const StationJob*, std::string> keys_;  // each job's device key in the records
   Outcome worst_ = Outcome::kSuccess;
   std::vector<JobReport> reports_;
@@ -398,24 +398,24 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
                    NameForTerminal(state.error().message).c_str());
       return Outcome::kIoError;
     }
-    for (const auto& [folder, what] : {std::pair{state.value(), "state folder"},
-                                       std::pair{options.inbox, "inbox"}}) {
+    for (const auto& [folder, what] :
+         {std::pair{state.value(), "state folder"}, std::pair{options.inbox, "inbox"}}) {
       auto lock = ProcessLock::InFolder(folder, ".quorvane-station.lock");
       if (!lock) {
         const LockRefusal& refusal = lock.error();
-        std::fprintf(console.err, "quorvane-cli: %s\n",
-                     NameForTerminal(refusal.held ? "Another station (process " +
-                                                        std::to_string(refusal.holder) +
-                                                        ") watches the " + what + " " + folder +
-                                                        "; one station at a time may."
-                                                  : refusal.message)
-                         .c_str());
+        std::fprintf(
+            console.err, "quorvane-cli: %s\n",
+            NameForTerminal(refusal.held ? "Another station (process " +
+                                               std::to_string(refusal.holder) + ") watches the " +
+                                               what + " " + folder + "; one station at a time may."
+                                         : refusal.message)
+                .c_str());
         return refusal.held ? Outcome::kUsage : Outcome::kIoError;
       }
       held.push_back(std::move(lock).value());
     }
-    auto opened =
-        Inbox::Open(options.inbox, (std::filesystem::path(state.value()) / "lists").string(), *trust);
+    auto opened = Inbox::Open(options.inbox,
+                              (std::filesystem::path(state.value()) / "lists").string(), *trust);
     if (!opened) {
       std::fprintf(console.err, "quorvane-cli: %s\n",
                    NameForTerminal(opened.error().message).c_str());

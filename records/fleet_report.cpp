@@ -162,7 +162,8 @@ FleetReport MakeFleetReport(const Gathered& gathered, const std::string& list_sh
       count.foreign = file->second.second;
     }
     count.sent = of_list != nullptr;
-    const bool was_expected = std::find(expected.begin(), expected.end(), station) != expected.end();
+    const bool was_expected =
+        std::find(expected.begin(), expected.end(), station) != expected.end();
     if (!count.sent && !was_expected && count.damaged == 0) continue;  // other lists only
     if (!count.sent && was_expected && count.damaged == 0) report.silent.push_back(station);
     if (count.Failed()) report.failed_stations.push_back(station);

@@ -32,9 +32,9 @@ struct StationCount {
   std::size_t failed = 0;
   // No device line for the list, but a line that says why (a refused list, no device found).
   std::string failure;
-  bool sent = true;          // false: expected, and no line of the list at all
-  std::size_t damaged = 0;   // lines cut short, damaged or too long in its files
-  std::size_t foreign = 0;   // lines in its files that named another station
+  bool sent = true;         // false: expected, and no line of the list at all
+  std::size_t damaged = 0;  // lines cut short, damaged or too long in its files
+  std::size_t foreign = 0;  // lines in its files that named another station
   std::vector<std::pair<std::uint64_t, std::uint64_t>> gaps;  // sequence numbers missing
   std::vector<std::uint64_t> duplicates;                      // numbers on more than one line
   bool Failed() const { return !failure.empty(); }
@@ -46,9 +46,9 @@ struct FleetReport {
   std::size_t done = 0;
   std::size_t skipped = 0;
   std::size_t failed = 0;
-  std::vector<StationCount> stations;  // by name; those expected that sent nothing among them
-  std::vector<std::string> silent;     // expected stations with no line of the list
-  std::vector<std::string> failed_stations;   // stations with no device line but a failure
+  std::vector<StationCount> stations;        // by name; those expected that sent nothing among them
+  std::vector<std::string> silent;           // expected stations with no line of the list
+  std::vector<std::string> failed_stations;  // stations with no device line but a failure
   std::vector<std::string> damaged_stations;  // stations with damaged lines
   std::vector<std::string> unread;            // gathered entries that are not files
   // The share of devices that hold the list, in percent; none where there are no devices.

@@ -240,15 +240,15 @@ TEST(CliInbox, OneStationPerInboxAndStateFolder) {
   }
   sim::SimBackend none({});
   std::thread first([&] {
-    (void)Cli({"watch", "--inbox", dir.File("inbox"), "--state-dir", dir.File("state"),
-               "--timeout", "4"},
-              &none);
+    (void)Cli(
+        {"watch", "--inbox", dir.File("inbox"), "--state-dir", dir.File("state"), "--timeout", "4"},
+        &none);
   });
   const std::string pid = std::to_string(getpid());
   // Its id is written once it holds both locks.
-  ASSERT_TRUE(PollUntil(
-      [&] { return ReadFile(dir.File("inbox/.quorvane-station.lock")) == pid + "\n"; },
-      std::chrono::seconds(30)));
+  ASSERT_TRUE(
+      PollUntil([&] { return ReadFile(dir.File("inbox/.quorvane-station.lock")) == pid + "\n"; },
+                std::chrono::seconds(30)));
   for (const auto& [inbox, state] : {std::pair{"inbox", "state2"}, std::pair{"inbox2", "state"}}) {
     SCOPED_TRACE(std::string(inbox) + " " + state);
     const CliRun second =

@@ -430,7 +430,8 @@ TEST(CliStation, OneWriterPerDeviceAcrossPrograms) {
   CliRun watching;
   std::thread waiting([&] {
     if (held) {
-      watching = SimulatedCli(slow, {"watch", "--count", "1", "--timeout", "60", "--json", kExample});
+      watching =
+          SimulatedCli(slow, {"watch", "--count", "1", "--timeout", "60", "--json", kExample});
     }
   });
   const CliRun second = held ? SimulatedCli(second_env, {"load", "--json", kExample}) : CliRun{};

@@ -76,18 +76,17 @@ struct Station {
   // and the list's own checks.
   std::optional<Delivery> Next() {
     if (!box) box.emplace(Inbox::Open(inbox, kept, trust).value());
-    const auto delivery =
-        box->Next(armed, [&](const std::string& path, const std::string&) {
-          testing::RecordingOperator op;
-          const std::atomic<bool> require_13{true};
-          if (PrepareList(path, {require_13, true, &trust}, op)) {
-            ++accepted;
-            return std::optional<std::string>();
-          }
-          std::string why;
-          for (const std::string& line : op.log) why += line + " ";
-          return std::optional<std::string>(why);
-        });
+    const auto delivery = box->Next(armed, [&](const std::string& path, const std::string&) {
+      testing::RecordingOperator op;
+      const std::atomic<bool> require_13{true};
+      if (PrepareList(path, {require_13, true, &trust}, op)) {
+        ++accepted;
+        return std::optional<std::string>();
+      }
+      std::string why;
+      for (const std::string& line : op.log) why += line + " ";
+      return std::optional<std::string>(why);
+    });
     if (delivery && delivery->verdict != Delivery::Verdict::kRefused) armed = delivery->sha256;
     return delivery;
   }

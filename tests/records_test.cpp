@@ -33,8 +33,8 @@ std::string Line(const std::string& station, std::uint64_t sequence, const std::
   line.device_key = device;
   line.result = result;
   line.list_sha256 = list;
-  line.time = time.empty() ? "2026-12-17T09:00:0" + std::to_string(sequence % 10) + ".000+01:00"
-                           : time;
+  line.time =
+      time.empty() ? "2026-12-17T09:00:0" + std::to_string(sequence % 10) + ".000+01:00" : time;
   if (!plain.empty()) line.rest["plain"] = plain;
   return LineText(line);
 }
@@ -76,9 +76,11 @@ TEST(FleetReport, CountsOnlyEvidence) {
          EXPECT_EQ(Station(r, "D").devices[0].why, "erased afterwards");
        },
        "below-threshold"},
-      {"no records at all is no evidence", {}, kList, {}, [](const FleetReport& r) {
-         EXPECT_FALSE(r.DonePercent().has_value());
-       },
+      {"no records at all is no evidence",
+       {},
+       kList,
+       {},
+       [](const FleetReport& r) { EXPECT_FALSE(r.DonePercent().has_value()); },
        "no-evidence"},
       {"a later failure, interruption, other list or difference takes the list away",
        {{"A", a_done + Line("A", 2, "load", "1-1", "interrupted", kList) +
@@ -134,7 +136,8 @@ TEST(FleetReport, CountsOnlyEvidence) {
        {{"A", Line("A", 1, "load", "port1", "failed", kList) +
                   Line("A", 2, "load", "port1#2", "failed", kList) +
                   Line("A", 3, "load", "port1#3", "ok", kList)},
-        {"B", Line("B", 1, "load", "SIM1", "failed", kList) + Line("B", 2, "load", "SIM1", "ok", kList)}},
+        {"B", Line("B", 1, "load", "SIM1", "failed", kList) +
+                  Line("B", 2, "load", "SIM1", "ok", kList)}},
        kList,
        {},
        [](const FleetReport& r) {
@@ -183,7 +186,8 @@ TEST(FleetReport, DamageCanBeAllowedAndNoGateOnlyTells) {
 TEST(FleetReport, LinksInAGatheredFolderAreNotFollowed) {
   TempDir dir;
   std::filesystem::create_directories(dir.File("records/A"));
-  const std::string elsewhere = dir.Write("elsewhere.jsonl", Line("A", 1, "load", "1-1", "ok", kList));
+  const std::string elsewhere =
+      dir.Write("elsewhere.jsonl", Line("A", 1, "load", "1-1", "ok", kList));
   std::filesystem::create_symlink(elsewhere, dir.File("records/A/records.jsonl"));
   const auto gathered = Gather({dir.File("records")});
   ASSERT_TRUE(gathered.ok());

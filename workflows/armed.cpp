@@ -225,9 +225,8 @@ class Watch {
       return;
     }
     if (WorkedElsewhere(roster_.backend(), device)) {
-      if (std::none_of(elsewhere_.begin(), elsewhere_.end(), [&](const PresentDevice& d) {
-            return d.info.path == device.info.path;
-          })) {
+      if (std::none_of(elsewhere_.begin(), elsewhere_.end(),
+                       [&](const PresentDevice& d) { return d.info.path == device.info.path; })) {
         observer_.Added(device, name, Arrival::kBusyElsewhere);
         elsewhere_.push_back(device);
       }
@@ -334,7 +333,7 @@ class Watch {
   std::vector<PresentDevice> seen_;
   std::vector<std::unique_ptr<Running>> running_;
   std::vector<Handled> handled_;
-  std::vector<PresentDevice> waiting_;  // arrivals waiting for a place, in the order they came
+  std::vector<PresentDevice> waiting_;    // arrivals waiting for a place, in the order they came
   std::vector<PresentDevice> elsewhere_;  // arrivals another program works on
   struct Held {
     PresentDevice device;

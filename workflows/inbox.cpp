@@ -53,10 +53,14 @@ Result<Inbox> Inbox::Open(const std::string& folder, const std::string& kept,
   if (!inbox) return inbox.error();
   if (trust.keys.empty()) {
     if (Status owned = inbox->CheckOwner(FolderOwner::kThisUser, true); !owned) {
-      return Error{owned.error().message + " This station trusts no key: anyone who may write "
-                   "into the inbox " + folder + " would choose what the devices get. Make it, and "
-                   "the folders above it, this station's and writable by its owner alone, or install a "
-                   "trusted key."};
+      return Error{
+          owned.error().message +
+          " This station trusts no key: anyone who may write "
+          "into the inbox " +
+          folder +
+          " would choose what the devices get. Make it, and "
+          "the folders above it, this station's and writable by its owner alone, or install a "
+          "trusted key."};
     }
   }
   auto lists = GuardedFolder::Open(kept, true, 0700);

@@ -19,13 +19,13 @@ namespace quorvane {
 enum class StationTask : std::uint8_t { kLoad, kVerify, kErase, kRead };
 
 enum class JobEnding : std::uint8_t {
-  kDone,        // written, erased, read, or verified as holding the list
-  kSkipped,     // a load that found the list there already: nothing written
-  kDifferent,   // a verify that read the device and found another list
-  kFailed,      // failed on its device; the job told why
-  kStopped,     // ended on a stop request
-  kNoDevice,    // its device was not there
-  kIndistinct,  // refused before anything was sent: its device could not be told apart
+  kDone,           // written, erased, read, or verified as holding the list
+  kSkipped,        // a load that found the list there already: nothing written
+  kDifferent,      // a verify that read the device and found another list
+  kFailed,         // failed on its device; the job told why
+  kStopped,        // ended on a stop request
+  kNoDevice,       // its device was not there
+  kIndistinct,     // refused before anything was sent: its device could not be told apart
   kBusyElsewhere,  // refused before anything was sent: another program works on its device
 };
 

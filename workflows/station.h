@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "base/operator.h"
+#include "base/process_lock.h"
 #include "base/stop_request.h"
 #include "convert/lookup_image.h"
 #include "device/device_link.h"
-#include "base/process_lock.h"
 #include "workflows/app_state.h"
 #include "workflows/device_roster.h"
 #include "workflows/download.h"

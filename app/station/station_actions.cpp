@@ -247,8 +247,8 @@ void StationWindow::Arrived(const PresentDevice& device, Arrival arrival) {
       break;
     case Arrival::kNotAllowed:
     case Arrival::kLoading:
-    case Arrival::kRearmed:  // Auto-load takes no new list
-    case Arrival::kWaiting:  // Auto-load sets no count
+    case Arrival::kRearmed:        // Auto-load takes no new list
+    case Arrival::kWaiting:        // Auto-load sets no count
     case Arrival::kBusyElsewhere:  // its job starts once the other program lets go
       break;
   }

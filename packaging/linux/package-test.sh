@@ -31,6 +31,9 @@ run env HIDSIM_MODE=loader LD_PRELOAD="$SIM" quorvane-cli devices | grep -q "loa
 unit=/lib/systemd/system/quorvane-station.service
 [ -f "$unit" ] || fail "the station's service unit"
 systemd-analyze verify "$unit" || fail "systemd-analyze verify $unit"
+# Its hardening: an exposure of 2.0 at most, as systemd rates it.
+systemd-analyze security --offline=yes --threshold=20 "$unit" >/dev/null ||
+  fail "the station's service is exposed over 2.0: $(systemd-analyze security --offline=yes "$unit" | tail -1)"
 ! ls /etc/systemd/system/*.wants/quorvane-station.service >/dev/null 2>&1 ||
   fail "the station's service is enabled as installed"
 zcat /usr/share/man/man1/quorvane-cli.1.gz | grep -q "^.SH NAME" || fail "the man page"
