@@ -1,5 +1,7 @@
 #include "app/quorvane_dlg.h"
 
+#include "workflows/job_line.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -343,6 +345,18 @@ void CQuorvaneDlg::StartJob(bool (*job)(AppState&, Operator&, const Pause&)) {
   // The previous job has given its command back, its last act: this join is immediate.
   EndJob(/*window_closing=*/false);
   m_state.stop.Reset();
+  m_state.link.reach = DeviceLink::Reach::kNotTried;  // for its record: what this job reached
+  // The station's records tell every job run there, this dialog's too.
+  m_state.job_ended = [this](Command command, bool done) {
+    const StationTask task =
+        command == Command::kLoadFile ? StationTask::kLoad : StationTask::kErase;
+    records::RecordLine line = JobLine(DialogJobReport(m_state, task, done),
+                                       task == StationTask::kLoad ? m_state.list_sha256 : "");
+    line.rest["by"] = "classic dialog";
+    if (Status kept = AppendStationRecord(line); !kept) {
+      m_operator.AppendLog("The station's record was not written: " + kept.error().message);
+    }
+  };
   try {
     // Nobody waits for the job; it gives the commands back as its last act.
     m_worker = m_startThread([this, job](std::stop_token stop) {

@@ -17,6 +17,7 @@
 #include "cli/terminal_text.h"
 #include "convert/image_reader.h"
 #include "quorvane/version.h"
+#include "records/record_time.h"
 #include "records/station_log.h"
 #include "workflows/plain_words.h"
 
@@ -169,12 +170,7 @@ nlohmann::json JsonName(std::string_view name) {
 }
 
 std::string NowStampWithOffset() {
-  const LocalTime now = NowLocal();
-  const int offset = now.utc_offset_minutes;
-  const int size = offset < 0 ? -offset : offset;
-  char zone[16];
-  std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset < 0 ? '-' : '+', size / 60, size % 60);
-  return Stamp(now) + zone;
+  return records::NowWithOffset();
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "cli/job_words.h"
 
+#include "workflows/job_line.h"
+
 namespace quorvane::cli {
 namespace {
 
@@ -46,9 +48,7 @@ Outcome OutcomeOf(const JobReport& report) {
 }
 
 const char* ResultOf(const JobReport& report) {
-  if (report.ending == JobEnding::kDifferent) return "different";
-  if (report.ending == JobEnding::kBusyElsewhere) return "busy";
-  return ResultWord(OutcomeOf(report));
+  return JobResultWord(report);
 }
 
 const char* StateWord(const JobReport& report) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/local_time.h"
+
 namespace quorvane::records {
 namespace {
 
@@ -30,6 +32,17 @@ std::optional<long long> UtcMilliseconds(const std::string& time) {
   const long long offset = (sign == '-' ? -1 : 1) * static_cast<long long>(oh * 60 + om);
   const long long minutes = DaysFromCivil(year, month, day) * 1440 + hour * 60 + minute - offset;
   return (minutes * 60 + second) * 1000 + milli;
+}
+
+std::string NowWithOffset() {
+  const LocalTime now = NowLocal();
+  const int offset = now.utc_offset_minutes;
+  const int size = offset < 0 ? -offset : offset;
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", now.year,
+                now.month, now.day, now.hour, now.minute, now.second, now.millisecond,
+                offset < 0 ? '-' : '+', size / 60, size % 60);
+  return text;
 }
 
 }  // namespace quorvane::records

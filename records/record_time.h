@@ -10,4 +10,7 @@ namespace quorvane::records {
 // when it is not one.
 std::optional<long long> UtcMilliseconds(const std::string& time);
 
+// The local time now with its UTC offset: "2026-12-15T17:31:02.123+01:00".
+std::string NowWithOffset();
+
 }  // namespace quorvane::records

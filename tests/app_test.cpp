@@ -24,6 +24,7 @@
 #include "app/quorvane_app.h"
 #include "app/quorvane_dlg.h"
 #include "app/screen_room.h"
+#include "records/gather.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_bus.h"
 #include "tests/qt_print.h"
@@ -257,6 +258,7 @@ TEST(Dialog, EscapeInAMessageBoxClosesOnlyTheBox) {
 
 TEST(Dialog, LoadOnTheSimulatorEndsGreen) {
   TempDir dir;
+  qputenv("QUORVANE_STATE_DIR", QByteArray::fromStdString(dir.File("state")));
   Window w;
   auto* load = w.Find<QPushButton>("IDC_LOAD_FILE");
   w.Find<QLineEdit>("IDC_FILE_PATH")
@@ -277,9 +279,20 @@ TEST(Dialog, LoadOnTheSimulatorEndsGreen) {
     expected += header + QString::fromUtf8(line) + QStringLiteral("\n\n");
   }
   EXPECT_EQ(w.Log(), expected);
+  // The station's records tell the dialog's job too.
+  const auto records = records::Gather({dir.File("state/records.jsonl")});
+  ASSERT_TRUE(records.ok());
+  ASSERT_EQ(records->lines.size(), 1u);
+  const records::RecordLine& line = records->lines[0].line;
+  EXPECT_EQ(line.command + " " + line.result, "load ok");
+  EXPECT_FALSE(line.device_key.empty());
+  EXPECT_EQ(line.list_sha256.size(), 64u);
+  EXPECT_EQ(line.rest["by"], "classic dialog");
 }
 
 TEST(Dialog, FailingLoadEndsRedWithTheButtonBack) {
+  TempDir dir;
+  qputenv("QUORVANE_STATE_DIR", QByteArray::fromStdString(dir.File("state")));
   Window w(DeviceSettings(std::nullopt));
   auto* load = w.Find<QPushButton>("IDC_LOAD_FILE");
   w.Find<QLineEdit>("IDC_FILE_PATH")->setText(QStringLiteral("/nonexistent/list.txt"));
@@ -287,6 +300,12 @@ TEST(Dialog, FailingLoadEndsRedWithTheButtonBack) {
   ASSERT_TRUE(w.WaitFor([&] { return load->isEnabled(); }));
   EXPECT_EQ(w.Find<CLampButton>("IDC_LAMP")->state(), static_cast<int>(Lamp::Failure));
   EXPECT_TRUE(w.Log().contains(QStringLiteral("No files, please check")));
+  // Recorded as failed, naming no device: it reached none.
+  const auto records = records::Gather({dir.File("state/records.jsonl")});
+  ASSERT_TRUE(records.ok());
+  ASSERT_EQ(records->lines.size(), 1u);
+  EXPECT_EQ(records->lines[0].line.result, "failed");
+  EXPECT_EQ(records->lines[0].line.device_key, "");
 }
 
 // A spreadsheet file is no list: refused red before the checks. A list with no barcode is a

@@ -30,6 +30,8 @@
 
 #include "app/station/station_app.h"
 #include "app/station/station_window.h"
+#include "base/sha256.h"
+#include "records/gather.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_bus.h"
 #include "tests/qt_print.h"
@@ -174,6 +176,7 @@ TEST(StationWindow, ADeviceThatCannotBeOpenedSaysWhyAndWhatFixesIt) {
 
 TEST(StationWindow, LoadAllTellsEachDeviceItsOwnEnd) {
   TempDir dir;
+  qputenv("QUORVANE_STATE_DIR", QByteArray::fromStdString(dir.File("state")));
   // The third device is pulled out in the middle of its load.
   Station s(
       {{sim::Mode::kLoader, ""}, {sim::Mode::kApplication, ""}, {sim::Mode::kLoader, "unplug@30"}});
@@ -204,6 +207,18 @@ TEST(StationWindow, LoadAllTellsEachDeviceItsOwnEnd) {
                            QStringLiteral(" into 1-3")))
       << log.toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("Devices: 3. Done: 2. Failed: 1.")));
+  // The station's records tell each job, as the command line's would.
+  const auto records = records::Gather({dir.File("state/records.jsonl")});
+  ASSERT_TRUE(records.ok());
+  std::vector<std::string> lines;
+  for (const auto& [line, file, order] : records->lines) {
+    EXPECT_EQ(line.rest["by"], "station window");
+    EXPECT_EQ(line.list_sha256,
+              Sha256Hex({reinterpret_cast<const std::uint8_t*>(kList), std::strlen(kList)}));
+    lines.push_back(line.command + " " + line.device_key + " " + line.result);
+  }
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"load 1-1 ok", "load 1-2 ok", "load 1-3 failed"}));
   // The terse text of the failure is followed by what it means.
   EXPECT_TRUE(log.contains(QStringLiteral("    -> "))) << log.toStdString();
   EXPECT_TRUE(load->isEnabled());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,11 +57,17 @@ struct AppState {
   // A load first reads the device's list and writes nothing when it is the list's already.
   std::atomic<bool> skip_same{false};
   BarcodeListPath list_path;
+  // The SHA-256 of the bytes the last load converted (its job's thread alone writes and reads
+  // it); empty where none was read.
+  std::string list_sha256;
   // The keys the station trusts with its lists, set once before the first job.
   ListTrust trust;
   DeviceJobGuard jobs;
   // A request to stop the running job at its next frame boundary (Ctrl+C, the window closing).
   StopRequest stop;
+  // Told by the load and delete jobs as they end, before they give their command back (the
+  // classic dialog keeps its record so): which command, and whether it was done.
+  std::function<void(Command command, bool done)> job_ended;
 };
 
 }  // namespace quorvane

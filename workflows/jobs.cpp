@@ -35,9 +35,10 @@ bool RunJob(DeviceJobGuard& guard, StopRequest& state_stop, Operator& op, Comman
 // The list named by the operator's path, read once into the state's image.
 bool Convert(AppState& state, Operator& op) {
   state.list_path.Set(op.ReadPath());
-  return PrepareListInto(state.list_path.Get(), {state.Require13Digits, false, &state.trust}, op,
-                         *state.image)
-      .ok();
+  const auto read = PrepareListInto(state.list_path.Get(),
+                                    {state.Require13Digits, false, &state.trust}, op, *state.image);
+  state.list_sha256 = read ? read->sha256 : std::string();
+  return read.ok();
 }
 
 // Downloads `image` by the state's rule and tells how it went; the lamp is the caller's.
@@ -174,13 +175,19 @@ VerifyOutcome VerifyImageWorker(AppState& state, const LookupImage& image, Opera
 }
 
 bool LoadFileWorker(AppState& state, Operator& op, const Pause& pause) {
-  return RunJob(state.jobs, state.stop, op, Command::kLoadFile,
-                [&] { return LoadFile(state, op, pause); });
+  return RunJob(state.jobs, state.stop, op, Command::kLoadFile, [&] {
+    const bool done = LoadFile(state, op, pause);
+    if (state.job_ended) state.job_ended(Command::kLoadFile, done);
+    return done;
+  });
 }
 
 bool DeleteDataWorker(AppState& state, Operator& op, const Pause& pause) {
-  return RunJob(state.jobs, state.stop, op, Command::kDeleteData,
-                [&] { return DeleteData(state, op, pause); });
+  return RunJob(state.jobs, state.stop, op, Command::kDeleteData, [&] {
+    const bool done = DeleteData(state, op, pause);
+    if (state.job_ended) state.job_ended(Command::kDeleteData, done);
+    return done;
+  });
 }
 
 }  // namespace quorvane

@@ -1,4 +1,6 @@
 #include "app/station/job_events.h"
+
+#include "workflows/job_line.h"
 #include "workflows/workflow_messages.h"
 
 #include <QMetaObject>
@@ -61,11 +63,21 @@ Operator& ArmedToWindow::Started(const StationJob& job) {
   return *operators_.back();
 }
 
+void RecordJob(const JobReport& report, const std::string& list_sha256, Operator& op) {
+  records::RecordLine line = JobLine(report, list_sha256);
+  line.rest["by"] = "station window";
+  if (Status kept = AppendStationRecord(line); !kept) {
+    op.AppendLog("The station's record was not written: " + kept.error().message);
+  }
+}
+
 void ArmedToWindow::Ended(const StationJob& job) {
   {
     std::lock_guard lock(mutex_);
     std::erase(running_, &job);
   }
+  JobOperator told(to_, job.device().info.path, list_.path);
+  RecordJob(job.report(), list_.sha256, told);
   to_.Post([end = job.report()](StationEvents& e) { e.JobEnded(end); });
 }
 

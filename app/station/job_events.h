@@ -17,6 +17,10 @@
 
 namespace quorvane {
 
+// Keeps the job's line in the station's own record, as the command line does; where it cannot,
+// says why on `op`. Called from the job's side, not the window's thread.
+void RecordJob(const JobReport& report, const std::string& list_sha256, Operator& op);
+
 // What the station's jobs tell the window. Every call is made on the window's thread.
 class StationEvents {
  public:

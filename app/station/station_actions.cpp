@@ -67,13 +67,16 @@ void StationWindow::OnLoad() {
   const auto rows = Targets(true);
   if (rows.empty()) return;
   const auto list = FreshList();
-  if (list && MayEmptyDevices(*list->image)) StartRun(StationTask::kLoad, rows, list->image);
+  if (list && MayEmptyDevices(*list->image)) {
+    StartRun(StationTask::kLoad, rows, list->image, list->sha256);
+  }
 }
 
 void StationWindow::OnVerify() {
   const auto rows = Targets(true);
   if (rows.empty()) return;
-  if (const auto list = FreshList()) StartRun(StationTask::kVerify, rows, list->image);
+  if (const auto list = FreshList())
+    StartRun(StationTask::kVerify, rows, list->image, list->sha256);
 }
 
 void StationWindow::OnReadToFile() {
@@ -84,7 +87,7 @@ void StationWindow::OnReadToFile() {
       FileName(true, tr("Save the device's data"), tr("Flash dumps (*.bin);;All files (*)"),
                QString(suggested).replace(QLatin1Char('/'), QLatin1Char('_')));
   if (!name) return;
-  StartRun(StationTask::kRead, rows, nullptr, *name);
+  StartRun(StationTask::kRead, rows, nullptr, {}, *name);
 }
 
 void StationWindow::OnErase() {
@@ -101,7 +104,8 @@ void StationWindow::OnErase() {
 }
 
 void StationWindow::StartRun(StationTask task, const std::vector<const DeviceRow*>& rows,
-                             std::shared_ptr<const LookupImage> image, const QString& save_to) {
+                             std::shared_ptr<const LookupImage> image,
+                             const std::string& list_sha256, const QString& save_to) {
   std::vector<std::string> paths;
   for (const DeviceRow* row : rows) paths.push_back(row->device.info.path);
   // Exactly the devices chosen, by their paths as listed now: one gone meanwhile is refused
@@ -126,10 +130,12 @@ void StationWindow::StartRun(StationTask task, const std::vector<const DeviceRow
     JobStarted(device, task);
   }
   run_ = std::move(run);
-  run_->thread = std::jthread([this, run = run_.get()] {
+  run_->thread = std::jthread([this, run = run_.get(), list_sha256] {
     const std::vector<JobReport> reports = run->station->Run(
         run->task, run->image.get(),
         [run](std::size_t i) -> Operator& { return *run->operators[i]; }, pause_);
+    for (std::size_t i = 0; i < reports.size(); ++i)
+      RecordJob(reports[i], list_sha256, *run->operators[i]);
     for (const JobReport& report : reports) {
       to_.Post([report](StationEvents& e) { e.JobEnded(report); });
     }

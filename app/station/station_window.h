@@ -96,8 +96,10 @@ class StationWindow : public QMainWindow, private StationEvents {
   std::vector<const DeviceRow*> Targets(bool all_if_none);
   // The list read afresh, once, for a run: none, and the refusal shown, when it is refused.
   std::optional<PreparedList> FreshList();
+  // `list_sha256`: the SHA-256 of the list read for a load or verify, for the records.
   void StartRun(StationTask task, const std::vector<const DeviceRow*>& rows,
-                std::shared_ptr<const LookupImage> image, const QString& save_to = {});
+                std::shared_ptr<const LookupImage> image, const std::string& list_sha256 = {},
+                const QString& save_to = {});
   // Asks before stopping jobs that have begun to change a device's memory; true to stop.
   bool MayStop();
   void RequestStop();

@@ -1,0 +1,87 @@
+#include "workflows/job_line.h"
+
+#include "quorvane/version.h"
+#include "records/record_time.h"
+#include "records/station_log.h"
+
+namespace quorvane {
+
+const char* JobResultWord(const JobReport& report) {
+  switch (report.ending) {
+    case JobEnding::kDone:
+    case JobEnding::kSkipped:
+      return "ok";
+    case JobEnding::kDifferent:
+      return "different";
+    case JobEnding::kFailed:
+      return "failed";
+    case JobEnding::kStopped:
+      return "interrupted";
+    case JobEnding::kNoDevice:
+      return "no-device";
+    case JobEnding::kIndistinct:
+      return "ambiguous-device";
+    case JobEnding::kBusyElsewhere:
+      return "busy";
+  }
+  return "failed";
+}
+
+const char* TaskWord(StationTask task) {
+  switch (task) {
+    case StationTask::kLoad:
+      return "load";
+    case StationTask::kVerify:
+      return "verify";
+    case StationTask::kErase:
+      return "erase";
+    case StationTask::kRead:
+      return "read";
+  }
+  return "load";
+}
+
+records::RecordLine JobLine(const JobReport& report, const std::string& list_sha256) {
+  records::RecordLine line;
+  line.command = TaskWord(report.task);
+  line.device_key = report.name;
+  line.result = JobResultWord(report);
+  line.skipped = report.ending == JobEnding::kSkipped;
+  if (report.task == StationTask::kLoad || report.task == StationTask::kVerify) {
+    line.list_sha256 = list_sha256;
+  }
+  line.time = records::NowWithOffset();
+  line.rest = {{"version", QUORVANE_VERSION}, {"changed", report.changed}};
+  return line;
+}
+
+JobReport DialogJobReport(const AppState& state, StationTask task, bool done) {
+  JobReport report;
+  report.task = task;
+  // A job that reached no device names none: what the link found is an earlier job's.
+  const bool reached = state.link.reach == DeviceLink::Reach::kReached;
+  const DeviceIdentity& found = state.link.discovered().identity;
+  if (reached) {
+    report.name = !found.port.empty()     ? found.port
+                  : !found.serial.empty() ? found.serial
+                                          : found.path;
+  }
+  report.ending = state.stop.honoured                                  ? JobEnding::kStopped
+                  : done                                               ? JobEnding::kDone
+                  : state.link.reach == DeviceLink::Reach::kNoDevice   ? JobEnding::kNoDevice
+                  : state.link.reach == DeviceLink::Reach::kIndistinct ? JobEnding::kIndistinct
+                                                                       : JobEnding::kFailed;
+  report.changed = state.stop.device_changed;
+  return report;
+}
+
+Status AppendStationRecord(records::RecordLine& line) {
+  const auto folder = records::StateFolder({});
+  if (!folder) return folder.error();
+  line.station = records::StationName({});
+  const auto kept = records::AppendToStationLog(folder.value(), line);
+  if (!kept) return kept.error();
+  return Status::Ok();
+}
+
+}  // namespace quorvane

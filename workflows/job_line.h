@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "records/record_line.h"
+#include "workflows/app_state.h"
+#include "workflows/job_report.h"
+
+// A device job's record line as every front end writes it (the command line, the station
+// window, Auto-load), so that a station's records tell every job run there the same way.
+namespace quorvane {
+
+// "ok", "failed", "different", "interrupted", "no-device", "ambiguous-device" or "busy".
+const char* JobResultWord(const JobReport& report);
+
+// "load", "verify", "erase" or "read".
+const char* TaskWord(StationTask task);
+
+// The line of the job `report` ended with: its command, device key (its seat when it began),
+// result, whether it held the list already, the list's SHA-256 (for a load or verify) and the
+// time now. The station, the sequence and the job's own fields are the front end's to add.
+records::RecordLine JobLine(const JobReport& report, const std::string& list_sha256);
+
+// How the classic dialog's job on `state` ended, as a station's job would tell it: its device
+// (its seat: USB port, else serial, else path; none where it reached none), whether it was
+// done, stopped, found no device or failed, and whether the device's memory changed. The
+// caller sets `state.link.reach` to kNotTried before the job.
+JobReport DialogJobReport(const AppState& state, StationTask task, bool done);
+
+// Appends `line` to the station's own record (see records::StateFolder and StationName, the
+// environment's settings), naming the station; why not, where it could not be.
+Status AppendStationRecord(records::RecordLine& line);
+
+}  // namespace quorvane
