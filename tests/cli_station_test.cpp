@@ -423,7 +423,7 @@ TEST(CliStation, OneWriterPerDeviceAcrossPrograms) {
   CliRun first;
   std::thread working([&] { first = SimulatedCli(slow, {"load", kExample}); });
   // The first holds the device once its id is in the device's lock.
-  const std::string lock = flash + ".locks/quorvane-path-%2Fdev%2Fhidraw-sim0";
+  const std::string lock = dir.File(".flash.locks/quorvane-path-%2Fdev%2Fhidraw-sim0");
   const bool held = PollUntil([&] { return !ReadFile(lock).empty(); }, std::chrono::seconds(30));
   std::map<std::string, std::string> second_env = slow;
   second_env["HIDSIM_TRACE"] = dir.File("second.trace");

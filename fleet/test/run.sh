@@ -140,6 +140,28 @@ done
 "$CLI" report --min-done --expect-stations "$(seq -f 'shop%02g' -s , 1 12)" "$WORK/records" ||
   fail "the whole fleet's report does not pass"
 
+step "the gate counts only evidence"
+# Nothing gathered is no evidence; a station's last line cut short is damage; a line that claims
+# another station in a station's file is not counted for it; an erase after the load undoes it.
+mkdir -p "$WORK/gate/empty" "$WORK/gate/cut/shop01" "$WORK/gate/erased/shop02"
+list_sha256=$(sha256sum "$WORK/price-list.txt" | cut -d' ' -f1)
+gate() { "$CLI" report --json --min-done --list-sha256 "$list_sha256" "$@"; }
+gate "$WORK/gate/empty" >"$WORK/gate.json" && fail "the gate passed on no records"
+grep -q '"result": "no-evidence"' "$WORK/gate.json" || fail "no records is not no-evidence"
+{ cat "$WORK/records/shop01/records.jsonl"; printf '{"station":"shop01","command":"lo'; } \
+  >"$WORK/gate/cut/shop01/records.jsonl"
+gate "$WORK/gate/cut" >/dev/null && fail "the gate passed a station whose last line is cut short"
+gate --allow-damaged "$WORK/gate/cut" >/dev/null || fail "--allow-damaged did not let it pass"
+# shop02's first device erased afterwards, on a copy of the station's state and of its flash.
+cp -r "$WORK/shop02/state" "$WORK/gate/state02"
+cp "$WORK/shop02/flash1" "$WORK/gate/flash02"
+HIDSIM_FLASH="$WORK/gate/flash02" LD_PRELOAD="$SIM" \
+  "$CLI" erase --yes --station-name shop02 --state-dir "$WORK/gate/state02" >/dev/null ||
+  fail "the erase of shop02's device failed"
+cp "$WORK/gate/state02/records.jsonl" "$WORK/gate/erased/shop02/records.jsonl"
+gate "$WORK/gate/erased" >"$WORK/gate.json" && fail "the gate passed a device erased after its load"
+grep -q '"why": "erased afterwards"' "$WORK/gate.json" || fail "the erase is not told: $(cat "$WORK/gate.json")"
+
 step "deliver.yml re-arms a watching station; a bad signature is refused; a rollback"
 # shop01 runs the station service's command on its two devices, which hold price list 12.
 inbox=$WORK/shop01/inbox
