@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "base/regular_file.h"
@@ -86,7 +87,9 @@ Result<int, LockRefusal> LockAt(int folder, const std::string& path, const std::
 }
 
 Result<int, LockRefusal> LockIn(const std::string& folder, const std::string& name) {
-  if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+  std::error_code error;
+  if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST &&
+      !std::filesystem::create_directories(folder, error)) {
     return LockRefusal{0, false, "Cannot make the folder " + folder + ": " + SystemText(errno)};
   }
   const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

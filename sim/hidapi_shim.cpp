@@ -34,16 +34,15 @@ std::string Env(const std::string& name) {
 
 // The programs keep other programs off a device with lock files (QUORVANE_LOCK_DIR). The
 // simulated devices are shared between processes only through the first device's flash file:
-// their locks lie beside it (.FLASH.locks), and where there is none no other process can reach them. An
-// explicit setting stays.
+// their locks lie beside it (.FLASH.locks), and where there is none no other process can reach
+// them. An explicit setting stays.
 [[maybe_unused]] const bool g_locks_scoped = [] {
   const std::string flash = Env("HIDSIM_FLASH");
   const std::size_t slash = flash.rfind('/');
-  const std::string folder =
-      flash.empty() ? std::string()
-      : slash == std::string::npos
-          ? "." + flash + ".locks"
-          : flash.substr(0, slash + 1) + "." + flash.substr(slash + 1) + ".locks";
+  const std::string folder = flash.empty()                ? std::string()
+                             : slash == std::string::npos ? "." + flash + ".locks"
+                                                          : flash.substr(0, slash + 1) + "." +
+                                                                flash.substr(slash + 1) + ".locks";
   return setenv("QUORVANE_LOCK_DIR", folder.c_str(), 0) == 0;
 }();
 

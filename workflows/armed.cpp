@@ -109,7 +109,7 @@ class Watch {
     // Those another program worked on, once it let go of them, as long as they stay.
     std::erase_if(elsewhere_, [&](const PresentDevice& d) { return !Lists(present, d); });
     for (auto it = elsewhere_.begin(); it != elsewhere_.end();) {
-      if (WorkedElsewhere(roster_.backend(), *it)) {
+      if (WorkedElsewhere(*it)) {
         ++it;
         continue;
       }
@@ -158,6 +158,16 @@ class Watch {
       Take(device, present);
     }
     rearming_ = false;
+  }
+
+  // Whether another program works on the device's seat: a seat one of this watch's own jobs
+  // holds (a device restarting at its port) is not another program's.
+  bool WorkedElsewhere(const PresentDevice& device) const {
+    const std::string seat = MachineSeat(device);
+    const bool ours = std::any_of(running_.begin(), running_.end(), [&](const auto& running) {
+      return MachineSeat(running->job->device()) == seat;
+    });
+    return !ours && quorvane::WorkedElsewhere(roster_.backend(), device);
   }
 
   bool IsHeld(const PresentDevice& device) const {
@@ -224,7 +234,7 @@ class Watch {
       observer_.Added(device, name, Arrival::kNotAllowed);
       return;
     }
-    if (WorkedElsewhere(roster_.backend(), device)) {
+    if (WorkedElsewhere(device)) {
       if (std::none_of(elsewhere_.begin(), elsewhere_.end(),
                        [&](const PresentDevice& d) { return d.info.path == device.info.path; })) {
         observer_.Added(device, name, Arrival::kBusyElsewhere);
