@@ -17,7 +17,7 @@ namespace quorvane {
 
 // Whose a folder must be.
 enum class FolderOwner : std::uint8_t {
-  kSystem,    // root (on Windows: its access list, which the installer sets, is not read here)
+  kSystem,    // root
   kThisUser,  // the user this process runs as
 };
 
@@ -45,6 +45,10 @@ class GuardedFolder {
   const std::string& path() const { return path_; }
   // path() with `name` under it, for messages.
   std::string PathOf(const std::string& name) const;
+
+  // Whether CheckOwner reads who owns a folder and who may write into it here: not on Windows,
+  // whose access lists are not read (CheckOwner then lets every folder pass).
+  static bool OwnerChecked();
 
   // Whether the folder belongs to `owner` and no one else may write into it; with
   // `with_parents`, also that each folder above it belongs to root or to that owner and that no

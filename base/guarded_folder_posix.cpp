@@ -89,6 +89,10 @@ Result<GuardedFolder> GuardedFolder::Sub(const std::string& name, bool make, uns
   return GuardedFolder(path, std::move(handle));
 }
 
+bool GuardedFolder::OwnerChecked() {
+  return true;
+}
+
 Status GuardedFolder::CheckOwner(FolderOwner owner, bool with_parents) const {
   const uid_t uid = owner == FolderOwner::kSystem ? 0 : geteuid();
   struct stat info {};

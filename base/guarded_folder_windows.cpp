@@ -55,9 +55,13 @@ Result<GuardedFolder> GuardedFolder::Sub(const std::string& name, bool make, uns
   return Open(PathOf(name), make, mode);
 }
 
-Status GuardedFolder::CheckOwner(FolderOwner owner, bool) const {
-  if (owner == FolderOwner::kSystem) return Status::Ok();  // the installer's access list holds
-  return Error{"Who may write into " + path_ + " is not checked on Windows: trust a key instead."};
+bool GuardedFolder::OwnerChecked() {
+  return false;
+}
+
+// The access lists the installer sets are not read here (see OwnerChecked).
+Status GuardedFolder::CheckOwner(FolderOwner, bool) const {
+  return Status::Ok();
 }
 
 Result<std::vector<FolderEntry>> GuardedFolder::List() const {

@@ -70,14 +70,12 @@ std::string Owner(const std::vector<RecordLine>& lines) {
   return owner;
 }
 
-void AddFile(const fs::path& path, Gathered& gathered) {
+// Reads the file at `path` into `gathered`; why not, where it cannot be opened.
+Status AddFile(const fs::path& path, Gathered& gathered) {
   GatheredFile file;
   file.path = path.string();
   auto opened = OpenRegularFile(file.path);
-  if (!opened) {
-    gathered.unread.push_back(file.path);
-    return;
-  }
+  if (!opened) return Error{DescribeOpenFailure(file.path, opened.error())};
   FileLines read = ReadLines(opened->file.get());
   file.station = Owner(read.lines);
   file.damaged = read.damaged;
@@ -91,6 +89,7 @@ void AddFile(const fs::path& path, Gathered& gathered) {
     gathered.lines.push_back({std::move(line), index, gathered.lines.size()});
   }
   gathered.files.push_back(std::move(file));
+  return Status::Ok();
 }
 
 }  // namespace
@@ -116,13 +115,13 @@ Result<Gathered> Gather(const std::vector<std::string>& paths) {
       }
       if (error) return Error{"Cannot read the folder " + named + ": " + error.message()};
       std::sort(files.begin(), files.end());
-      for (const auto& file : files) AddFile(file, gathered);
+      for (const auto& file : files) {
+        if (!AddFile(file, gathered)) gathered.unread.push_back(file.string());
+      }
     } else if (fs::exists(status) || fs::is_symlink(status)) {
       // A file named on the command line is the caller's own choice: read where it leads, as
       // long as that is a regular file.
-      auto opened = OpenRegularFile(named);
-      if (!opened) return Error{DescribeOpenFailure(named, opened.error())};
-      AddFile(path, gathered);
+      if (Status added = AddFile(path, gathered); !added) return added.error();
     } else {
       return Error{"Cannot read " + named + ": no such file or folder"};
     }

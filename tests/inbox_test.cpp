@@ -93,6 +93,9 @@ struct Station {
 };
 
 TEST(Inbox, TakesChecksKeepsAndRollsBack) {
+#ifdef _WIN32
+  GTEST_SKIP() << "An inbox on Windows needs a trusted key: who may write there is not read.";
+#endif
   Station s;
   EXPECT_FALSE(s.Next());
   s.dir.Write("inbox/.a.txt.part", "a copy under way is never looked at");
@@ -176,6 +179,9 @@ TEST(Inbox, KeepsOnlyWhatItAcceptedAndRefusesTheRestOnce) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+#ifdef _WIN32
+    if (!row.keys) continue;  // an inbox on Windows needs a trusted key
+#endif
     Station s;
     if (row.keys) s.Trust();
     s.dir.Write("inbox/list.txt", row.list);
@@ -205,6 +211,9 @@ TEST(Inbox, KeepsOnlyWhatItAcceptedAndRefusesTheRestOnce) {
 // A manifest that cannot be renamed is refused once and passed over: later deliveries are
 // still taken.
 TEST(Inbox, AManifestThatStaysIsPassedOver) {
+#ifdef _WIN32
+  GTEST_SKIP() << "An inbox on Windows needs a trusted key: who may write there is not read.";
+#endif
   Station s;
   s.dir.Write("inbox/a.sha256", "not a manifest\n");
   fs::create_directories(s.inbox + "/a.sha256.refused/keep");  // no rename over a folder
@@ -216,6 +225,9 @@ TEST(Inbox, AManifestThatStaysIsPassedOver) {
 
 // A list that cannot be kept (a full disk) is refused; the earlier list stays the latest.
 TEST(Inbox, AListThatCannotBeKeptIsRefused) {
+#ifdef _WIN32
+  GTEST_SKIP() << "An inbox on Windows needs a trusted key: who may write there is not read.";
+#endif
   Station s;
   s.Deliver("a.txt", kList, Hash(kList));
   const auto first = s.Next();

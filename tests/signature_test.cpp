@@ -125,8 +125,8 @@ TEST(ListTrust, TheMachinesFolderFailsClosed) {
     const char* named;  // what the words must name
   };
   const Row rows[] = {
-      {"upper-case name", [](TempDir& d) { d.Write("HEAD-OFFICE.PUB", Read("head-office.pub")); },
-       "HEAD-OFFICE.PUB"},
+      {"upper-case name", [](TempDir& d) { d.Write("HEAD-OFFICE-2.PUB", Read("head-office.pub")); },
+       "HEAD-OFFICE-2.PUB"},
       {"another ending",
        [](TempDir& d) { d.Write("head-office.pub.txt", Read("head-office.pub")); },
        "head-office.pub.txt"},

@@ -51,6 +51,11 @@ Result<Inbox> Inbox::Open(const std::string& folder, const std::string& kept,
                           const ListTrust& trust) {
   auto inbox = GuardedFolder::Open(folder);
   if (!inbox) return inbox.error();
+  if (trust.keys.empty() && !GuardedFolder::OwnerChecked()) {
+    return Error{"This station trusts no key, and who may write into the inbox " + folder +
+                 " cannot be checked here: anyone who may write there would choose what the "
+                 "devices get. Install a trusted key."};
+  }
   if (trust.keys.empty()) {
     if (Status owned = inbox->CheckOwner(FolderOwner::kThisUser, true); !owned) {
       return Error{
