@@ -13,6 +13,9 @@
 
 #include "base/guarded_folder.h"
 #include "base/regular_file.h"
+#ifndef _WIN32
+#include "base/write_all.h"
+#endif
 
 #ifdef _WIN32
 #include <io.h>
@@ -140,20 +143,8 @@ Status AppendLocked(const std::string& path, const Compose& compose, const Writt
   }
   const std::string& text = composed.value();
   const off_t before = info.st_size;
-  std::size_t done = 0;
-  int cause = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      cause = n < 0 ? errno : ENOSPC;
-      break;
-    }
-  }
-  if (done == text.size() && fsync(fd) != 0) cause = errno;
+  int cause = WriteAll(fd, text.data(), text.size());
+  if (cause == 0 && fsync(fd) != 0) cause = errno;
   if (cause != 0) {
     // Whether the cut succeeds or not, the cause of the failed write is what is told.
     const bool cut = ftruncate(fd, before) == 0;

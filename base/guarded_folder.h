@@ -35,8 +35,6 @@ class GuardedFolder {
   // made first with `mode` (POSIX permission bits; an existing one keeps its own).
   static Result<GuardedFolder> Open(const std::string& path, bool make = false,
                                     unsigned mode = 0700);
-  // Opens the folder `name` inside this one, in the same way.
-  Result<GuardedFolder> Sub(const std::string& name, bool make = false, unsigned mode = 0700) const;
 
   GuardedFolder(GuardedFolder&&) noexcept;
   GuardedFolder& operator=(GuardedFolder&&) noexcept;

@@ -11,6 +11,7 @@
 
 #include "base/guarded_folder.h"
 #include "base/regular_file.h"
+#include "base/write_all.h"
 
 namespace quorvane {
 
@@ -61,24 +62,6 @@ Result<GuardedFolder> GuardedFolder::Open(const std::string& path, bool make, un
   }
   auto handle = std::make_unique<Handle>();
   handle->fd = open(path.c_str(), kFolderFlags);
-  if (handle->fd < 0) {
-    const int cause = errno;
-    if (cause == ELOOP || cause == ENOTDIR) {
-      return Error{path + " is not a folder (a link or a file stands there)"};
-    }
-    return Failed("Cannot open the folder " + path, cause);
-  }
-  return GuardedFolder(path, std::move(handle));
-}
-
-Result<GuardedFolder> GuardedFolder::Sub(const std::string& name, bool make, unsigned mode) const {
-  const std::string path = PathOf(name);
-  if (make && mkdirat(handle_->fd, name.c_str(), static_cast<mode_t>(mode)) != 0 &&
-      errno != EEXIST) {
-    return Failed("Cannot make the folder " + path, errno);
-  }
-  auto handle = std::make_unique<Handle>();
-  handle->fd = openat(handle_->fd, name.c_str(), kFolderFlags);
   if (handle->fd < 0) {
     const int cause = errno;
     if (cause == ELOOP || cause == ENOTDIR) {
@@ -195,19 +178,7 @@ Status GuardedFolder::WriteAtomically(const std::string& name, std::span<const s
   const int fd = openat(handle_->fd, fresh.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
   if (fd < 0) return Failed("Cannot write " + path, errno);
-  std::size_t done = 0;
-  int cause = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      cause = n < 0 ? errno : ENOSPC;
-      break;
-    }
-  }
+  int cause = WriteAll(fd, bytes.data(), bytes.size());
   if (cause == 0 && fchmod(fd, static_cast<mode_t>(mode & 0777)) != 0) cause = errno;
   if (cause == 0 && fsync(fd) != 0) cause = errno;
   if (close(fd) != 0 && cause == 0) cause = errno;

@@ -51,10 +51,6 @@ Result<GuardedFolder> GuardedFolder::Open(const std::string& path, bool make, un
   return GuardedFolder(path, std::make_unique<Handle>());
 }
 
-Result<GuardedFolder> GuardedFolder::Sub(const std::string& name, bool make, unsigned mode) const {
-  return Open(PathOf(name), make, mode);
-}
-
 bool GuardedFolder::OwnerChecked() {
   return false;
 }

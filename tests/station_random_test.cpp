@@ -27,24 +27,11 @@
 #include "tests/test_support.h"
 #include "tests/workflow_fixture.h"
 #include "workflows/device_roster.h"
+#include "workflows/job_line.h"
 #include "workflows/station.h"
 
 namespace quorvane::testing {
 namespace {
-
-const char* TaskWord(StationTask task) {
-  switch (task) {
-    case StationTask::kLoad:
-      return "load";
-    case StationTask::kVerify:
-      return "verify";
-    case StationTask::kErase:
-      return "erase";
-    case StationTask::kRead:
-      break;
-  }
-  return "read";
-}
 
 // What a seed makes of the station.
 struct Plan {
