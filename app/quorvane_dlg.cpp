@@ -1,5 +1,6 @@
 #include "app/quorvane_dlg.h"
 
+#include "records/station_log.h"
 #include "workflows/job_line.h"
 
 #include <QCloseEvent>
@@ -353,7 +354,7 @@ void CQuorvaneDlg::StartJob(bool (*job)(AppState&, Operator&, const Pause&)) {
     records::RecordLine line = JobLine(DialogJobReport(m_state, task, done),
                                        task == StationTask::kLoad ? m_state.list_sha256 : "");
     line.rest["by"] = "classic dialog";
-    if (Status kept = AppendStationRecord(line); !kept) {
+    if (Status kept = records::AppendToStation(line); !kept) {
       m_operator.AppendLog("The station's record was not written: " + kept.error().message);
     }
   };

@@ -154,21 +154,11 @@ nlohmann::json ReportJson(const FleetReport& report, const records::Gate& gate,
           {"stations", stations}};
 }
 
-// A CSV field: control characters shown as \xNN; quoted where it holds a comma, a quote or
-// a line end, and where it starts as a spreadsheet formula would (=, +, -, @), so that no
+// A CSV field: control characters shown as \xNN, as on a terminal; quoted where it holds a
+// comma or a quote, and where it starts as a spreadsheet formula would (=, +, -, @), so that no
 // station's name becomes one.
 std::string Field(const std::string& raw) {
-  std::string text;
-  for (const char c : raw) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      text += escaped;
-    } else {
-      text += c;
-    }
-  }
+  const std::string text = NameForTerminal(raw);
   const bool formula = !text.empty() && std::string_view("=+-@").find(text[0]) != std::string::npos;
   if (!formula && text.find_first_of(",\"") == std::string::npos) return text;
   std::string quoted = formula ? "\"'" : "\"";

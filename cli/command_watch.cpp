@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "base/hex.h"
-#include "base/process_lock.h"
 #include "base/silent_operator.h"
 #include "cli/command.h"
 #include "cli/console_operator.h"
@@ -389,7 +388,6 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
   const auto trust = TakeTrust(list.trust, true, console.err);
   if (!trust) return Outcome::kIoError;
   std::optional<Inbox> inbox;
-  std::vector<ProcessLock> held;  // one station per state folder and per inbox
   std::optional<Inbox::Kept> latest;
   if (with_inbox) {
     const Result<std::string> state = records::StateFolder(list.record.state_dir);
@@ -397,22 +395,6 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
       std::fprintf(console.err, "quorvane-cli: %s\n",
                    NameForTerminal(state.error().message).c_str());
       return Outcome::kIoError;
-    }
-    for (const auto& [folder, what] :
-         {std::pair{state.value(), "state folder"}, std::pair{options.inbox, "inbox"}}) {
-      auto lock = ProcessLock::InFolder(folder, ".quorvane-station.lock");
-      if (!lock) {
-        const LockRefusal& refusal = lock.error();
-        std::fprintf(
-            console.err, "quorvane-cli: %s\n",
-            NameForTerminal(refusal.held ? "Another station (process " +
-                                               std::to_string(refusal.holder) + ") watches the " +
-                                               what + " " + folder + "; one station at a time may."
-                                         : refusal.message)
-                .c_str());
-        return refusal.held ? Outcome::kUsage : Outcome::kIoError;
-      }
-      held.push_back(std::move(lock).value());
     }
     auto opened = Inbox::Open(options.inbox,
                               (std::filesystem::path(state.value()) / "lists").string(), *trust);

@@ -157,7 +157,7 @@ void PrintJson(Console& console, const nlohmann::json& document) {
 
 void PrintJsonLine(Console& console, const nlohmann::json& document) {
   nlohmann::json event = document;
-  if (event.is_object() && !event.contains("time")) event["time"] = NowStampWithOffset();
+  if (event.is_object() && !event.contains("time")) event["time"] = records::NowWithOffset();
   const std::string text =
       event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   std::fwrite(text.data(), 1, text.size(), console.out);
@@ -167,10 +167,6 @@ void PrintJsonLine(Console& console, const nlohmann::json& document) {
 
 nlohmann::json JsonName(std::string_view name) {
   return name.empty() ? nlohmann::json(nullptr) : nlohmann::json(std::string(name));
-}
-
-std::string NowStampWithOffset() {
-  return records::NowWithOffset();
 }
 
 namespace {
@@ -227,7 +223,7 @@ Outcome JobRecord::Finish(Outcome outcome, std::string_view result, const nlohma
   line.device_key = device_key_;
   line.result = std::string(result);
   line.list_sha256 = list_sha256_;
-  line.time = NowStampWithOffset();
+  line.time = records::NowWithOffset();
   line.skipped = skipped_;
   line.rest = {
       {"version", QUORVANE_VERSION},

@@ -150,9 +150,6 @@ class JobRecord {
   nlohmann::json status_ = nullptr;
 };
 
-// The local time now with its UTC offset: "2026-12-15T17:31:02.123+01:00".
-std::string NowStampWithOffset();
-
 // The lamp in words, one table for every place that names it: its colour ("red", "green",
 // "yellow", the JSON and record word) and the colour with its meaning ("red (failed)").
 struct LampText {

@@ -11,6 +11,18 @@ namespace quorvane::records {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Makes `folder` for this user alone where it is missing; one that exists keeps its own rights.
+void MakeOwnFolder(const std::string& folder) {
+  std::error_code error;
+  if (fs::exists(folder, error)) return;
+  fs::create_directories(folder, error);
+  fs::permissions(folder, fs::perms::owner_all, error);
+}
+
+}  // namespace
+
 Result<std::string> StateFolder(const std::string& named) {
   std::string folder = named;
   if (folder.empty()) {
@@ -22,19 +34,13 @@ Result<std::string> StateFolder(const std::string& named) {
   if (folder.empty()) {
     // The system's where this user may write there (the service, an administrator).
     const std::string system = os::SystemStateFolder();
-    if (!fs::exists(system, error)) {
-      fs::create_directories(system, error);
-      fs::permissions(system, fs::perms::owner_all, error);
-    }
+    MakeOwnFolder(system);
     folder = fs::is_directory(system, error) && CheckAppendTarget(RecordFile(system), {}).ok()
                  ? system
                  : os::UserStateFolder();
   }
   if (folder.empty()) return Error{"no state folder is known: name one with --state-dir"};
-  if (!fs::exists(folder, error)) {
-    fs::create_directories(folder, error);
-    fs::permissions(folder, fs::perms::owner_all, error);
-  }
+  MakeOwnFolder(folder);
   if (!fs::is_directory(folder, error)) {
     return Error{"the state folder " + folder + " cannot be made" +
                  (error ? ": " + error.message() : std::string())};
@@ -63,6 +69,15 @@ Result<std::uint64_t> AppendToStationLog(const std::string& folder, RecordLine& 
     line.sequence = n;
     return LineText(line);
   });
+}
+
+Status AppendToStation(RecordLine& line) {
+  const auto folder = StateFolder({});
+  if (!folder) return folder.error();
+  line.station = StationName({});
+  const auto kept = AppendToStationLog(folder.value(), line);
+  if (!kept) return kept.error();
+  return Status::Ok();
 }
 
 }  // namespace quorvane::records

@@ -28,4 +28,8 @@ std::string SequenceFile(const std::string& folder);
 // (see AppendNumbered: a failure leaves a gap, never a number twice), and gives the number.
 Result<std::uint64_t> AppendToStationLog(const std::string& folder, RecordLine& line);
 
+// The same into the state folder and under the station's name the settings give (StateFolder
+// and StationName with nothing named): what a window keeps of its jobs.
+Status AppendToStation(RecordLine& line);
+
 }  // namespace quorvane::records

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "base/sha256.h"
@@ -70,7 +71,19 @@ Result<Inbox> Inbox::Open(const std::string& folder, const std::string& kept,
   }
   auto lists = GuardedFolder::Open(kept, true, 0700);
   if (!lists) return lists.error();
-  return Inbox(std::move(inbox).value(), std::move(lists).value());
+  Inbox opened(std::move(inbox).value(), std::move(lists).value());
+  for (const auto& [locked, what] :
+       {std::pair{folder, "watches the inbox "}, std::pair{kept, "keeps its lists in "}}) {
+    auto lock = ProcessLock::InFolder(locked, ".quorvane-station.lock");
+    if (!lock) {
+      const LockRefusal& refusal = lock.error();
+      if (!refusal.held) return Error{refusal.message};
+      return Error{"Another station (process " + std::to_string(refusal.holder) + ") " + what +
+                   locked + "; one station at a time may."};
+    }
+    opened.held_.push_back(std::move(lock).value());
+  }
+  return opened;
 }
 
 std::optional<Delivery> Inbox::Next(const std::string& armed, const Acceptance& accept) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/guarded_folder.h"
+#include "base/process_lock.h"
 #include "base/result.h"
 #include "workflows/list_trust.h"
 
@@ -49,7 +50,9 @@ class Inbox {
   // Opens the inbox at `folder` and the folder of kept lists `kept` (made for the station alone
   // where missing). Where no key is trusted, anyone who may write into the inbox would choose
   // what the devices get: it, and every folder above it, must then be the station user's (or
-  // root's) and writable by no one else.
+  // root's) and writable by no one else. One station at a time: the inbox and the kept lists
+  // are locked for as long as the Inbox lives, and a second is refused, naming the process
+  // that holds them.
   static Result<Inbox> Open(const std::string& folder, const std::string& kept,
                             const ListTrust& trust);
 
@@ -90,6 +93,7 @@ class Inbox {
   GuardedFolder inbox_;
   GuardedFolder kept_;
   std::set<std::string> passed_over_;  // manifests that could not be renamed or removed
+  std::vector<ProcessLock> held_;      // the inbox's and the kept lists' station locks
 };
 
 }  // namespace quorvane

@@ -2,7 +2,6 @@
 
 #include "quorvane/version.h"
 #include "records/record_time.h"
-#include "records/station_log.h"
 
 namespace quorvane {
 
@@ -73,15 +72,6 @@ JobReport DialogJobReport(const AppState& state, StationTask task, bool done) {
                                                                        : JobEnding::kFailed;
   report.changed = state.stop.device_changed;
   return report;
-}
-
-Status AppendStationRecord(records::RecordLine& line) {
-  const auto folder = records::StateFolder({});
-  if (!folder) return folder.error();
-  line.station = records::StationName({});
-  const auto kept = records::AppendToStationLog(folder.value(), line);
-  if (!kept) return kept.error();
-  return Status::Ok();
 }
 
 }  // namespace quorvane

@@ -27,8 +27,4 @@ records::RecordLine JobLine(const JobReport& report, const std::string& list_sha
 // caller sets `state.link.reach` to kNotTried before the job.
 JobReport DialogJobReport(const AppState& state, StationTask task, bool done);
 
-// Appends `line` to the station's own record (see records::StateFolder and StationName, the
-// environment's settings), naming the station; why not, where it could not be.
-Status AppendStationRecord(records::RecordLine& line);
-
 }  // namespace quorvane

@@ -1,5 +1,6 @@
 #include "app/station/job_events.h"
 
+#include "records/station_log.h"
 #include "workflows/job_line.h"
 #include "workflows/workflow_messages.h"
 
@@ -66,7 +67,7 @@ Operator& ArmedToWindow::Started(const StationJob& job) {
 void RecordJob(const JobReport& report, const std::string& list_sha256, Operator& op) {
   records::RecordLine line = JobLine(report, list_sha256);
   line.rest["by"] = "station window";
-  if (Status kept = AppendStationRecord(line); !kept) {
+  if (Status kept = records::AppendToStation(line); !kept) {
     op.AppendLog("The station's record was not written: " + kept.error().message);
   }
 }
