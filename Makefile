@@ -13,7 +13,7 @@ PACKAGES := cmake ninja-build g++ pkgconf clang libclang-rt-14-dev clang-format 
 EXAMPLE := examples/barcodes.txt
 CLI := build/bin/quorvane-cli
 
-.PHONY: all deps build test run gui screenshot sanitize tsan fuzz rig bench format format-check clean rig-windows tidy \
+.PHONY: all deps build test run gui screenshot sanitize tsan fuzz rig bench format format-check clean rig-windows rig-service tidy \
         package package-test windows windows-gui translations soak fleet-test
 
 all: build
@@ -107,9 +107,20 @@ fuzz: deps
 	done
 
 # The real CLI against a USB HID gadget through Linux's own usbhid and hidraw, in a QEMU guest.
-# SCENARIOS="load_loader erase" runs some; all by default.
+# SCENARIOS="load_loader erase" runs some; all by default, and then rig-service as well
+# (RIG_SERVICE=0 leaves it out).
 rig: deps build
 	rig/run.sh $(SCENARIOS)
+ifeq ($(SCENARIOS),)
+ifneq ($(RIG_SERVICE),0)
+	$(MAKE) rig-service
+endif
+endif
+
+# The package's station service on a booted Debian guest (a root made with debootstrap, systemd
+# and udev): installed, enabled, and given lists through its inbox for a gadget plugged in.
+rig-service: package build
+	rig/service.sh build/quorvane_$(VERSION)_amd64.deb
 
 # The rig's scenarios that apply with the Windows build of the CLI under wine's HID stack in
 # the guest (see README, "The rig").
@@ -142,7 +153,8 @@ fleet-test: deps build
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	[ -z "$$missing" ] || { $(SUDO) apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; }
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends \
+	    -o DPkg::Lock::Timeout=600 $$missing; }
 	cd fleet/ansible && ansible-lint --offline --nocolor playbooks/
 	$(SUDO) fleet/test/run.sh build
 

@@ -10,6 +10,14 @@
 #include <iterator>
 #include <mutex>
 
+#ifdef __linux__
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+#endif
+
 #ifdef _WIN32
 #include <hidapi_winapi.h>
 // clang-format off
@@ -150,6 +158,20 @@ std::vector<std::uint8_t> DescriptorFromSystem(const std::string& path) {
 }
 #endif
 
+#ifdef __linux__
+// A hidraw node the kernel has just made is root's alone until udev gives it its group or its
+// seat's access moments later: a device that restarted into its loader is found in between.
+// Waits for that, up to two seconds, before the open; a node this user will never be let into
+// costs those two seconds and is then told as before.
+void WaitForUdevAccess(const std::string& path) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (::access(path.c_str(), R_OK | W_OK) != 0 && errno == EACCES &&
+         std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+#endif
+
 }  // namespace
 
 HidapiBackend::HidapiBackend() {
@@ -179,6 +201,9 @@ std::vector<HidDeviceInfo> HidapiBackend::Enumerate(std::uint16_t vendor_id) {
 }
 
 HidDevice* HidapiBackend::Open(const std::string& path) {
+#ifdef __linux__
+  WaitForUdevAccess(path);
+#endif
   std::lock_guard lock(g_hidapi_mutex);
   hid_device* device = hid_open_path(path.c_str());
 #if defined(_WIN32) && HID_API_VERSION >= HID_API_MAKE_VERSION(0, 15, 0)

@@ -45,7 +45,11 @@ Result<std::string> StateFolder(const std::string& named) {
     return Error{"the state folder " + folder + " cannot be made" +
                  (error ? ": " + error.message() : std::string())};
   }
-  return folder;
+  // The folder's own path is its owner's setting and may pass through links (systemd's
+  // DynamicUser= makes /var/lib/quorvane one); everything inside it is opened without them.
+  const fs::path real = fs::canonical(folder, error);
+  if (error) return Error{"the state folder " + folder + " cannot be resolved: " + error.message()};
+  return real.string();
 }
 
 std::string StationName(const std::string& named) {

@@ -48,17 +48,9 @@ SCENARIOS=("$@")
 
 say() { echo "rig: $*" >&2; }
 
+. rig/kernel.sh
 # Debian's own packages: QEMU, a static busybox for the guest, cpio for its initramfs.
-missing=()
-for p in qemu-system-x86 busybox-static cpio xz-utils; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  say "installing ${missing[*]}"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
-fi
+rig_packages qemu-system-x86 busybox-static cpio xz-utils
 for tool in "$BUILD/bin/quorvane-cli" "$BUILD/bin/quorvane-rig-device"; do
   [ -x "$tool" ] || { say "$tool is missing: run 'make build' first"; exit 2; }
 done
@@ -67,36 +59,7 @@ if [ -n "$WINDOWS" ] && [ ! -f "$EXE" ]; then
   say "$EXE is missing: run 'make windows' first"
   exit 2
 fi
-
-# Debian's kernel, the one linux-image-amd64 depends on, and the modules the guest loads.
-MODULES=(usb-common usbcore udc-core dummy_hcd configfs libcomposite usb_f_hid hid hid-generic
-         usbhid virtio_ring virtio virtio_pci_legacy_dev virtio_pci_modern_dev virtio_pci netfs
-         fscache 9pnet 9pnet_virtio 9p)
-mkdir -p "$WORK/dl"
-KPKG=$(apt-cache depends linux-image-amd64 | awk '/Depends: linux-image-/ {print $2; exit}')
-KVER=${KPKG#linux-image-}
-if [ ! -f "$WORK/kernel-$KVER/vmlinux" ] || [ ! -f "$WORK/kernel-$KVER/modules/9p.ko" ]; then
-  say "fetching $KPKG"
-  (cd "$WORK/dl" && ls "${KPKG}"_*.deb >/dev/null 2>&1 || apt-get download -q "$KPKG" 2>/dev/null)
-  rm -rf "$WORK/kernel-$KVER.tmp" && mkdir -p "$WORK/kernel-$KVER.tmp/modules"
-  patterns=(./boot/vmlinuz-*)
-  for m in "${MODULES[@]}"; do
-    case $m in
-      hid) patterns+=('*/drivers/hid/hid.ko') ;;
-      9p) patterns+=('*/fs/9p/9p.ko') ;;
-      *) patterns+=("*/$m.ko") ;;
-    esac
-  done
-  dpkg-deb --fsys-tarfile "$WORK/dl/${KPKG}"_*.deb |
-    tar -x -C "$WORK/kernel-$KVER.tmp" --wildcards "${patterns[@]}"
-  find "$WORK/kernel-$KVER.tmp/lib" -name '*.ko' -exec mv {} "$WORK/kernel-$KVER.tmp/modules/" \;
-  # The uncompressed kernel boots through its PVH entry; decompressing under TCG costs seconds.
-  image="$WORK/kernel-$KVER.tmp/boot/vmlinuz-$KVER"
-  offset=$(LC_ALL=C grep -obUaP '\xfd7zXZ\x00' "$image" | head -1 | cut -d: -f1)
-  tail -c +$((offset + 1)) "$image" | xz -dc > "$WORK/kernel-$KVER.tmp/vmlinux" 2>/dev/null || true
-  [ -s "$WORK/kernel-$KVER.tmp/vmlinux" ] || { say "cannot unpack the kernel"; exit 2; }
-  rm -rf "$WORK/kernel-$KVER" && mv "$WORK/kernel-$KVER.tmp" "$WORK/kernel-$KVER"
-fi
+rig_kernel
 
 # The initramfs: busybox, the modules, /init and the scenarios, the two programs with the
 # shared libraries they link (Debian's libhidapi-hidraw among them) and the GBK converter.

@@ -247,5 +247,25 @@ TEST(StationLog, NumbersEveryLineOnceAndKeepsTheCounterFirst) {
 #endif
 }
 
+#ifndef _WIN32
+// The state folder's own path may lead through a link, as systemd's DynamicUser= makes
+// /var/lib/quorvane one: the station's record is still kept, in the folder the link names.
+TEST(StationLog, KeepsTheRecordOfAStateFolderNamedThroughALink) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.File("private/quorvane"));
+  std::filesystem::create_directory_symlink("private/quorvane", dir.File("quorvane"));
+  const auto folder = StateFolder(dir.File("quorvane"));
+  ASSERT_TRUE(folder.ok()) << folder.error().message;
+  EXPECT_EQ(std::filesystem::path(folder.value()),
+            std::filesystem::canonical(dir.File("private/quorvane")));
+  RecordLine line;
+  line.command = "load";
+  line.result = "ok";
+  const auto kept = AppendToStationLog(folder.value(), line);
+  ASSERT_TRUE(kept.ok()) << kept.error().message;
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("private/quorvane/records.jsonl")));
+}
+#endif
+
 }  // namespace
 }  // namespace quorvane::records
