@@ -653,7 +653,9 @@ TEST(StationWindow, SpeaksChineseWhereTheSystemDoes) {
     ASSERT_TRUE(s.WaitFor([&] { return !s.window->Busy(); }));
     const QString log = s.Log();
     EXPECT_TRUE(log.contains(QString::fromUtf8("先读取设备中的列表"))) << log.toStdString();
-    EXPECT_TRUE(log.contains(QString::fromUtf8("正在写入此列表"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QString::fromUtf8("正在写入不同的扇区"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QString::fromUtf8("个扇区中有 1 个不同：已写入并读回校验")))
+        << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("Reading the device's list first")));
     EXPECT_TRUE(log.contains(QStringLiteral("Start loading!")));
     EXPECT_TRUE(log.contains(QString::fromUtf8("失败：0 台。已有此列表：0 台。")))

@@ -748,6 +748,8 @@ TEST(JobTexts, EveryOwnTextIsCataloguedWithItsValues) {
       {ReadsDiffer(0x120010), {"0x120010"}},
       {DeviceHoldsList(36, 4237, 0xF61D1DF7), {"36", "4237", "0xF61D1DF7"}},
       {AlreadyHoldsList(36, 4237, 0xF61D1DF7), {"36", "4237", "0xF61D1DF7"}},
+      {RestWrittenWhole(4), {"4"}},
+      {SectorsWritten(12, 187), {"12", "187"}},
       {ListFileChanged("ab12"), {"ab12"}},
       {DeviceDiffers(0x1208E2, PlaceRecord(5, "4010433218190"), 1, 82),
        {"0x1208E2", PlaceRecord(5, "4010433218190"), "1", "82"}},

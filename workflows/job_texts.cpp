@@ -66,7 +66,12 @@ constexpr std::array kForms{
     QUORVANE_TRANSLATABLE("JobTexts",
                           "The list file changed after it was read; devices get the list as it "
                           "was read (SHA-256 %1)."),
-    QUORVANE_TRANSLATABLE("JobTexts", "The device holds another list: writing this one."),
+    QUORVANE_TRANSLATABLE("JobTexts",
+                          "The device holds another list: writing the sectors that differ."),
+    QUORVANE_TRANSLATABLE("JobTexts",
+                          "%1 sectors in a row differ: the rest is written without reading it "
+                          "first."),
+    QUORVANE_TRANSLATABLE("JobTexts", "%1 of %2 sectors differed: written and read back."),
     QUORVANE_TRANSLATABLE("JobTexts",
                           "The device does not hold this list: the first difference is at flash "
                           "address %1, in %2; %3 of %4 chunks differ."),

@@ -11,6 +11,16 @@ std::string DeviceHoldsList(std::size_t barcodes, std::uint32_t length, std::uin
          std::to_string(length) + " bytes, CRC " + HexText(crc, 8) + ".";
 }
 
+std::string RestWrittenWhole(std::size_t in_a_row) {
+  return std::to_string(in_a_row) +
+         " sectors in a row differ: the rest is written without reading it first.";
+}
+
+std::string SectorsWritten(std::size_t written, std::size_t sectors) {
+  return std::to_string(written) + " of " + std::to_string(sectors) +
+         " sectors differed: written and read back.";
+}
+
 std::string AlreadyHoldsList(std::size_t barcodes, std::uint32_t length, std::uint32_t crc) {
   return "The device already holds this list: " + std::to_string(barcodes) + " barcodes, " +
          std::to_string(length) + " bytes, CRC " + HexText(crc, 8) + ". Nothing was written.";

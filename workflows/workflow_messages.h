@@ -103,7 +103,13 @@ std::string BusyElsewhere(long process);
 // Where the device could not be kept from other programs meanwhile (the lock folder cannot be
 // used): the job goes on as it would have without.
 std::string NotKeptFromOthers(std::string_view why);
-inline constexpr const char* kHoldsAnotherList = "The device holds another list: writing this one.";
+inline constexpr const char* kHoldsAnotherList =
+    "The device holds another list: writing the sectors that differ.";
+// An update that meets a run of differing sectors (a barcode added or taken out moves all that
+// follows): "4 sectors in a row differ: the rest is written without reading it first."
+std::string RestWrittenWhole(std::size_t in_a_row);
+// How much of the device an update wrote: "12 of 187 sectors differed: written and read back."
+std::string SectorsWritten(std::size_t written, std::size_t sectors);
 std::string DeviceDiffers(std::uint32_t flash_address, const std::string& where,
                           std::size_t differing_chunks, std::size_t chunks);
 

@@ -267,7 +267,11 @@ ZH = {
         "先读取设备中的列表，如果就是此列表则保持不变。",
     "The list file changed after it was read; devices get the list as it was read (SHA-256 %1).":
         "列表文件在读取之后被修改了；设备写入的是读取时的列表（SHA-256 %1）。",
-    "The device holds another list: writing this one.": "设备中保存的是另一个列表：正在写入此列表。",
+    "The device holds another list: writing the sectors that differ.":
+        "设备中保存的是另一个列表：正在写入不同的扇区。",
+    "%1 sectors in a row differ: the rest is written without reading it first.":
+        "连续 %1 个扇区不同：其余部分不再先读取，直接写入。",
+    "%1 of %2 sectors differed: written and read back.": "%2 个扇区中有 %1 个不同：已写入并读回校验。",
     "The device does not hold this list: the first difference is at flash address %1, in %2; %3 of %4 chunks differ.":
         "设备中保存的不是此列表：第一处不同在闪存地址 %1，位于%2；%4 个数据块中有 %3 个不同。",
     "the reserved bytes before the group size": "组大小之前的保留字节",

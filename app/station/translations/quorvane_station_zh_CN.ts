@@ -88,10 +88,6 @@
             <translation>列表文件在读取之后被修改了；设备写入的是读取时的列表（SHA-256 %1）。</translation>
         </message>
         <message>
-            <source>The device holds another list: writing this one.</source>
-            <translation>设备中保存的是另一个列表：正在写入此列表。</translation>
-        </message>
-        <message>
             <source>The device does not hold this list: the first difference is at flash address %1, in %2; %3 of %4 chunks differ.</source>
             <translation>设备中保存的不是此列表：第一处不同在闪存地址 %1，位于%2；%4 个数据块中有 %3 个不同。</translation>
         </message>
@@ -126,6 +122,18 @@
         <message>
             <source>the record of barcode %2 (entry %1)</source>
             <translation>条码 %2 的记录（条目 %1）</translation>
+        </message>
+        <message>
+            <source>The device holds another list: writing the sectors that differ.</source>
+            <translation>设备中保存的是另一个列表：正在写入不同的扇区。</translation>
+        </message>
+        <message>
+            <source>%1 sectors in a row differ: the rest is written without reading it first.</source>
+            <translation>连续 %1 个扇区不同：其余部分不再先读取，直接写入。</translation>
+        </message>
+        <message>
+            <source>%1 of %2 sectors differed: written and read back.</source>
+            <translation>%2 个扇区中有 %1 个不同：已写入并读回校验。</translation>
         </message>
     </context>
     <context>
