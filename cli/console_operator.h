@@ -50,7 +50,7 @@ class ConsoleOperator : public Operator {
 
   Lamp lamp() const { return lamp_; }
   void SetTotal(TotalBytes total) { total_ = std::move(total); }
-  // The verb of the summary line: "wrote" (the default) or "read".
+  // The verb of the summary line: "wrote" (the default), "read" or "updated".
   void SetVerb(const char* verb) { verb_ = verb; }
   // Ends a bar line that is still open, then tells the summary: "wrote 437 KB in 24 s, 18 KB/s".
   void Finish();

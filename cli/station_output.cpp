@@ -43,7 +43,8 @@ void StationOutput::JobEnded(const JobLines& job) {
   const bool read =
       job.report.task == StationTask::kVerify ||
       (job.report.task == StationTask::kLoad && job.report.load == DownloadResult::DownloadSkipped);
-  alone_.SetVerb(read ? "read" : "wrote");
+  // An update read the whole list and wrote what differed: the list was brought up to date.
+  alone_.SetVerb(read ? "read" : job.report.update ? "updated" : "wrote");
   alone_.Finish();
   std::fprintf(console_.out, "%s\n", lamp.c_str());
 }

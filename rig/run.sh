@@ -22,7 +22,7 @@ TIMEOUT=${RIG_TIMEOUT:-$([ -n "$WINDOWS" ] && echo 1800 || echo 600)}
 SUDO=$([ "$(id -u)" = 0 ] || echo sudo)
 
 ALL=(devices_application devices_loader devices_direct load_application load_loader load_direct
-     erase verify_and_read followed_by_port restart_without_reply keyboard_reports other_report_id
+     erase verify_and_read update_sectors followed_by_port restart_without_reply keyboard_reports other_report_id
      long_reports stops_answering write_stalls unplugged two_same_serial loader_other_serial
      mouse_before_vendor mouse_keyboard_loader station_load_all station_one_unplugged
      station_watch station_watch_loader station_one_stays)

@@ -75,6 +75,24 @@ TEST(CliStation, LoadAllWritesEveryDeviceAndRecordsEachOnce) {
   }
 }
 
+// The next day's list, one price changed: the device's one sector that holds it is written,
+// and the summary says the list was brought up to date, not written whole.
+TEST(CliStation, ASkipSameLoadOfAChangedListUpdatesOnlyWhatDiffers) {
+  TempDir dir;
+  std::map<std::string, std::string> env = {{"HIDSIM_MODE", "loader"},
+                                            {"HIDSIM_FLASH", dir.File("flash")}};
+  ASSERT_EQ(DeviceCli(env, {"load", kExample}).code, 0);
+  std::string list = ReadFile(kExample);
+  const std::size_t price = list.find("\t1.20\t");
+  ASSERT_NE(price, std::string::npos);
+  list.replace(price, 6, "\t1.25\t");
+  const CliRun run = DeviceCli(env, {"load", "--skip-same", dir.Write("next-day.txt", list)});
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_NE(run.out.find("1 of 2 sectors differed: written and read back."), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\nupdated 4.1 KB in "), std::string::npos) << run.out;
+}
+
 TEST(CliStation, OnlyTheDevicesNamedAreTouched) {
   TempDir dir;
   auto env = ThreeDevices(dir);

@@ -48,8 +48,9 @@ struct JobReport {
   bool changed = false;  // it erased or wrote the device's flash
   std::optional<FoundDevice> found;
   DownloadResult load = DownloadResult::DownloadFailed;  // kLoad
-  VerifyOutcome verify;                                  // kVerify
-  std::shared_ptr<const RegionReadOutcome> read;         // kRead
+  bool update = false;   // a skip-same load: only the sectors that differed were written
+  VerifyOutcome verify;  // kVerify
+  std::shared_ptr<const RegionReadOutcome> read;  // kRead
 
   // Whether the job did what it was for: a device that held the list already counts.
   bool Done() const { return ending == JobEnding::kDone || ending == JobEnding::kSkipped; }

@@ -116,6 +116,7 @@ void StationJob::Run(StationTask task, const LookupImage* image, Operator& op, c
   switch (task) {
     case StationTask::kLoad:
       report_.load = LoadImageWorker(state, *image, op, pause);
+      report_.update = state.skip_same;
       done = report_.load != DownloadResult::DownloadFailed;
       break;
     case StationTask::kVerify:

@@ -232,6 +232,24 @@ scenario_verify_and_read() {
   cmp -s /tmp/dump.bin $FLASH || fail "the dump differs from the device's flash"
 }
 
+# A daily update: the example with one price changed, loaded with --skip-same onto a device
+# holding the example. Only the sector that holds the price is written; then the device holds
+# the new price.
+scenario_update_sectors() {
+  load_green 0x0110 loader
+  sed 's/\t1\.20\t/\t1.25\t/' $LIST > /tmp/update.txt
+  cmp -s $LIST /tmp/update.txt && fail "the price was not changed in the list"
+  device_start loader
+  cli load --skip-same /tmp/update.txt
+  device_stop
+  expect_rc 0
+  expect_text "] 1 of 2 sectors differed: written and read back."
+  expect_text "Lamp: green (done)"
+  expect_clean_wire
+  timeout 60 quorvane-cli inspect --flash $FLASH --lookup 4010433218190 > /tmp/inspect.out 2>&1
+  grep -q "Price:1.25" /tmp/inspect.out || fail "the device does not hold the new price"
+}
+
 # The device named by its node, without a serial number: after its restart into the loader it
 # is found again by the USB port sysfs tells.
 scenario_followed_by_port() {
