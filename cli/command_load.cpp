@@ -13,8 +13,8 @@
 namespace quorvane::cli {
 void PrintLoadHelp(const CLI::App& command, std::FILE* to) {
   PrintHelpText(
-      "Usage: quorvane-cli load [--any-length] [--skip-same] [--allow-empty] [--json]\n"
-      "                         [--record FILE] [--device DEVICE]... [--all]\n"
+      "Usage: quorvane-cli load [--any-length] [--skip-same] [--skip-recorded] [--allow-empty]\n"
+      "                         [--json] [--record FILE] [--device DEVICE]... [--all]\n"
       "                         [--query-pattern BYTES] LIST\n"
       "\n"
       "The whole load job: checks and converts the barcode list LIST, brings the device into\n"
@@ -100,6 +100,7 @@ CommandRun AddLoad(CLI::App& command) {
   AddListOptions(command, *options, kJson | kRecord);
   command.add_flag("--skip-same", options->device.skip_same,
                    "read the device's list first and write nothing when it is LIST's");
+  AddSkipRecordedOption(command, options->device.skip_recorded);
   AddAllowEmptyOption(command, options->allow_empty);
   AddDeviceOption(command, options->device, {"load", "loaded"});
   return [options](Console& console) { return RunLoad(*options, console); };

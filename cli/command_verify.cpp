@@ -12,8 +12,8 @@ namespace quorvane::cli {
 
 void PrintVerifyHelp(const CLI::App& command, std::FILE* to) {
   PrintHelpText(
-      "Usage: quorvane-cli verify [--any-length] [--json] [--record FILE] [--device DEVICE]...\n"
-      "                           [--all] [--query-pattern BYTES] LIST\n"
+      "Usage: quorvane-cli verify [--any-length] [--skip-recorded] [--json] [--record FILE]\n"
+      "                           [--device DEVICE]... [--all] [--query-pattern BYTES] LIST\n"
       "\n"
       "Checks and converts the barcode list LIST as 'load' does, brings the device into a\n"
       "state that takes frames, reads its lookup data back chunk by chunk (nothing is erased\n"
@@ -46,6 +46,7 @@ Outcome RunVerify(ListOptions& options, Console& console) {
 CommandRun AddVerify(CLI::App& command) {
   auto options = std::make_shared<ListOptions>();
   AddListOptions(command, *options, kJson | kRecord);
+  AddSkipRecordedOption(command, options->device.skip_recorded);
   AddDeviceOption(command, options->device, {"verify", "verified"});
   return [options](Console& console) { return RunVerify(*options, console); };
 }

@@ -32,6 +32,7 @@ Outcome OutcomeOf(const JobReport& report) {
   switch (report.ending) {
     case JobEnding::kDone:
     case JobEnding::kSkipped:
+    case JobEnding::kRecorded:
       return Outcome::kSuccess;
     case JobEnding::kDifferent:
     case JobEnding::kFailed:
@@ -53,6 +54,7 @@ const char* ResultOf(const JobReport& report) {
 
 const char* StateWord(const JobReport& report) {
   if (!report.Done()) return "Failed";
+  if (report.ending == JobEnding::kRecorded) return "Recorded as up to date";
   return report.ending == JobEnding::kSkipped ? "Already up to date" : "Done";
 }
 

@@ -105,6 +105,14 @@ void AddAllowEmptyOption(CLI::App& command, bool& allow_empty) {
                    "without it; erase empties a device too)");
 }
 
+void AddSkipRecordedOption(CLI::App& command, bool& skip_recorded) {
+  command.add_flag("--skip-recorded", skip_recorded,
+                   "leave alone, sending nothing, a device the station's record says holds LIST "
+                   "(its last line about the device's seat wrote or verified LIST, with the same "
+                   "serial); a device swapped at its seat for another of that serial, or written "
+                   "elsewhere, is taken for the one on record");
+}
+
 CLI::Option* AddJsonOption(CLI::App& command, bool& json) {
   return command.add_flag("--json", json, "print one JSON document instead of the texts");
 }

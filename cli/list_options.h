@@ -24,6 +24,8 @@ struct DeviceOptions {
   bool all = false;                  // --all: every barcode device present
   std::string query_pattern;  // --query-pattern BYTES; empty: QUORVANE_QUERY_PATTERN or built-in
   bool skip_same = false;     // --skip-same (load): leave a device that holds the list already
+  // --skip-recorded (load, verify): leave a device the station's record says holds the list
+  bool skip_recorded = false;
 
   // The one device named; empty: none.
   std::string Single() const { return devices.empty() ? std::string() : devices.front(); }
@@ -73,6 +75,10 @@ void AddListOptions(CLI::App& command, ListOptions& options, unsigned extras);
 // Registers --allow-empty: a list without a barcode, which empties the device, is loaded all the
 // same.
 void AddAllowEmptyOption(CLI::App& command, bool& allow_empty);
+
+// Registers --skip-recorded (load, verify): a device the station's own record says holds the
+// list, at its seat and with its serial, is left alone.
+void AddSkipRecordedOption(CLI::App& command, bool& skip_recorded);
 
 // Registers --json with the usual description; a command that tells more sets its own.
 CLI::Option* AddJsonOption(CLI::App& command, bool& json);

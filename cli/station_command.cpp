@@ -11,6 +11,8 @@
 #include "cli/job_words.h"
 #include "cli/rejection_text.h"
 #include "cli/station_output.h"
+#include "records/recorded.h"
+#include "records/station_log.h"
 #include "workflows/prepared_list.h"
 
 namespace quorvane::cli {
@@ -30,6 +32,18 @@ Outcome EndRejectedList(Console& console, bool json, const ListRejection& reject
   word = unreadable ? "io-error" : "rejected";
   return record.Finish(unreadable ? Outcome::kIoError : Outcome::kFailure, word, nullptr, nullptr,
                        &converting, console.err);
+}
+
+std::vector<RecordedSeat> RecordedSeats(const RecordOptions& options,
+                                        const std::string& list_sha256) {
+  const auto folder = records::StateFolder(options.state_dir);
+  if (!folder) return {};
+  std::vector<RecordedSeat> seats;
+  for (const records::DeviceCount& device : records::RecordedHolding(
+           folder.value(), records::StationName(options.station), list_sha256)) {
+    seats.push_back({device.key, device.serial, device.time});
+  }
+  return seats;
 }
 
 Outcome RunStationCommand(const StationRequest& request, Console& console) {
@@ -89,7 +103,11 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
     out.SetTotal(list.image->DataLength());
   }
 
-  station.SetUp(choice, {request.require_13_digits, request.device.skip_same});
+  JobOptions options{request.require_13_digits, request.device.skip_same, {}};
+  if (with_list && request.device.skip_recorded) {
+    options.recorded = RecordedSeats(request.record, list.sha256);
+  }
+  station.SetUp(choice, options);
   std::vector<KeepingOperator*> operators;
   for (const auto& job : station.jobs()) operators.push_back(&out.AddJob(job->name()));
   std::vector<JobReport> reports;
@@ -103,6 +121,12 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
   std::vector<JobLines> ended;
   const nlohmann::json image_json = with_list ? ImageJson(*list.image) : nullptr;
   for (std::size_t i = 0; i < reports.size(); ++i) {
+    if (reports[i].ending == JobEnding::kRecorded) {
+      // Nothing happened to the device: the line that says it holds the list stays the last.
+      ended.push_back({reports[i], operators[i], nullptr});
+      out.JobEnded(ended.back());
+      continue;
+    }
     JobRecord record(request.record, request.command, request.list);
     record.UseListSha256(list.sha256);
     if (!list.signed_by.empty()) record.Also("signed_by", list.signed_by);

@@ -57,6 +57,9 @@ void StationOutput::Finish(StationTask task, const StationTally& tally) {
   if (task == StationTask::kLoad) {
     std::fprintf(console_.out, ", %zu already held the list", tally.skipped);
   }
+  if (tally.recorded > 0) {
+    std::fprintf(console_.out, ", %zu left alone on the record", tally.recorded);
+  }
   std::fprintf(console_.out, ", %zu failed\n", tally.failed);
 }
 
@@ -73,11 +76,17 @@ nlohmann::json StationDocument(const char* command, StationTask task, const std:
                              {"changed", job.report.changed},   {"lamp", LampName(job.op->lamp())},
                              {"log", LogJson(*job.op)},         {"record", job.record}};
     if (fields["result"] != "ok") fields["plain"] = PlainJson(*job.op);
+    const bool recorded = job.report.ending == JobEnding::kRecorded;
     if (task == StationTask::kLoad) {
       fields["skipped"] = job.report.ending == JobEnding::kSkipped;
     }
+    if (task == StationTask::kLoad || task == StationTask::kVerify) fields["recorded"] = recorded;
     if (task == StationTask::kVerify && built != nullptr) {
-      fields.update(VerifyJson(*built, job.report.verify));
+      if (recorded) {
+        fields["verdict"] = "recorded";
+      } else {
+        fields.update(VerifyJson(*built, job.report.verify));
+      }
     }
     words.push_back({{"result", fields["result"]}});
     if (jobs.size() == 1) {

@@ -59,6 +59,14 @@ std::string NewestList(const std::map<std::string, std::vector<const RecordLine*
   return list;
 }
 
+// The serial number the line's device told; empty where it told none.
+std::string SerialOf(const RecordLine& line) {
+  const auto device = line.rest.find("device");
+  if (device == line.rest.end() || !device->is_object()) return {};
+  const auto serial = device->find("serial");
+  return serial != device->end() && serial->is_string() ? serial->get<std::string>() : "";
+}
+
 // Each device's state for `list` after every line of its station about it.
 std::vector<DeviceCount> Devices(const std::vector<const RecordLine*>& lines,
                                  const std::string& list) {
@@ -69,7 +77,7 @@ std::vector<DeviceCount> Devices(const std::vector<const RecordLine*>& lines,
     if (line->result == "busy") {
       // Another program worked on it: this job sent nothing, so it changes nothing.
       if (of_list && !devices.contains(line->device_key)) {
-        devices[line->device_key] = {line->device_key, false, false, Why(*line)};
+        devices[line->device_key] = {line->device_key, false, false, Why(*line), {}, {}};
       }
       continue;
     }
@@ -79,17 +87,19 @@ std::vector<DeviceCount> Devices(const std::vector<const RecordLine*>& lines,
       device.holds = line->result == "ok";
       device.skipped = device.holds && line->skipped;
       device.why = device.holds ? std::string() : Why(*line);
+      device.serial = device.holds ? SerialOf(*line) : std::string();
+      device.time = device.holds ? line->time : std::string();
       continue;
     }
     const auto it = devices.find(line->device_key);
     if (it == devices.end() || !it->second.holds) continue;
     DeviceCount& device = it->second;
     if (line->command == "erase") {
-      device = {device.key, false, false, "erased afterwards"};
+      device = {device.key, false, false, "erased afterwards", {}, {}};
     } else if (line->command == "load") {
-      device = {device.key, false, false, "loaded with another list afterwards"};
+      device = {device.key, false, false, "loaded with another list afterwards", {}, {}};
     } else if (line->command == "verify" && line->result == "ok" && !line->list_sha256.empty()) {
-      device = {device.key, false, false, "found holding another list afterwards"};
+      device = {device.key, false, false, "found holding another list afterwards", {}, {}};
     }
   }
   std::vector<DeviceCount> counted;

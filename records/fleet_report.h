@@ -22,6 +22,8 @@ struct DeviceCount {
   bool holds = false;
   bool skipped = false;  // held it already: nothing was written
   std::string why;       // for one that does not hold it: what its last line says
+  std::string serial;    // for one that holds it: the serial its line tells
+  std::string time;      // for one that holds it: when its line was written
 };
 
 struct StationCount {

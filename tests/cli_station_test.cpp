@@ -93,6 +93,67 @@ TEST(CliStation, ASkipSameLoadOfAChangedListUpdatesOnlyWhatDiffers) {
   EXPECT_NE(run.out.find("\nupdated 4.1 KB in "), std::string::npos) << run.out;
 }
 
+// Whether a device's trace holds a report the host sent.
+bool SentAnything(const std::string& trace) {
+  return std::filesystem::exists(trace) && ReadFile(trace).find("> ") != std::string::npos;
+}
+
+// Runs with --skip-recorded send nothing to a device the station's record says holds the list,
+// so it stays in service; one swapped at its seat for another serial, or erased since, is
+// loaded; a verify tells which it took on record.
+TEST(CliStation, SkipRecordedLeavesTheDevicesOnRecordInService) {
+  TempDir dir;
+  auto env = ThreeDevices(dir);
+  for (const char* k : {"", "2_", "3_"}) {
+    env[std::string("HIDSIM_") + k + "FAULT"] = std::string("port=1-") + (*k ? k[0] : '1');
+  }
+  const auto run = [&](std::vector<std::string> args) {
+    for (const char* k : {"", "2_", "3_"}) {
+      const std::string trace = dir.File(std::string("trace") + k);
+      std::filesystem::remove(trace);
+      env[std::string("HIDSIM_") + k + "TRACE"] = trace;
+    }
+    args.insert(args.end(), {"--all", "--json", "--skip-recorded", "--state-dir", dir.File("state"),
+                             "--station-name", "shopA", kExample});
+    const CliRun done = DeviceCli(env, args);
+    EXPECT_EQ(done.code, 0) << done.out;
+    const auto document = nlohmann::json::parse(done.out);
+    std::map<std::string, nlohmann::json> devices;
+    for (const auto& device : document["devices"]) devices[device["name"]] = device;
+    return devices;
+  };
+  auto first = run({"load"});
+  ASSERT_EQ(first.size(), 3u);
+  for (const char* name : {"1-1", "1-2", "1-3"}) EXPECT_EQ(first[name]["recorded"], false) << name;
+
+  env["HIDSIM_2_FAULT"] = "port=1-2,serial=OTHER";  // another device at the second seat
+  auto second = run({"load"});
+  EXPECT_EQ(second["1-1"]["recorded"], true);
+  EXPECT_EQ(second["1-1"]["changed"], false);
+  EXPECT_EQ(second["1-1"]["record"], nullptr);  // nothing happened to it: no line
+  EXPECT_EQ(second["1-2"]["recorded"], false);
+  EXPECT_EQ(second["1-2"]["changed"], true);
+  EXPECT_FALSE(SentAnything(dir.File("trace")));
+  EXPECT_TRUE(SentAnything(dir.File("trace2_")));
+  EXPECT_FALSE(SentAnything(dir.File("trace3_")));
+
+  auto verified = run({"verify"});
+  for (const char* name : {"1-1", "1-2", "1-3"}) {
+    EXPECT_EQ(verified[name]["verdict"], "recorded") << name;
+  }
+  for (const char* k : {"", "2_", "3_"})
+    EXPECT_FALSE(SentAnything(dir.File(std::string("trace") + k)));
+
+  ASSERT_EQ(DeviceCli(env, {"erase", "--yes", "--device", "1-3", "--state-dir", dir.File("state"),
+                            "--station-name", "shopA"})
+                .code,
+            0);
+  auto third = run({"load"});
+  EXPECT_EQ(third["1-3"]["recorded"], false);
+  EXPECT_TRUE(HoldsExample(dir.File("f3")));
+  EXPECT_FALSE(SentAnything(dir.File("trace")));
+}
+
 TEST(CliStation, OnlyTheDevicesNamedAreTouched) {
   TempDir dir;
   auto env = ThreeDevices(dir);

@@ -2,6 +2,8 @@
 // they are evidence that a device holds the list.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +13,7 @@
 #include "records/fleet_report.h"
 #include "records/gather.h"
 #include "records/record_line.h"
+#include "records/recorded.h"
 #include "records/station_log.h"
 #include "tests/test_support.h"
 
@@ -245,6 +248,48 @@ TEST(StationLog, NumbersEveryLineOnceAndKeepsTheCounterFirst) {
   std::filesystem::create_symlink(dir.File("moved.jsonl"), RecordFile(dir.File("")));
   EXPECT_FALSE(AppendToStationLog(dir.File(""), line).ok());
 #endif
+}
+
+// What a station's own record lets a run leave alone: the seats whose last line wrote or
+// verified the list, with their serial; nothing at all where the record cannot be trusted whole.
+TEST(RecordedHolding, TakesOnlyAWholeRecordsWordForADevice) {
+  const auto with_serial = [](std::string line, const std::string& serial) {
+    line.pop_back();  // the line feed
+    auto json = nlohmann::json::parse(line);
+    json["device"] = {{"serial", serial}};
+    return json.dump() + "\n";
+  };
+  const std::string loaded = with_serial(Line("shopA", 1, "load", "1-1", "ok", kList), "S1") +
+                             with_serial(Line("shopA", 2, "load", "1-2", "ok", kList), "S2");
+  const struct {
+    const char* name;
+    std::string record;
+    std::vector<std::string> expected;  // key=serial
+  } rows[] = {
+      {"BothWritten", loaded, {"1-1=S1", "1-2=S2"}},
+      {"VerifiedSince",
+       loaded + with_serial(Line("shopA", 3, "verify", "1-1", "ok", kList), "S1"),
+       {"1-1=S1", "1-2=S2"}},
+      {"ErasedSince", loaded + Line("shopA", 3, "erase", "1-1", "ok", ""), {"1-2=S2"}},
+      {"AnotherListSince", loaded + Line("shopA", 3, "load", "1-2", "failed", kOther), {"1-1=S1"}},
+      {"FailedSince", loaded + Line("shopA", 3, "load", "1-1", "failed", kList), {"1-2=S2"}},
+      {"ANumberMissing", loaded + Line("shopA", 4, "read", "1-1", "ok", ""), {}},
+      {"ADamagedLine", loaded + "{\"command\":\n", {}},
+      {"AnotherStationsFile", with_serial(Line("shopB", 1, "load", "1-1", "ok", kList), "S1"), {}},
+      {"NoSerialTold", Line("shopA", 1, "load", "1-1", "ok", kList), {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    dir.Write("records.jsonl", row.record);
+    std::vector<std::string> got;
+    for (const DeviceCount& device : RecordedHolding(dir.File(""), "shopA", kList)) {
+      got.push_back(device.key + "=" + device.serial);
+    }
+    EXPECT_EQ(got, row.expected);
+  }
+  TempDir empty;
+  EXPECT_TRUE(RecordedHolding(empty.File(""), "shopA", kList).empty());
 }
 
 #ifndef _WIN32

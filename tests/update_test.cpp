@@ -253,9 +253,10 @@ TEST(SectorUpdate, TheIndexIsErasedFirstAndWrittenLast) {
   const std::size_t from = h.frames().size();
   h.state.skip_same = true;
   ASSERT_EQ(LoadImageWorker(h.state, *lists->after, h.op), DownloadResult::DownloadDone);
+  const std::vector<sim::Report> frames = h.frames();
   std::vector<std::uint32_t> erased;
-  for (std::size_t i = from; i < h.frames().size(); ++i) {
-    const sim::Report& frame = h.frames()[i];
+  for (std::size_t i = from; i < frames.size(); ++i) {
+    const sim::Report& frame = frames[i];
     if (frame[1] == 0x47) {
       erased.push_back(AddressOf(frame));
     }
@@ -265,8 +266,8 @@ TEST(SectorUpdate, TheIndexIsErasedFirstAndWrittenLast) {
   EXPECT_EQ(std::count(erased.begin(), erased.end(), lists->after->FlashAddress()), 1);
   // The index's first chunk is the last chunk written.
   std::uint32_t last_written = 0;
-  for (std::size_t i = from; i < h.frames().size(); ++i) {
-    const sim::Report& frame = h.frames()[i];
+  for (std::size_t i = from; i < frames.size(); ++i) {
+    const sim::Report& frame = frames[i];
     if (frame[1] == 0x48) {
       last_written = AddressOf(frame);
     }

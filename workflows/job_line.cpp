@@ -9,6 +9,7 @@ const char* JobResultWord(const JobReport& report) {
   switch (report.ending) {
     case JobEnding::kDone:
     case JobEnding::kSkipped:
+    case JobEnding::kRecorded:
       return "ok";
     case JobEnding::kDifferent:
       return "different";

@@ -27,6 +27,7 @@ enum class JobEnding : std::uint8_t {
   kNoDevice,       // its device was not there
   kIndistinct,     // refused before anything was sent: its device could not be told apart
   kBusyElsewhere,  // refused before anything was sent: another program works on its device
+  kRecorded,       // left alone, nothing sent: the station's record says it holds the list
 };
 
 // The device a job worked on, as its last discovery found it.
@@ -53,7 +54,10 @@ struct JobReport {
   std::shared_ptr<const RegionReadOutcome> read;  // kRead
 
   // Whether the job did what it was for: a device that held the list already counts.
-  bool Done() const { return ending == JobEnding::kDone || ending == JobEnding::kSkipped; }
+  bool Done() const {
+    return ending == JobEnding::kDone || ending == JobEnding::kSkipped ||
+           ending == JobEnding::kRecorded;
+  }
 };
 
 // A run's jobs counted: written (or erased, read, verified), left as they were, failed.
@@ -61,6 +65,7 @@ struct StationTally {
   std::size_t devices = 0;
   std::size_t done = 0;
   std::size_t skipped = 0;
+  std::size_t recorded = 0;  // left alone on the station's record
   std::size_t failed = 0;
 };
 StationTally TallyOf(const std::vector<JobReport>& reports);

@@ -37,6 +37,8 @@ StationTally TallyOf(const std::vector<JobReport>& reports) {
   for (const JobReport& report : reports) {
     if (report.ending == JobEnding::kSkipped) {
       ++tally.skipped;
+    } else if (report.ending == JobEnding::kRecorded) {
+      ++tally.recorded;
     } else if (report.Done()) {
       ++tally.done;
     } else {
@@ -99,6 +101,25 @@ StationJob::~StationJob() {
   seat_.roster.Release(seat_.job);
 }
 
+void StationJob::TakeRecord(const std::vector<RecordedSeat>& recorded) {
+  recorded_.reset();
+  if (device_.info.serial.empty() || name_.empty()) return;
+  for (const RecordedSeat& seat : recorded) {
+    if (seat.key == name_ && seat.serial == device_.info.serial) recorded_ = seat;
+  }
+}
+
+bool StationJob::EndOnRecord(StationTask task, Operator& op) {
+  if (!recorded_ || (task != StationTask::kLoad && task != StationTask::kVerify)) return false;
+  op.AppendLog(messages::RecordedAsHolding(recorded_->time));
+  op.SetLamp(Lamp::Success);
+  report_.ending = JobEnding::kRecorded;
+  report_.found =
+      FoundDevice{device_.info.path, device_.mode, device_.info.serial, device_.info.port};
+  seat_.roster.Release(seat_.job);
+  return true;
+}
+
 void StationJob::Run(StationTask task, const LookupImage* image, Operator& op, const Pause& pause) {
   report_.task = task;
   bool done = false;
@@ -108,6 +129,7 @@ void StationJob::Run(StationTask task, const LookupImage* image, Operator& op, c
     op.SetLamp(Lamp::Failure);
     return;
   }
+  if (EndOnRecord(task, op)) return;
   if (!TakeMachineLock(op)) {
     seat_.roster.Release(seat_.job);
     report_.ending = JobEnding::kBusyElsewhere;
@@ -239,6 +261,7 @@ void Station::SetUp(const StationChoice& choice, const JobOptions& options) {
     StationJob& job = *jobs_.back();
     job.state.Require13Digits = options.require_13_digits;
     job.state.skip_same = options.skip_same;
+    job.TakeRecord(options.recorded);
   }
 }
 

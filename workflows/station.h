@@ -38,9 +38,20 @@ struct StationSettings {
 };
 
 // What each job of a run is told besides its task.
+// A device the station's own record says holds the list: its seat's key (the job's short name:
+// port, else serial, else path), the serial it told then and when that line was written.
+struct RecordedSeat {
+  std::string key;
+  std::string serial;
+  std::string time;
+};
+
 struct JobOptions {
   bool require_13_digits = true;
   bool skip_same = false;  // a load reads the device's list first and writes nothing if it is
+  // Load and verify: a device at one of these seats that tells the same serial is left alone,
+  // nothing sent, and ends kRecorded. A device without a serial is never taken on record.
+  std::vector<RecordedSeat> recorded;
 };
 
 // One device's job in a station: its own state over the station's HID services, bound to the
@@ -69,7 +80,13 @@ class StationJob {
   // How it ended, once Run has returned.
   const JobReport& report() const { return report_; }
 
+  // Leaves the device alone where one of `recorded` is its seat and serial (see JobOptions).
+  void TakeRecord(const std::vector<RecordedSeat>& recorded);
+
  private:
+  // Ends the job at once where the station's record says its device holds the list.
+  bool EndOnRecord(StationTask task, Operator& op);
+
   // Takes the machine-wide lock of the device's seat; false where another program holds it
   // (told on `op`).
   bool TakeMachineLock(Operator& op);
@@ -78,6 +95,7 @@ class StationJob {
   std::string name_;
   StationSeat seat_;
   bool claimed_ = false;
+  std::optional<RecordedSeat> recorded_;
   // Keeps other programs off the device from before its first command to its last frame.
   std::optional<ProcessLock> machine_lock_;
   JobReport report_;

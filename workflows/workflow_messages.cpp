@@ -11,6 +11,11 @@ std::string DeviceHoldsList(std::size_t barcodes, std::uint32_t length, std::uin
          std::to_string(length) + " bytes, CRC " + HexText(crc, 8) + ".";
 }
 
+std::string RecordedAsHolding(const std::string& time) {
+  return "The station's record says this device holds this list (since " + time +
+         "): left alone, nothing was sent.";
+}
+
 std::string RestWrittenWhole(std::size_t in_a_row) {
   return std::to_string(in_a_row) +
          " sectors in a row differ: the rest is written without reading it first.";

@@ -98,6 +98,9 @@ inline constexpr const char* kEmptyListRefused =
 // The list file changed on disk during a run that read it once.
 std::string ListFileChanged(std::string_view sha256);
 
+// A device left alone on the station's record: "The station's record says this device holds
+// this list (written 2026-12-18T07:30:00.000+00:00): left alone, nothing was sent."
+std::string RecordedAsHolding(const std::string& time);
 // A job whose device another program works on: it sends nothing. `process` 0: not known.
 std::string BusyElsewhere(long process);
 // Where the device could not be kept from other programs meanwhile (the lock folder cannot be

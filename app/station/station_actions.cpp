@@ -122,8 +122,8 @@ void StationWindow::StartRun(StationTask task, const std::vector<const DeviceRow
   run->task = task;
   run->image = std::move(image);
   run->save_to = save_to;
-  station->SetUp(choice,
-                 {require13_->isChecked(), task == StationTask::kLoad && skip_same_->isChecked()});
+  station->SetUp(
+      choice, {require13_->isChecked(), task == StationTask::kLoad && skip_same_->isChecked(), {}});
   run->station = std::move(station);
   for (const PresentDevice& device : choice.chosen) {
     run->operators.push_back(std::make_unique<JobOperator>(to_, device.info.path, ListPath()));

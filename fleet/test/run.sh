@@ -55,7 +55,11 @@ inventory=$WORK/shops.yml
     echo "        LD_PRELOAD: $SIM"
     echo "        HIDSIM_DEVICES: \"$devices\""
     echo "        HIDSIM_FLASH: $WORK/shop$n/flash1"
-    for k in $(seq 2 "$devices"); do echo "        HIDSIM_${k}_FLASH: $WORK/shop$n/flash$k"; done
+    echo "        HIDSIM_TRACE: $WORK/shop$n/trace1"
+    for k in $(seq 2 "$devices"); do
+      echo "        HIDSIM_${k}_FLASH: $WORK/shop$n/flash$k"
+      echo "        HIDSIM_${k}_TRACE: $WORK/shop$n/trace$k"
+    done
     [ "$n" != 07 ] || echo "        HIDSIM_2_FAULT: refuse@12"
   done
   echo "  vars:"
@@ -127,13 +131,18 @@ play -e quorvane_serial=4 --limit shop07 "$PLAYBOOKS/load.yml" >"$WORK/last.log"
 holds_list "$WORK/shop07/flash2" || fail "shop07's second device was not loaded"
 recap shop07 | grep -q "changed=1" || { cat "$WORK/last.log"; fail "shop07 was not told as changed"; }
 
-step "a full run loads the last batch; the next changes nothing"
+step "a full run loads the last batch; the next changes nothing and touches no device"
 play -e quorvane_serial=4 "$PLAYBOOKS/load.yml" >"$WORK/last.log" ||
   { cat "$WORK/last.log"; fail "the full run failed"; }
 [ "$(changed_hosts)" = 4 ] || { cat "$WORK/last.log"; fail "not just the last batch changed"; }
+rm -f "$WORK"/shop*/trace*
 play -e quorvane_serial=4 "$PLAYBOOKS/load.yml" >"$WORK/last.log" ||
   { cat "$WORK/last.log"; fail "the second full run failed"; }
 [ "$(changed_hosts)" = 0 ] || { cat "$WORK/last.log"; fail "a second full run changed something"; }
+# Every device is on its station's record as holding the list: not one report reached one, so
+# none was restarted into its loader.
+touched=$(grep -l '^> ' "$WORK"/shop*/trace* 2>/dev/null || true)
+[ -z "$touched" ] || fail "the second full run sent reports to devices on record: $touched"
 for n in $(seq -w 1 12); do
   for flash in "$WORK/shop$n"/flash*; do holds_list "$flash" || fail "$flash does not hold the list"; done
 done
