@@ -171,7 +171,7 @@ cp "$WORK/gate/state02/records.jsonl" "$WORK/gate/erased/shop02/records.jsonl"
 gate "$WORK/gate/erased" >"$WORK/gate.json" && fail "the gate passed a device erased after its load"
 grep -q '"why": "erased afterwards"' "$WORK/gate.json" || fail "the erase is not told: $(cat "$WORK/gate.json")"
 
-step "deliver.yml re-arms a watching station; a bad signature is refused; a rollback"
+step "deliver.yml re-arms a watching station; refusals fail the host in the station's words; a rollback"
 # shop01 runs the station service's command on its two devices, which hold price list 12.
 inbox=$WORK/shop01/inbox
 mkdir -m 700 "$inbox"
@@ -189,10 +189,18 @@ wait_for() {
   done
   fail "the station never told $2 of $1: $(tail -5 "$events")"
 }
-deliver() {
+deliver_play() {
   ansible-playbook -i "$inventory" -l shop01 -e quorvane_inbox="$inbox" \
-    -e quorvane_controller_cli="$CLI" "$@" "$PLAYBOOKS/deliver.yml" >"$WORK/last.log" 2>&1 ||
-    fail "deliver.yml failed"
+    -e quorvane_controller_cli="$CLI" -e quorvane_answer_timeout=30 "$@" "$PLAYBOOKS/deliver.yml" \
+    >"$WORK/last.log" 2>&1
+}
+deliver() { deliver_play "$@" || { cat "$WORK/last.log"; fail "deliver.yml failed"; }; }
+# A delivery the station refuses fails the host with the station's words.
+deliver_refused() {
+  ! deliver_play "${@:2}" || { cat "$WORK/last.log"; fail "deliver.yml passed a refused delivery"; }
+  grep -q "The station refused the delivery .*$1" "$WORK/last.log" ||
+    { cat "$WORK/last.log"; fail "the refusal is not told in the station's words ($1)"; }
+  recap shop01 | grep -q "failed=1" || fail "the refusal did not fail shop01"
 }
 wait_for '"event":"waiting"' 1
 sed -e 's/Ballpoint pen, blue/Ballpoint pen, gray/' "$ROOT/examples/barcodes.txt" >"$WORK/price-list-13.txt"
@@ -203,8 +211,12 @@ wait_for '"event":"job-ended".*"result":"ok"' 2
 grep -q '"event":"rearmed".*"signed_by":"' "$events" || fail "the delivery's signature was not told"
 # A list signed by no trusted key: its signature is that of another list.
 sed -e 's/Ballpoint pen, blue/Ballpoint pen, red/' "$ROOT/examples/barcodes.txt" >"$WORK/price-list-14.txt"
-deliver -e quorvane_list="$WORK/price-list-14.txt" -e quorvane_signature="$WORK/price-list-13.txt.minisig"
+deliver_refused "signed it" -e quorvane_list="$WORK/price-list-14.txt" \
+  -e quorvane_signature="$WORK/price-list-13.txt.minisig"
 wait_for '"event":"delivery-refused"' 1
+# A rollback to a list the station does not keep.
+deliver_refused "no kept list" -e quorvane_rollback="$(printf '%064d' 0)"
+wait_for '"event":"delivery-refused"' 2
 sleep 1
 [ "$(grep -c '"event":"rearmed"' "$events")" = 1 ] || fail "a refused delivery re-armed the station"
 # Price list 12 delivered again, then a rollback to 13, which the station keeps.
