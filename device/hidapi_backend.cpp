@@ -160,11 +160,11 @@ std::vector<std::uint8_t> DescriptorFromSystem(const std::string& path) {
 
 #ifdef __linux__
 // A hidraw node the kernel has just made is root's alone until udev gives it its group or its
-// seat's access moments later: a device that restarted into its loader is found in between.
-// Waits for that, up to two seconds, before the open; a node this user will never be let into
-// costs those two seconds and is then told as before.
+// seat's access moments later (seconds on a busy machine): a device that restarted into its
+// loader is found in between. Waits for that, up to ten seconds, before the open; a node this
+// user will never be let into costs those seconds and is then told as before.
 void WaitForUdevAccess(const std::string& path) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (::access(path.c_str(), R_OK | W_OK) != 0 && errno == EACCES &&
          std::chrono::steady_clock::now() < limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
