@@ -11,8 +11,6 @@
 #include "cli/job_words.h"
 #include "cli/rejection_text.h"
 #include "cli/station_output.h"
-#include "records/recorded.h"
-#include "records/station_log.h"
 #include "workflows/prepared_list.h"
 
 namespace quorvane::cli {
@@ -32,18 +30,6 @@ Outcome EndRejectedList(Console& console, bool json, const ListRejection& reject
   word = unreadable ? "io-error" : "rejected";
   return record.Finish(unreadable ? Outcome::kIoError : Outcome::kFailure, word, nullptr, nullptr,
                        &converting, console.err);
-}
-
-std::vector<RecordedSeat> RecordedSeats(const RecordOptions& options,
-                                        const std::string& list_sha256) {
-  const auto folder = records::StateFolder(options.state_dir);
-  if (!folder) return {};
-  std::vector<RecordedSeat> seats;
-  for (const records::DeviceCount& device : records::RecordedHolding(
-           folder.value(), records::StationName(options.station), list_sha256)) {
-    seats.push_back({device.key, device.serial, device.time});
-  }
-  return seats;
 }
 
 Outcome RunStationCommand(const StationRequest& request, Console& console) {
@@ -105,7 +91,7 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
 
   JobOptions options{request.require_13_digits, request.device.skip_same, {}};
   if (with_list && request.device.skip_recorded) {
-    options.recorded = RecordedSeats(request.record, list.sha256);
+    options.recorded = RecordedSeats(request.record.state_dir, request.record.station, list.sha256);
   }
   station.SetUp(choice, options);
   std::vector<KeepingOperator*> operators;

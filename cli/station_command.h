@@ -30,11 +30,6 @@ struct StationRequest {
 // output carries its device's short name. Ends with the worst of the jobs' outcomes.
 Outcome RunStationCommand(const StationRequest& request, Console& console);
 
-// The devices the station's own record (in the state folder and under the station's name that
-// `options` give) says hold the list `list_sha256`; none where it cannot tell.
-std::vector<RecordedSeat> RecordedSeats(const RecordOptions& options,
-                                        const std::string& list_sha256);
-
 // Ends a run whose list was not taken, before any device is touched: the figures beside the
 // log's texts and the red lamp (unless `json`), the record's line. What the command ends with;
 // `word` is its result word, "rejected" or "io-error" for a list that could not be read.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "records/recorded.h"
+#include "records/station_log.h"
 #include "workflows/jobs.h"
 #include "workflows/workflow_messages.h"
 
@@ -67,6 +69,18 @@ StationJob::StationJob(DeviceRoster& roster, const StationSettings& settings,
   state.stop.station = &station_stop;
   report_.name = name_;
   report_.job_path = device.info.path;
+}
+
+std::vector<RecordedSeat> RecordedSeats(const std::string& state_dir, const std::string& station,
+                                        const std::string& list_sha256) {
+  const auto folder = records::StateFolder(state_dir);
+  if (!folder) return {};
+  std::vector<RecordedSeat> seats;
+  for (const records::DeviceCount& device :
+       records::RecordedHolding(folder.value(), records::StationName(station), list_sha256)) {
+    seats.push_back({device.key, device.serial, device.time});
+  }
+  return seats;
 }
 
 std::string MachineSeat(const PresentDevice& device) {

@@ -46,6 +46,12 @@ struct RecordedSeat {
   std::string time;
 };
 
+// The seats the station's own record says hold the list `list_sha256`: the record in the
+// state folder `state_dir` names (records::StateFolder), under the station's name `station`
+// names (records::StationName). None where the record cannot tell.
+std::vector<RecordedSeat> RecordedSeats(const std::string& state_dir, const std::string& station,
+                                        const std::string& list_sha256);
+
 struct JobOptions {
   bool require_13_digits = true;
   bool skip_same = false;  // a load reads the device's list first and writes nothing if it is
