@@ -8,14 +8,15 @@
 #include "cli/command.h"
 #include "cli/list_options.h"
 #include "cli/option_help.h"
+#include "cli/load_dry_run.h"
 #include "cli/station_command.h"
 
 namespace quorvane::cli {
 void PrintLoadHelp(const CLI::App& command, std::FILE* to) {
   PrintHelpText(
       "Usage: quorvane-cli load [--any-length] [--skip-same] [--skip-recorded] [--allow-empty]\n"
-      "                         [--json] [--record FILE] [--device DEVICE]... [--all]\n"
-      "                         [--query-pattern BYTES] LIST\n"
+      "                         [--dry-run] [--json] [--record FILE] [--device DEVICE]...\n"
+      "                         [--all] [--query-pattern BYTES] LIST\n"
       "\n"
       "The whole load job: checks and converts the barcode list LIST, brings the device into\n"
       "its loader and writes the lookup image into its flash, reading every chunk back.\n"
@@ -28,6 +29,11 @@ void PrintLoadHelp(const CLI::App& command, std::FILE* to) {
       "With several devices, each line starts with the device's short name (its USB port,\n"
       "else its serial number, else its path), the list is converted once, and the exit\n"
       "status is the worst of the jobs'.\n"
+      "\n"
+      "With --dry-run nothing is sent to any device and no record is kept: the list is checked\n"
+      "as the load would check it, and each device present (every one, unless --device names\n"
+      "some) is told as the station's record sees it: holding the list, holding another list,\n"
+      "or not known, which the load would read and so restart into its loading mode.\n"
       "\n"
       "Example: quorvane-cli load --all --skip-same --record loads.jsonl barcodes.txt\n",
       to);
@@ -53,13 +59,13 @@ void PrintEraseHelp(const CLI::App& command, std::FILE* to) {
 
 namespace {
 
-Outcome RunLoad(ListOptions& options, Console& console) {
+Outcome RunLoad(ListOptions& options, bool dry_run, Console& console) {
   if (!TakeList(options, console.err, kJson | kRecord, "load")) return Outcome::kUsage;
   if (!DevicesFit(options.device, console.err, "load")) return Outcome::kUsage;
-  return RunStationCommand(
-      {"load", StationTask::kLoad, options.list, !options.any_length, options.allow_empty,
-       options.json, options.record, options.device, options.trust},
-      console);
+  const StationRequest request{"load",          StationTask::kLoad, options.list,
+                               !options.any_length, options.allow_empty, options.json,
+                               options.record,  options.device,   options.trust};
+  return dry_run ? RunLoadDryRun(request, console) : RunStationCommand(request, console);
 }
 
 struct EraseOptions {
@@ -102,8 +108,12 @@ CommandRun AddLoad(CLI::App& command) {
                    "read the device's list first and write nothing when it is LIST's");
   AddSkipRecordedOption(command, options->device.skip_recorded);
   AddAllowEmptyOption(command, options->allow_empty);
+  auto dry_run = std::make_shared<bool>(false);
+  command.add_flag("--dry-run", *dry_run,
+                   "send nothing to any device: tell what a load would do to each, by the "
+                   "station's record");
   AddDeviceOption(command, options->device, {"load", "loaded"});
-  return [options](Console& console) { return RunLoad(*options, console); };
+  return [options, dry_run](Console& console) { return RunLoad(*options, *dry_run, console); };
 }
 
 CommandRun AddErase(CLI::App& command) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "cli/job_record.h"
 #include "cli/list_options.h"
 #include "cli/option_help.h"
+#include "cli/report_html.h"
 #include "cli/terminal_text.h"
 #include "records/fleet_report.h"
 
@@ -21,7 +23,8 @@ namespace quorvane::cli {
 
 void PrintReportHelp(const CLI::App& command, std::FILE* to) {
   PrintHelpText(
-      "Usage: quorvane-cli report [--json|--csv] [--min-done [PERCENT]] [--allow-damaged]\n"
+      "Usage: quorvane-cli report [--json|--csv] [--html FILE] [--min-done [PERCENT]]\n"
+      "                           [--max-silent PERCENT] [--allow-damaged]\n"
       "                           [--list-sha256 HASH] [--expect-stations NAME,...|@FILE]\n"
       "                           FILE|FOLDER...\n"
       "\n"
@@ -40,7 +43,12 @@ void PrintReportHelp(const CLI::App& command, std::FILE* to) {
       "With --min-done the exit status is 1 when fewer than PERCENT of the devices (100 where\n"
       "no figure is given) hold the list, when no device has a line of it, when an expected\n"
       "station sent nothing or failed, or when records are damaged (unless --allow-damaged):\n"
-      "a rollout gates its next batch on it.\n"
+      "a rollout gates its next batch on it. --max-silent lets up to PERCENT of the stations\n"
+      "send nothing (a PC switched off) without failing the gate; a station that refused the\n"
+      "list or found no device still fails it.\n"
+      "\n"
+      "--html FILE also writes the report as one self-contained page, a row per station, for\n"
+      "the people who follow the rollout.\n"
       "\n"
       "Example: quorvane-cli report --min-done --expect-stations @batch1.txt records/\n",
       to);
@@ -66,6 +74,8 @@ struct ReportOptions {
   bool json = false;
   bool csv = false;
   std::optional<double> min_done;
+  double max_silent = 0;
+  std::string html;
   bool allow_damaged = false;
   std::vector<std::string> min_done_words;  // as given: nothing, a figure, or the first path
   std::string list_sha256;
@@ -96,6 +106,15 @@ Result<std::vector<std::string>> ExpectedStations(const std::string& words) {
   return names;
 }
 
+// What keeps each station not done from it, a line each: what an engine shows on one line.
+nlohmann::json ShortfallsJson(const FleetReport& report) {
+  nlohmann::json array = nlohmann::json::array();
+  for (const records::Shortfall& shortfall : records::Shortfalls(report)) {
+    array.push_back(JsonName(shortfall.Line()));
+  }
+  return array;
+}
+
 std::string Ranges(const StationCount& count) {
   std::string text;
   for (const auto& [from, to] : count.gaps) {
@@ -124,6 +143,7 @@ nlohmann::json ReportJson(const FleetReport& report, const records::Gate& gate,
     }
     stations.push_back({{"station", JsonName(count.station)},
                         {"sent", count.sent},
+                        {"last_time", JsonName(count.last_time)},
                         {"state", StationState(count)},
                         {"failure", JsonName(count.failure)},
                         {"devices", count.devices.size()},
@@ -140,6 +160,8 @@ nlohmann::json ReportJson(const FleetReport& report, const records::Gate& gate,
   return {{"command", "report"},
           {"result", result},
           {"list_sha256", JsonName(report.list_sha256)},
+          {"list_name", JsonName(report.list_name)},
+          {"list_comment", JsonName(report.list_comment)},
           {"devices", report.devices},
           {"done", report.done},
           {"skipped", report.skipped},
@@ -147,6 +169,8 @@ nlohmann::json ReportJson(const FleetReport& report, const records::Gate& gate,
           {"done_percent", percent ? nlohmann::json(*percent) : nlohmann::json(nullptr)},
           {"min_done", gate.min_done ? nlohmann::json(*gate.min_done) : nlohmann::json(nullptr)},
           {"allow_damaged", gate.allow_damaged},
+          {"max_silent", gate.max_silent},
+          {"shortfalls", ShortfallsJson(report)},
           {"silent", report.silent},
           {"failed_stations", report.failed_stations},
           {"damaged_stations", report.damaged_stations},
@@ -186,9 +210,7 @@ std::string Names(const std::vector<std::string>& names) {
 }
 
 void PrintText(std::FILE* out, const FleetReport& report) {
-  std::fprintf(out, "List %s\n",
-               report.list_sha256.empty() ? "(none named in the records)"
-                                          : NameForTerminal(report.list_sha256).c_str());
+  std::fprintf(out, "List %s\n", NameForTerminal(ListTitle(report)).c_str());
   std::size_t width = 7;
   for (const StationCount& c : report.stations) {
     width = std::max(width, Columns(NameForTerminal(c.station)));
@@ -251,6 +273,10 @@ Outcome RunReport(const ReportOptions& options, Console& console) {
     std::fprintf(console.err, "quorvane-cli: --min-done is a percentage from 0 to 100\n");
     return Outcome::kUsage;
   }
+  if (options.max_silent < 0 || options.max_silent > 100) {
+    std::fprintf(console.err, "quorvane-cli: --max-silent is a percentage from 0 to 100\n");
+    return Outcome::kUsage;
+  }
   std::vector<std::string> expected;
   if (!options.expect.empty()) {
     const auto names = ExpectedStations(options.expect);
@@ -269,8 +295,18 @@ Outcome RunReport(const ReportOptions& options, Console& console) {
   }
   const FleetReport report =
       records::MakeFleetReport(gathered.value(), options.list_sha256, expected);
-  const records::Gate gate{options.min_done, options.allow_damaged};
+  const records::Gate gate{options.min_done, options.allow_damaged, options.max_silent};
   const records::GateVerdict verdict = records::Judge(report, gate);
+  if (!options.html.empty()) {
+    const std::string page = ReportHtml(report, verdict);
+    const Status written = WriteFileAtomically(
+        options.html, std::span(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()));
+    if (!written) {
+      std::fprintf(console.err, "quorvane-cli: %s\n",
+                   NameForTerminal(written.error().message).c_str());
+      return Outcome::kIoError;
+    }
+  }
   if (options.json) {
     PrintJson(console, ReportJson(report, gate, verdict.result));
   } else if (options.csv) {
@@ -288,6 +324,13 @@ CommandRun AddReport(CLI::App& command) {
   auto options = std::make_shared<ReportOptions>();
   AddJsonOption(command, options->json);
   command.add_flag("--csv", options->csv, "print one CSV row per station instead of the text");
+  command.add_option("--html", options->html, "also write the report as one web page to FILE")
+      ->type_name("FILE");
+  command
+      .add_option("--max-silent", options->max_silent,
+                  "let up to PERCENT of the stations send nothing for the list and still pass "
+                  "--min-done (default 0)")
+      ->type_name("PERCENT");
   command.add_flag("--allow-damaged", options->allow_damaged,
                    "let --min-done pass where records are cut short or damaged");
   CLI::Option* min_done =

@@ -188,6 +188,7 @@ class WatchTeller : public ArmedObserver {
     JobRecord record(options_.list.record, "load", list.path);
     record.UseListSha256(list.sha256);
     if (!list.signed_by.empty()) record.Also("signed_by", list.signed_by);
+    if (!list.signed_comment.empty()) record.Also("signed_comment", list.signed_comment);
     (void)record.Prepare({});
     record.DeviceKey(keys_.contains(&job) ? keys_[&job] : report.name);
     record.Skipped(report.ending == JobEnding::kSkipped);
@@ -305,6 +306,9 @@ class Deliveries {
     const bool rollback = delivery->verdict == Delivery::Verdict::kRolledBack;
     record.UseListSha256(armed->list.sha256);
     if (!armed->list.signed_by.empty()) record.Also("signed_by", armed->list.signed_by);
+    if (!armed->list.signed_comment.empty()) {
+      record.Also("signed_comment", armed->list.signed_comment);
+    }
     record.Also("rollback", rollback);
     worst_ = Worse(worst_, record.Finish(Outcome::kSuccess, "ok", armed->image, nullptr,
                                          &converting, console_.err));

@@ -116,6 +116,7 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
     JobRecord record(request.record, request.command, request.list);
     record.UseListSha256(list.sha256);
     if (!list.signed_by.empty()) record.Also("signed_by", list.signed_by);
+    if (!list.signed_comment.empty()) record.Also("signed_comment", list.signed_comment);
     (void)record.Prepare({});
     record.DeviceKey(reports[i].name);
     if (request.task == StationTask::kLoad) {

@@ -59,6 +59,26 @@ std::string NewestList(const std::map<std::string, std::vector<const RecordLine*
   return list;
 }
 
+// A string field of a line's own; empty where it has none.
+std::string TextOf(const RecordLine& line, const char* field) {
+  const auto it = line.rest.find(field);
+  return it != line.rest.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The list's file name and signed comment, as the last line of it that tells them says.
+void NameList(const Gathered& gathered, FleetReport& report) {
+  for (const GatheredLine& gathered_line : gathered.lines) {
+    const RecordLine& line = gathered_line.line;
+    if (report.list_sha256.empty() || line.list_sha256 != report.list_sha256) continue;
+    if (const std::string path = TextOf(line, "list"); !path.empty()) {
+      report.list_name = path.substr(path.find_last_of("/\\") + 1);
+    }
+    if (const std::string comment = TextOf(line, "signed_comment"); !comment.empty()) {
+      report.list_comment = comment;
+    }
+  }
+}
+
 // The serial number the line's device told; empty where it told none.
 std::string SerialOf(const RecordLine& line) {
   const auto device = line.rest.find("device");
@@ -149,6 +169,7 @@ FleetReport MakeFleetReport(const Gathered& gathered, const std::string& list_sh
   FleetReport report;
   report.list_sha256 = list_sha256.empty() ? NewestList(stations) : list_sha256;
   report.unread = gathered.unread;
+  NameList(gathered, report);
   std::set<std::string> names(expected.begin(), expected.end());
   for (const auto& [station, lines] : stations) names.insert(station);
   for (const auto& [station, figures] : files) {
@@ -172,6 +193,7 @@ FleetReport MakeFleetReport(const Gathered& gathered, const std::string& list_sh
       count.foreign = file->second.second;
     }
     count.sent = of_list != nullptr;
+    if (!lines.empty()) count.last_time = lines.back()->time;
     const bool was_expected =
         std::find(expected.begin(), expected.end(), station) != expected.end();
     if (!count.sent && !was_expected && count.damaged == 0) continue;  // other lists only
@@ -192,11 +214,48 @@ FleetReport MakeFleetReport(const Gathered& gathered, const std::string& list_sh
   return report;
 }
 
+std::vector<Shortfall> Shortfalls(const FleetReport& report) {
+  // A reason is cut where it would make the line long: the report has it whole.
+  constexpr std::size_t kReasonBytes = 100;
+  const auto cut = [](std::string text) {
+    if (text.size() <= kReasonBytes) return text;
+    std::size_t end = kReasonBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + "...";
+  };
+  std::vector<Shortfall> shortfalls;
+  for (const StationCount& count : report.stations) {
+    std::string why;
+    if (count.damaged > 0) {
+      why = "damaged records";
+    } else if (!count.sent) {
+      why = "sent nothing";
+    } else if (count.Failed()) {
+      why = "failed: " + cut(count.failure);
+    } else if (count.failed > 0) {
+      const auto first = std::find_if(count.devices.begin(), count.devices.end(),
+                                      [](const DeviceCount& device) { return !device.holds; });
+      why = std::to_string(count.failed) + " of " + std::to_string(count.devices.size()) +
+            " devices do not hold the list (" + first->key + ": " + cut(first->why) + ")";
+    } else {
+      continue;
+    }
+    shortfalls.push_back({count.station, why});
+  }
+  return shortfalls;
+}
+
 GateVerdict Judge(const FleetReport& report, const Gate& gate) {
   const bool damaged = !report.damaged_stations.empty() || !report.unread.empty();
-  const bool stations_done = report.silent.empty() && report.failed_stations.empty();
+  const double silent_percent =
+      report.stations.empty() ? 0.0
+                              : 100.0 * static_cast<double>(report.silent.size()) /
+                                    static_cast<double>(report.stations.size());
+  const bool stations_done =
+      silent_percent <= gate.max_silent + 1e-9 && report.failed_stations.empty();
   const std::optional<double> percent = report.DonePercent();
-  const bool all_done = percent && report.done == report.devices && stations_done;
+  const bool all_done = percent && report.done == report.devices && report.silent.empty() &&
+                        report.failed_stations.empty();
   const bool threshold =
       !gate.min_done || (percent && *percent + 1e-9 >= *gate.min_done && stations_done);
   GateVerdict verdict;

@@ -35,6 +35,7 @@ struct StationCount {
   // No device line for the list, but a line that says why (a refused list, no device found).
   std::string failure;
   bool sent = true;         // false: expected, and no line of the list at all
+  std::string last_time;    // when its newest line (of any list) was written; empty: none
   std::size_t damaged = 0;  // lines cut short, damaged or too long in its files
   std::size_t foreign = 0;  // lines in its files that named another station
   std::vector<std::pair<std::uint64_t, std::uint64_t>> gaps;  // sequence numbers missing
@@ -44,6 +45,10 @@ struct StationCount {
 
 struct FleetReport {
   std::string list_sha256;  // the list reported on
+  // The list as a person knows it, from its lines: its file's name and the comment its
+  // signature carries; empty where no line tells.
+  std::string list_name;
+  std::string list_comment;
   std::size_t devices = 0;
   std::size_t done = 0;
   std::size_t skipped = 0;
@@ -63,10 +68,24 @@ struct FleetReport {
 FleetReport MakeFleetReport(const Gathered& gathered, const std::string& list_sha256,
                             const std::vector<std::string>& expected);
 
+// What keeps a station that has not done the list from it, in a short phrase: "1 of 3 devices
+// do not hold the list (1-2: <why>)", "sent nothing", "failed: <why>", "damaged records".
+struct Shortfall {
+  std::string station;
+  std::string why;
+  std::string Line() const { return station + ": " + why; }
+};
+// One for each station not done, in the stations' order.
+std::vector<Shortfall> Shortfalls(const FleetReport& report);
+
 // What a rollout's engine gates its next batch on.
+// Two thresholds, as rollout engines keep them apart: the share of the devices that must hold
+// the list, and the share of the stations that may send nothing (a PC switched off) without
+// stopping the rollout. A station that refused the list or found no device always stops it.
 struct Gate {
   std::optional<double> min_done;  // none: no gate, only the words
   bool allow_damaged = false;
+  double max_silent = 0;  // percent of the stations reported on
 };
 
 struct GateVerdict {

@@ -10,6 +10,9 @@
 // a person. The rule is the fleet report's (a line of the list that ended ok with no later
 // line about the same seat). Its limit: a device swapped at its seat for another that tells
 // the same serial, or written on another machine, is taken for the one on record.
+//
+//   for (const HeldList& held : RecordedLists(folder, "shop-12"))
+//     if (held.list_sha256 != wanted) ...  // on record as holding another list
 namespace quorvane::records {
 
 // The devices the record in `state_folder` says hold the list `list_sha256` at the station
@@ -19,5 +22,15 @@ namespace quorvane::records {
 std::vector<DeviceCount> RecordedHolding(const std::string& state_folder,
                                          const std::string& station,
                                          const std::string& list_sha256);
+
+// A seat the record says holds a list: the device as RecordedHolding tells it, and the list.
+struct HeldList {
+  DeviceCount device;
+  std::string list_sha256;
+};
+
+// Every seat the record says holds some list, whichever list it is; none where the record
+// cannot tell (as RecordedHolding).
+std::vector<HeldList> RecordedLists(const std::string& state_folder, const std::string& station);
 
 }  // namespace quorvane::records

@@ -154,6 +154,59 @@ TEST(CliStation, SkipRecordedLeavesTheDevicesOnRecordInService) {
   EXPECT_FALSE(SentAnything(dir.File("trace")));
 }
 
+// A dry run tells, from the record alone, which devices a load would leave, write or have to
+// read, and sends nothing to any device nor keeps a line; a list the load would refuse is
+// refused the same way.
+TEST(CliStation, ADryRunTellsEachDevicesPlanAndSendsNothing) {
+  TempDir dir;
+  auto env = ThreeDevices(dir);
+  for (const char* k : {"", "2_", "3_"}) {
+    env[std::string("HIDSIM_") + k + "FAULT"] = std::string("port=1-") + (*k ? k[0] : '1');
+  }
+  const std::vector<std::string> station = {"--state-dir", dir.File("state"), "--station-name",
+                                            "shopA"};
+  const auto cli = [&](std::vector<std::string> args) {
+    args.insert(args.end(), station.begin(), station.end());
+    return DeviceCli(env, args);
+  };
+  std::string other = ReadFile(kExample);
+  other.replace(other.find("\t1.20\t"), 6, "\t1.25\t");
+  const std::string other_list = dir.Write("other.txt", other);
+  ASSERT_EQ(cli({"load", "--device", "1-1", "--device", "1-2", kExample}).code, 0);
+  ASSERT_EQ(cli({"load", "--device", "1-2", other_list}).code, 0);
+  const std::string record_before = ReadFile(dir.File("state/records.jsonl"));
+  for (const char* k : {"", "2_", "3_"}) {
+    env[std::string("HIDSIM_") + k + "TRACE"] = dir.File(std::string("trace") + k);
+  }
+
+  const CliRun run = cli({"load", "--dry-run", "--skip-recorded", "--json", kExample});
+  EXPECT_EQ(run.code, 0) << run.out;
+  const auto document = nlohmann::json::parse(run.out);
+  std::map<std::string, std::string> plan;
+  for (const auto& device : document["devices"]) plan[device["name"]] = device["plan"];
+  EXPECT_EQ(plan, (std::map<std::string, std::string>{
+                      {"1-1", "recorded"}, {"1-2", "write"}, {"1-3", "unknown"}}));
+  EXPECT_EQ(document["changed"], true);
+
+  const CliRun text = cli({"load", "--dry-run", "--skip-recorded", "--device", "1-1", kExample});
+  EXPECT_EQ(text.code, 0) << text.out;
+  EXPECT_NE(text.out.find("1-1 (serial SIM0001): on record as holding the list ("),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("A load would restart 0 of 1 devices"), std::string::npos) << text.out;
+
+  const CliRun refused =
+      cli({"load", "--dry-run", "--json", "--trusted-key",
+           std::string(QUORVANE_FIXTURES) + "/minisign/other.pub", kExample});
+  EXPECT_EQ(refused.code, 1) << refused.out;
+  EXPECT_EQ(nlohmann::json::parse(refused.out)["result"], "rejected");
+
+  for (const char* k : {"", "2_", "3_"}) {
+    EXPECT_FALSE(SentAnything(dir.File(std::string("trace") + k))) << k;
+  }
+  EXPECT_EQ(ReadFile(dir.File("state/records.jsonl")), record_before);
+}
+
 TEST(CliStation, OnlyTheDevicesNamedAreTouched) {
   TempDir dir;
   auto env = ThreeDevices(dir);

@@ -185,6 +185,45 @@ TEST(FleetReport, DamageCanBeAllowedAndNoGateOnlyTells) {
   EXPECT_TRUE(Judge(report, {std::nullopt, false}).passed);
 }
 
+// A station switched off is counted apart from devices that failed: a rollout may tolerate a
+// share of silent stations, never a station that refused the list. What keeps each station from
+// the list is told in one short phrase, and the list by the name and comment its lines give.
+TEST(FleetReport, SilentStationsHaveAThresholdOfTheirOwn) {
+  TempDir dir;
+  nlohmann::json named = nlohmann::json::parse(Line("A", 1, "load", "1-1", "ok", kList));
+  named["list"] = "/srv/lists/price-list.txt";
+  named["signed_comment"] = "Autumn prices";
+  dir.Write("A.jsonl", named.dump() + "\n");
+  dir.Write("B.jsonl", Line("B", 1, "load", "1-1", "ok", kList) +
+                           Line("B", 2, "load", "1-2", "failed", kList, "The device did not answer."));
+  dir.Write("E.jsonl", Line("E", 1, "load", "", "rejected", kList, "Not signed by a trusted key."));
+  const auto gather = [&](std::vector<std::string> files) {
+    for (std::string& file : files) file = dir.File(file);
+    const auto gathered = Gather(files);
+    EXPECT_TRUE(gathered.ok());
+    return gathered.value();
+  };
+  const FleetReport report = MakeFleetReport(gather({"A.jsonl", "B.jsonl"}), kList, {"A", "B", "C"});
+  EXPECT_EQ(report.list_name, "price-list.txt");
+  EXPECT_EQ(report.list_comment, "Autumn prices");
+  std::vector<std::string> lines;
+  for (const Shortfall& shortfall : Shortfalls(report)) lines.push_back(shortfall.Line());
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "B: 1 of 2 devices do not hold the list (1-2: The device did not answer.)",
+                       "C: sent nothing"}));
+  const struct {
+    double min_done;
+    double max_silent;
+    bool passed;
+  } gates[] = {{50, 0, false}, {50, 34, true}, {100, 34, false}, {50, 33, false}};
+  for (const auto& gate : gates) {
+    EXPECT_EQ(Judge(report, {gate.min_done, false, gate.max_silent}).passed, gate.passed)
+        << gate.min_done << " " << gate.max_silent;
+  }
+  const FleetReport refused = MakeFleetReport(gather({"A.jsonl", "E.jsonl"}), kList, {"A", "E"});
+  EXPECT_FALSE(Judge(refused, {50, false, 100}).passed);
+}
+
 #ifndef _WIN32
 TEST(FleetReport, LinksInAGatheredFolderAreNotFollowed) {
   TempDir dir;
@@ -290,6 +329,28 @@ TEST(RecordedHolding, TakesOnlyAWholeRecordsWordForADevice) {
   }
   TempDir empty;
   EXPECT_TRUE(RecordedHolding(empty.File(""), "shopA", kList).empty());
+}
+
+// Which list each seat holds on record, whichever it is: what a dry run tells a seat by.
+TEST(RecordedLists, TellsWhichListEachSeatHolds) {
+  const auto with_serial = [](std::string line, const std::string& serial) {
+    line.pop_back();
+    auto json = nlohmann::json::parse(line);
+    json["device"] = {{"serial", serial}};
+    return json.dump() + "\n";
+  };
+  TempDir dir;
+  dir.Write("records.jsonl", with_serial(Line("shopA", 1, "load", "1-1", "ok", kList), "S1") +
+                                 with_serial(Line("shopA", 2, "load", "1-2", "ok", kList), "S2") +
+                                 with_serial(Line("shopA", 3, "load", "1-2", "ok", kOther), "S2") +
+                                 Line("shopA", 4, "erase", "1-1", "ok", ""));
+  std::vector<std::string> got;
+  for (const HeldList& held : RecordedLists(dir.File(""), "shopA")) {
+    got.push_back(held.device.key + "=" + held.list_sha256);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{std::string("1-2=") + kOther}));
+  dir.Write("records.jsonl", testing::ReadFile(dir.File("records.jsonl")) + "{\"cut");
+  EXPECT_TRUE(RecordedLists(dir.File(""), "shopA").empty());
 }
 
 #ifndef _WIN32

@@ -40,13 +40,14 @@ Result<ListRead, ListRejection> PrepareListInto(const std::string& path, const L
   if (!bytes) return why;
   const std::span<const std::uint8_t> read(reinterpret_cast<const std::uint8_t*>(bytes->data.get()),
                                            bytes->size);
-  ListRead list{Sha256Hex(read), {}};
+  ListRead list{Sha256Hex(read), {}, {}};
   // The signature is checked over the very bytes that are then converted and loaded.
   if (how.trust != nullptr && how.trust->required) {
     const SignatureCheck check = CheckSignature(*how.trust, path, read);
     if (!check.Good()) return RefusedAsUnsigned(check, op);
     op.AppendLog(DescribeSignature(check));
     list.signed_by = check.key_id;
+    list.signed_comment = check.trusted_comment;
   }
   auto entries = ReadListFromBytes(bytes->view(), how.require_13_digits, op, why);
   if (!entries) return why;
@@ -113,6 +114,7 @@ Result<PreparedList, ListRejection> PrepareList(const std::string& path, const L
   prepared.image = std::move(image);
   prepared.sha256 = std::move(read->sha256);
   prepared.signed_by = std::move(read->signed_by);
+  prepared.signed_comment = std::move(read->signed_comment);
   prepared.path = path;
   prepared.stamp = stamp;
   return prepared;

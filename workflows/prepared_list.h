@@ -33,6 +33,7 @@ struct PreparedList {
   std::string path;
   std::optional<ListFileStamp> stamp;  // taken before the bytes were read
   std::string signed_by;               // the trusted key's id, where a signature was required
+  std::string signed_comment;          // and the signature's trusted comment
 };
 
 // How a list is taken for a run.
@@ -55,6 +56,7 @@ Result<PreparedList, ListRejection> PrepareList(const std::string& path, const L
 struct ListRead {
   std::string sha256;
   std::string signed_by;
+  std::string signed_comment;
 };
 
 // The same into an image the caller owns (a job's own).
