@@ -105,6 +105,11 @@ TEST(CliReport, TheThresholdSetsTheExitStatus) {
       {{"--min-done", "--expect-stations", "shop-1,shop-2"}, 1, "below-threshold"},
       {{"--min-done", "0", "--expect-stations", "shop-1,shop-2"}, 0, "incomplete"},
       {{"--min-done", "0", "--expect-stations", "@" + batch}, 1, "below-threshold"},
+      // shop-4 sends nothing: one station of three, tolerated up to a share of its own.
+      {{"--min-done", "0", "--expect-stations", "@" + batch, "--max-silent", "34"}, 0, "incomplete"},
+      {{"--min-done", "0", "--expect-stations", "@" + batch, "--max-silent", "33"},
+       1,
+       "below-threshold"},
       {{"--min-done", "100", "--list-sha256", kOld}, 0, "ok"},
   };
   for (const auto& c : cases) {
@@ -134,6 +139,7 @@ TEST(CliReport, TextAndCsvTellTheSameAndBadWordsAreRefused) {
   EXPECT_NE(csv.out.find("shop-2,incomplete,2,1,0,1,0,0,3,1,\n"), std::string::npos) << csv.out;
   EXPECT_EQ(Cli({"report", "--json", "--csv", records}).code, 2);
   EXPECT_EQ(Cli({"report", "--min-done", "120", records}).code, 2);
+  EXPECT_EQ(Cli({"report", "--max-silent", "-1", records}).code, 2);
   EXPECT_EQ(Cli({"report", dir.File("nothing-here")}).code, 2);
   EXPECT_EQ(Cli({"report"}).code, 2);
 }
@@ -154,6 +160,35 @@ TEST(CliReport, OutsideInputIsEscapedAndNeverWaitedOn) {
   const CliRun refused = Cli({"report", "--expect-stations", "@" + fifo, dir.File("a.jsonl")});
   EXPECT_EQ(refused.code, 2);
   EXPECT_NE(refused.out.find("FIFO"), std::string::npos) << refused.out;
+}
+
+// The page for the people who follow a rollout: a row per station, green or red, with why in
+// plain words; names from the records are escaped, and the list is named as people know it.
+TEST(CliReport, TheWebPageShowsEachStationAndEscapesTheRecords) {
+  TempDir dir;
+  const std::string records = Fleet(dir);
+  nlohmann::json named = nlohmann::json::parse(
+      Line("<b>shop-5</b>", 1, "load", "1-1", "ok", kNew, "2026-12-17T09:00:00.000+01:00"));
+  named["list"] = "/srv/lists/price-list.txt";
+  named["signed_comment"] = "Autumn prices <2026>";
+  dir.Write("records/shop-5.jsonl", named.dump() + "\n");
+  const std::string page = dir.File("report.html");
+  const CliRun run = Cli({"report", "--html", page, records});
+  ASSERT_EQ(run.code, 0) << run.out;
+  const std::string html = ReadFile(page);
+  EXPECT_NE(html.find("List: price-list.txt - &quot;Autumn prices &lt;2026&gt;&quot;"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("<tr class=\"done\"><td>shop-1</td><td class=\"state\">Done</td>"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("<tr class=\"not-done\"><td>shop-2</td><td class=\"state\">Not done</td>"
+                      "<td>1 of 2</td><td>1 of 2 devices do not hold the list (1-2: failed)</td>"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("&lt;b&gt;shop-5&lt;/b&gt;"), std::string::npos);
+  EXPECT_EQ(html.find("<b>"), std::string::npos);
+  EXPECT_NE(Cli({"report", "--html", dir.File("no-such-folder/report.html"), records}).code, 0);
 }
 
 TEST(CliReport, RecordTimesAreComparedInUtc) {
