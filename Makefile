@@ -145,17 +145,23 @@ package: deps
 package-test: package build
 	packaging/linux/package-test.sh build/quorvane_$(VERSION)_amd64.deb build/lib/libquorvane-hidsim.so
 
-# The Ansible collection in fleet/ansible: ansible-lint, then its playbooks against twelve
-# shops with simulated devices on this machine and three over SSH in network namespaces
-# (fleet/test/run.sh; as root, in a mount namespace of its own).
+# The Ansible collection in fleet/ansible: ansible-lint (production profile) at its root and
+# ansible-test's validate-modules check on its modules, then its playbooks against twelve
+# shops with simulated devices on this machine and three over SSH in network namespaces, and
+# the rollout's web page in headless Chromium (fleet/test/run.sh; as root, in a mount namespace
+# of its own).
+FLEET_COLLECTIONS := build/ansible-collections
 fleet-test: deps build
-	@missing=""; for p in ansible ansible-lint minisign openssh-server openssh-client iproute2 procps; do \
+	@missing=""; for p in ansible ansible-lint python3-voluptuous chromium minisign openssh-server openssh-client iproute2 procps; do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	[ -z "$$missing" ] || { $(SUDO) apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends \
 	    -o DPkg::Lock::Timeout=600 $$missing; }
-	cd fleet/ansible && ansible-lint --offline --nocolor playbooks/
+	mkdir -p $(FLEET_COLLECTIONS)/ansible_collections/quorvane
+	ln -sfn $(CURDIR)/fleet/ansible $(FLEET_COLLECTIONS)/ansible_collections/quorvane/fleet
+	cd fleet/ansible && ANSIBLE_COLLECTIONS_PATH=$(CURDIR)/$(FLEET_COLLECTIONS) ansible-lint --nocolor
+	fleet/test/validate-modules.sh
 	$(SUDO) fleet/test/run.sh build
 
 # Windows, cross-built here: the core libraries, the CLI and the tests (run under wine), and

@@ -7,8 +7,8 @@
 
 #include "cli/command.h"
 #include "cli/list_options.h"
-#include "cli/option_help.h"
 #include "cli/load_dry_run.h"
+#include "cli/option_help.h"
 #include "cli/station_command.h"
 
 namespace quorvane::cli {
@@ -62,9 +62,9 @@ namespace {
 Outcome RunLoad(ListOptions& options, bool dry_run, Console& console) {
   if (!TakeList(options, console.err, kJson | kRecord, "load")) return Outcome::kUsage;
   if (!DevicesFit(options.device, console.err, "load")) return Outcome::kUsage;
-  const StationRequest request{"load",          StationTask::kLoad, options.list,
-                               !options.any_length, options.allow_empty, options.json,
-                               options.record,  options.device,   options.trust};
+  const StationRequest request{
+      "load",       StationTask::kLoad, options.list,   !options.any_length, options.allow_empty,
+      options.json, options.record,     options.device, options.trust};
   return dry_run ? RunLoadDryRun(request, console) : RunStationCommand(request, console);
 }
 

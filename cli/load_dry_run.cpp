@@ -67,17 +67,18 @@ nlohmann::json PlanJson(const PreparedList& list, const std::vector<PlannedDevic
     changed = changed || Touched(device, skip_recorded);
     devices.push_back(std::move(entry));
   }
-  return {{"command", "load"},
-          {"dry_run", true},
-          {"result", "ok"},
-          {"changed", changed},
-          {"list", JsonName(list.path)},
-          {"list_sha256", list.sha256},
-          {"barcodes", list.barcodes},
-          {"signed_by", list.signed_by.empty() ? nlohmann::json(nullptr) : JsonName(list.signed_by)},
-          {"signed_comment",
-           list.signed_comment.empty() ? nlohmann::json(nullptr) : JsonName(list.signed_comment)},
-          {"devices", devices}};
+  return {
+      {"command", "load"},
+      {"dry_run", true},
+      {"result", "ok"},
+      {"changed", changed},
+      {"list", JsonName(list.path)},
+      {"list_sha256", list.sha256},
+      {"barcodes", list.barcodes},
+      {"signed_by", list.signed_by.empty() ? nlohmann::json(nullptr) : JsonName(list.signed_by)},
+      {"signed_comment",
+       list.signed_comment.empty() ? nlohmann::json(nullptr) : JsonName(list.signed_comment)},
+      {"devices", devices}};
 }
 
 Outcome EndRejected(Console& console, bool json, const ListRejection& rejection) {
@@ -94,8 +95,7 @@ Outcome EndRejected(Console& console, bool json, const ListRejection& rejection)
   const std::string plain = RejectionPlain(rejection);
   if (!plain.empty()) document["plain"] = plain;
   PrintJson(console, document);
-  return rejection.kind == ListRejection::Kind::kUnreadable ? Outcome::kIoError
-                                                            : Outcome::kFailure;
+  return rejection.kind == ListRejection::Kind::kUnreadable ? Outcome::kIoError : Outcome::kFailure;
 }
 
 }  // namespace
@@ -118,9 +118,9 @@ Outcome RunLoadDryRun(const StationRequest& request, Console& console) {
   std::optional<HidapiBackend> system;
   Station station(BackendOf(console, system), settings);
   // Without a device named, every one present: the plan of a load with --all.
-  const StationChoice choice = ChooseStationDevices(
-      station.roster(), request.device.devices,
-      request.device.all || request.device.devices.empty());
+  const StationChoice choice =
+      ChooseStationDevices(station.roster(), request.device.devices,
+                           request.device.all || request.device.devices.empty());
   if (const auto refused = RefusalOf(choice)) {
     JobRecord none = JobRecord::Off("load");
     return EndRefused(*refused, none, console.err);

@@ -65,9 +65,9 @@ std::string StateWords(const StationCount& count) {
 std::string Row(const StationCount& count, const std::map<std::string, std::string>& why) {
   const bool done = count.damaged == 0 && count.sent && !count.Failed() && count.failed == 0;
   const auto reason = why.find(count.station);
-  const std::string words =
-      reason != why.end() ? reason->second
-                          : "All " + std::to_string(count.devices.size()) + " devices hold the list";
+  const std::string words = reason != why.end() ? reason->second
+                                                : "All " + std::to_string(count.devices.size()) +
+                                                      " devices hold the list";
   return std::string("<tr class=\"") + (done ? "done" : "not-done") + "\"><td>" +
          Escaped(count.station) + "</td><td class=\"state\">" + StateWords(count) + "</td><td>" +
          std::to_string(count.done) + " of " + std::to_string(count.devices.size()) + "</td><td>" +
@@ -98,8 +98,8 @@ std::string ReportHtml(const FleetReport& report, const records::GateVerdict& ve
   page += "</style></head><body>\n<h1>Rollout report</h1>\n<p class=\"list\">List: " +
           Escaped(ListTitle(report)) + "</p>\n";
   page += "<p class=\"totals\">" + Escaped(Percent(report)) + "; " +
-          std::to_string(report.stations.size()) + " stations, " +
-          std::to_string(why.size()) + " not done. <span class=\"verdict " +
+          std::to_string(report.stations.size()) + " stations, " + std::to_string(why.size()) +
+          " not done. <span class=\"verdict " +
           (verdict.passed ? "passed\">The gate passes" : "stopped\">The gate stops the rollout") +
           " (" + verdict.result + ")</span></p>\n";
   page +=

@@ -247,10 +247,10 @@ std::vector<Shortfall> Shortfalls(const FleetReport& report) {
 
 GateVerdict Judge(const FleetReport& report, const Gate& gate) {
   const bool damaged = !report.damaged_stations.empty() || !report.unread.empty();
-  const double silent_percent =
-      report.stations.empty() ? 0.0
-                              : 100.0 * static_cast<double>(report.silent.size()) /
-                                    static_cast<double>(report.stations.size());
+  const double silent_percent = report.stations.empty()
+                                    ? 0.0
+                                    : 100.0 * static_cast<double>(report.silent.size()) /
+                                          static_cast<double>(report.stations.size());
   const bool stations_done =
       silent_percent <= gate.max_silent + 1e-9 && report.failed_stations.empty();
   const std::optional<double> percent = report.DonePercent();

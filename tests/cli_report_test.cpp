@@ -106,7 +106,9 @@ TEST(CliReport, TheThresholdSetsTheExitStatus) {
       {{"--min-done", "0", "--expect-stations", "shop-1,shop-2"}, 0, "incomplete"},
       {{"--min-done", "0", "--expect-stations", "@" + batch}, 1, "below-threshold"},
       // shop-4 sends nothing: one station of three, tolerated up to a share of its own.
-      {{"--min-done", "0", "--expect-stations", "@" + batch, "--max-silent", "34"}, 0, "incomplete"},
+      {{"--min-done", "0", "--expect-stations", "@" + batch, "--max-silent", "34"},
+       0,
+       "incomplete"},
       {{"--min-done", "0", "--expect-stations", "@" + batch, "--max-silent", "33"},
        1,
        "below-threshold"},

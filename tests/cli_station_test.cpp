@@ -195,9 +195,8 @@ TEST(CliStation, ADryRunTellsEachDevicesPlanAndSendsNothing) {
       << text.out;
   EXPECT_NE(text.out.find("A load would restart 0 of 1 devices"), std::string::npos) << text.out;
 
-  const CliRun refused =
-      cli({"load", "--dry-run", "--json", "--trusted-key",
-           std::string(QUORVANE_FIXTURES) + "/minisign/other.pub", kExample});
+  const CliRun refused = cli({"load", "--dry-run", "--json", "--trusted-key",
+                              std::string(QUORVANE_FIXTURES) + "/minisign/other.pub", kExample});
   EXPECT_EQ(refused.code, 1) << refused.out;
   EXPECT_EQ(nlohmann::json::parse(refused.out)["result"], "rejected");
 

@@ -194,8 +194,9 @@ TEST(FleetReport, SilentStationsHaveAThresholdOfTheirOwn) {
   named["list"] = "/srv/lists/price-list.txt";
   named["signed_comment"] = "Autumn prices";
   dir.Write("A.jsonl", named.dump() + "\n");
-  dir.Write("B.jsonl", Line("B", 1, "load", "1-1", "ok", kList) +
-                           Line("B", 2, "load", "1-2", "failed", kList, "The device did not answer."));
+  dir.Write("B.jsonl",
+            Line("B", 1, "load", "1-1", "ok", kList) +
+                Line("B", 2, "load", "1-2", "failed", kList, "The device did not answer."));
   dir.Write("E.jsonl", Line("E", 1, "load", "", "rejected", kList, "Not signed by a trusted key."));
   const auto gather = [&](std::vector<std::string> files) {
     for (std::string& file : files) file = dir.File(file);
@@ -203,7 +204,8 @@ TEST(FleetReport, SilentStationsHaveAThresholdOfTheirOwn) {
     EXPECT_TRUE(gathered.ok());
     return gathered.value();
   };
-  const FleetReport report = MakeFleetReport(gather({"A.jsonl", "B.jsonl"}), kList, {"A", "B", "C"});
+  const FleetReport report =
+      MakeFleetReport(gather({"A.jsonl", "B.jsonl"}), kList, {"A", "B", "C"});
   EXPECT_EQ(report.list_name, "price-list.txt");
   EXPECT_EQ(report.list_comment, "Autumn prices");
   std::vector<std::string> lines;

@@ -27,7 +27,7 @@ CLI=$BUILD/bin/quorvane-cli
 SIM=$BUILD/lib/libquorvane-hidsim.so
 PLAYBOOKS=$ROOT/fleet/ansible/playbooks
 export ANSIBLE_CONFIG=$ROOT/fleet/test/ansible.cfg ANSIBLE_LOCAL_TEMP=$WORK/ansible-local \
-  ANSIBLE_REMOTE_TEMP=$WORK/ansible-remote
+  ANSIBLE_REMOTE_TEMP=$WORK/ansible-remote ANSIBLE_COLLECTIONS_PATH=$WORK/collections
 
 fail() {
   [ ! -f "$WORK/last.log" ] || tail -60 "$WORK/last.log" >&2
@@ -35,6 +35,10 @@ fail() {
   exit 1
 }
 step() { echo "=== fleet-test: $*"; }
+
+# The collection as an administrator gets it: built, and installed into a collections path.
+ansible-galaxy collection build --output-path "$WORK" "$ROOT/fleet/ansible" >/dev/null
+ansible-galaxy collection install --offline -p "$WORK/collections" "$WORK"/quorvane-fleet-*.tar.gz >/dev/null
 
 # Head office: a key pair and the signed list.
 minisign -G -W -p "$WORK/head-office.pub" -s "$WORK/head-office.key" >/dev/null
@@ -81,9 +85,9 @@ holds_list() {
   "$CLI" inspect --flash "$1" --lookup 4010433218190 >/dev/null 2>&1
 }
 
-step "install.yml puts the head office's key where every station reads it"
+step "install.yml (its keys only) puts the head office's key where every station reads it"
 ansible-playbook -i "$inventory" -l shop01 -e "{\"quorvane_trusted_keys\": [\"$WORK/head-office.pub\"]}" \
-  "$PLAYBOOKS/install.yml" >"$WORK/last.log" 2>&1 || { cat "$WORK/last.log"; fail "install.yml failed"; }
+  --tags keys "$PLAYBOOKS/install.yml" >"$WORK/last.log" 2>&1 || { cat "$WORK/last.log"; fail "install.yml failed"; }
 [ -f /etc/quorvane/trusted-keys/head-office.pub ] || fail "the key was not installed"
 # An unsigned list is refused now, on every station of this machine.
 printf 'Barcode\tName\r\n5012345678900\tPen\r\n' >"$WORK/unsigned.txt"
@@ -94,17 +98,39 @@ fi
 grep -q "This list is not signed by a key this station trusts." "$WORK/unsigned.log" ||
   fail "the refusal does not say why: $(cat "$WORK/unsigned.log")"
 
-step "check mode verifies and writes nothing"
-play --check -e quorvane_serial=12 --limit shop01,shop12 "$PLAYBOOKS/load.yml" >"$WORK/last.log" || true
+step "check mode touches no device, keeps no record, and tells what a run would do"
+play --check -e quorvane_serial=12 --limit shop01,shop12 "$PLAYBOOKS/load.yml" >"$WORK/last.log" ||
+  fail "check mode failed"
 for n in 01 12; do ! holds_list "$WORK/shop$n/flash1" || fail "check mode wrote shop$n"; done
 [ ! -e "$WORK/shop01/lists/price-list.txt" ] || fail "check mode left the list in place"
 [ "$(changed_hosts)" = 2 ] || fail "check mode did not tell every shop as to change"
+touched=$(grep -l '^> ' "$WORK"/shop01/trace* "$WORK"/shop12/trace* 2>/dev/null || true)
+[ -z "$touched" ] || fail "check mode sent reports to devices: $touched"
+[ ! -e "$WORK/shop01/state/records.jsonl" ] || fail "check mode kept a record"
+[ ! -e "$WORK/records" ] || fail "check mode gathered records as evidence"
+# A list the stations would refuse (signed by a key they do not trust) fails, as a run would.
+mkdir "$WORK/foreign"
+minisign -G -W -p "$WORK/foreign/key.pub" -s "$WORK/foreign/key" >/dev/null
+cp "$WORK/price-list.txt" "$WORK/foreign/price-list.txt"
+minisign -S -W -s "$WORK/foreign/key" -m "$WORK/foreign/price-list.txt" >/dev/null
+if play --check -e quorvane_list="$WORK/foreign/price-list.txt" --limit shop01 "$PLAYBOOKS/load.yml" \
+  >"$WORK/last.log"; then
+  fail "check mode passed a list no station trusts"
+fi
+grep -q '"msg": "The station refuses the list: Signed by key [0-9A-F]*, which this station does not trust."' \
+  "$WORK/last.log" || fail "check mode did not say why"
 
 step "the rollout in batches of four stops at shop07's batch"
 if play -e quorvane_serial=4 "$PLAYBOOKS/load.yml" >"$WORK/last.log"; then
   cat "$WORK/last.log"; fail "the rollout went through a failed device"
 fi
 recap shop07 | grep -q "failed=1" || { cat "$WORK/last.log"; fail "shop07 did not fail"; }
+# The failure is shop07's own, in one short line; its batch's report is told all the same.
+for n in 05 06 08; do recap shop$n | grep -q "failed=0" || fail "shop$n was blamed for shop07"; done
+grep -q 'fatal: \[shop07\]: FAILED! => {.*"msg": "1 of 2 devices failed; ' "$WORK/last.log" ||
+  fail "shop07's failure is not told in one line"
+grep -q "the gate stops the rollout (below-threshold): shop07: 1 of 2 devices do not hold the list" \
+  "$WORK/last.log" || fail "the batch's report does not name shop07"
 for n in 01 02 03 04 05 06 08; do
   holds_list "$WORK/shop$n/flash1" || fail "shop$n of the first two batches was not loaded"
 done
@@ -136,8 +162,8 @@ play -e quorvane_serial=4 "$PLAYBOOKS/load.yml" >"$WORK/last.log" ||
   { cat "$WORK/last.log"; fail "the full run failed"; }
 [ "$(changed_hosts)" = 4 ] || { cat "$WORK/last.log"; fail "not just the last batch changed"; }
 rm -f "$WORK"/shop*/trace*
-play -e quorvane_serial=4 "$PLAYBOOKS/load.yml" >"$WORK/last.log" ||
-  { cat "$WORK/last.log"; fail "the second full run failed"; }
+play -e quorvane_serial=4 -e quorvane_report_html="$WORK/report.html" "$PLAYBOOKS/load.yml" \
+  >"$WORK/last.log" || { cat "$WORK/last.log"; fail "the second full run failed"; }
 [ "$(changed_hosts)" = 0 ] || { cat "$WORK/last.log"; fail "a second full run changed something"; }
 # Every device is on its station's record as holding the list: not one report reached one, so
 # none was restarted into its loader.
@@ -148,6 +174,26 @@ for n in $(seq -w 1 12); do
 done
 "$CLI" report --min-done --expect-stations "$(seq -f 'shop%02g' -s , 1 12)" "$WORK/records" ||
   fail "the whole fleet's report does not pass"
+
+step "the last batch's web page, in a real browser"
+# shop13, expected, sent nothing: the page shows a red row beside the green ones.
+"$CLI" report --html "$WORK/fleet.html" --expect-stations shop09,shop12,shop13 \
+  "$WORK/records/shop09" "$WORK/records/shop12" >/dev/null || true
+chromium --headless --no-sandbox --disable-gpu --dump-dom "file://$WORK/fleet.html" \
+  >"$WORK/fleet.dom" 2>/dev/null || fail "chromium could not open the page"
+python3 - "$WORK/fleet.dom" <<'PY' || fail "the page does not show the rollout"
+import re, sys
+dom = open(sys.argv[1]).read()
+assert 'List: price-list.txt - "price list 12" (SHA-256 ' in dom, dom[:2000]
+rows = re.findall(r'<tr class="([a-z-]+)"><td>([^<]+)</td><td class="state">([^<]+)</td>', dom)
+assert ("done", "shop09", "Done") in rows and ("not-done", "shop13", "Sent nothing") in rows, rows
+assert "The gate passes" in dom and "3 stations, 1 not done" in dom, dom
+PY
+grep -q 'class="done"' "$WORK/report.html" || fail "load.yml wrote no web page of the report"
+chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --window-size=1100,420 \
+  --screenshot="$WORK/fleet.png" "file://$WORK/fleet.html" >/dev/null 2>&1 ||
+  fail "chromium took no screenshot of the page"
+[ -z "${QUORVANE_FLEET_SHOT:-}" ] || cp "$WORK/fleet.png" "$QUORVANE_FLEET_SHOT"
 
 step "the gate counts only evidence"
 # Nothing gathered is no evidence; a station's last line cut short is damage; a line that claims
@@ -226,6 +272,9 @@ wait_for '"event":"job-ended".*"result":"ok"' 4
 deliver -e quorvane_rollback="$(sha256sum "$WORK/price-list-13.txt" | cut -c1-64)"
 wait_for '"rollback":true' 1
 wait_for '"event":"job-ended".*"result":"ok"' 6
+# The list the station is armed with, delivered again, is no change: nothing reaches its inbox.
+deliver -e quorvane_list="$WORK/price-list-13.txt"
+recap shop01 | grep -q "changed=0" || { cat "$WORK/last.log"; fail "an armed list was delivered again"; }
 kill -INT "$watching"
 wait "$watching" || true
 [ -e "$inbox/price-list-14.sha256.refused" ] || fail "the refused delivery was not left for a look"
