@@ -298,7 +298,7 @@ Outcome RunReport(const ReportOptions& options, Console& console) {
   const records::Gate gate{options.min_done, options.allow_damaged, options.max_silent};
   const records::GateVerdict verdict = records::Judge(report, gate);
   if (!options.html.empty()) {
-    const std::string page = ReportHtml(report, verdict);
+    const std::string page = ReportHtml(report, verdict, gate.min_done.has_value());
     const Status written = WriteFileAtomically(
         options.html, std::span(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()));
     if (!written) {

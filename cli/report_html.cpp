@@ -42,7 +42,8 @@ const char* kStyle =
     ".totals{font-size:1.1em;margin:1em 0}.verdict{font-weight:bold;padding:.3em .6em}"
     ".passed{background:#d7f0d2}.stopped{background:#f6d4d1}"
     "table{border-collapse:collapse;width:100%}th,td{text-align:left;padding:.4em .6em;"
-    "border-bottom:1px solid #ccc;vertical-align:top}th{background:#eee}"
+    "border-bottom:1px solid #ccc;vertical-align:top;white-space:nowrap}th{background:#eee}"
+    "td.why{white-space:normal}"
     "tr.done td.state{background:#2e7d32;color:#fff}"
     "tr.not-done td.state{background:#c62828;color:#fff}";
 
@@ -65,13 +66,15 @@ std::string StateWords(const StationCount& count) {
 std::string Row(const StationCount& count, const std::map<std::string, std::string>& why) {
   const bool done = count.damaged == 0 && count.sent && !count.Failed() && count.failed == 0;
   const auto reason = why.find(count.station);
-  const std::string words = reason != why.end() ? reason->second
-                                                : "All " + std::to_string(count.devices.size()) +
-                                                      " devices hold the list";
+  const std::size_t devices = count.devices.size();
+  std::string words = devices == 1 ? "Its device holds the list"
+                                   : "All " + std::to_string(devices) + " devices hold the list";
+  if (reason != why.end()) words = reason->second;
+  if (!count.sent) words = "Sent no record of the list";
   return std::string("<tr class=\"") + (done ? "done" : "not-done") + "\"><td>" +
          Escaped(count.station) + "</td><td class=\"state\">" + StateWords(count) + "</td><td>" +
-         std::to_string(count.done) + " of " + std::to_string(count.devices.size()) + "</td><td>" +
-         Escaped(words) + "</td><td>" +
+         std::to_string(count.done) + " of " + std::to_string(count.devices.size()) +
+         "</td><td class=\"why\">" + Escaped(words) + "</td><td>" +
          Escaped(count.last_time.empty() ? "none" : count.last_time) + "</td></tr>\n";
 }
 
@@ -86,7 +89,7 @@ std::string ListTitle(const FleetReport& report) {
   return title + " (" + hash + ")";
 }
 
-std::string ReportHtml(const FleetReport& report, const records::GateVerdict& verdict) {
+std::string ReportHtml(const FleetReport& report, const records::GateVerdict& verdict, bool gated) {
   std::map<std::string, std::string> why;
   for (const records::Shortfall& shortfall : records::Shortfalls(report)) {
     why[shortfall.station] = shortfall.why;
@@ -99,9 +102,13 @@ std::string ReportHtml(const FleetReport& report, const records::GateVerdict& ve
           Escaped(ListTitle(report)) + "</p>\n";
   page += "<p class=\"totals\">" + Escaped(Percent(report)) + "; " +
           std::to_string(report.stations.size()) + " stations, " + std::to_string(why.size()) +
-          " not done. <span class=\"verdict " +
-          (verdict.passed ? "passed\">The gate passes" : "stopped\">The gate stops the rollout") +
-          " (" + verdict.result + ")</span></p>\n";
+          " not done.";
+  if (gated) {
+    page += std::string(" <span class=\"verdict ") +
+            (verdict.passed ? "passed\">The gate passes" : "stopped\">The gate stops the rollout") +
+            " (" + verdict.result + ")</span>";
+  }
+  page += "</p>\n";
   page +=
       "<table>\n<tr><th>Station</th><th>State</th><th>Devices holding the list</th>"
       "<th>Why</th><th>Last record</th></tr>\n";

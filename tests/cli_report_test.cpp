@@ -185,7 +185,8 @@ TEST(CliReport, TheWebPageShowsEachStationAndEscapesTheRecords) {
             std::string::npos)
       << html;
   EXPECT_NE(html.find("<tr class=\"not-done\"><td>shop-2</td><td class=\"state\">Not done</td>"
-                      "<td>1 of 2</td><td>1 of 2 devices do not hold the list (1-2: failed)</td>"),
+                      "<td>1 of 2</td><td class=\"why\">1 of 2 devices do not hold the list (1-2: "
+                      "failed)</td>"),
             std::string::npos)
       << html;
   EXPECT_NE(html.find("&lt;b&gt;shop-5&lt;/b&gt;"), std::string::npos);

@@ -177,8 +177,9 @@ done
 
 step "the last batch's web page, in a real browser"
 # shop13, expected, sent nothing: the page shows a red row beside the green ones.
-"$CLI" report --html "$WORK/fleet.html" --expect-stations shop09,shop12,shop13 \
-  "$WORK/records/shop09" "$WORK/records/shop12" >/dev/null || true
+"$CLI" report --html "$WORK/fleet.html" --min-done 100 --max-silent 34 \
+  --expect-stations shop09,shop12,shop13 "$WORK/records/shop09" "$WORK/records/shop12" \
+  >/dev/null || fail "one silent shop of three did not pass a gate that lets 34 % be silent"
 chromium --headless --no-sandbox --disable-gpu --dump-dom "file://$WORK/fleet.html" \
   >"$WORK/fleet.dom" 2>/dev/null || fail "chromium could not open the page"
 python3 - "$WORK/fleet.dom" <<'PY' || fail "the page does not show the rollout"
