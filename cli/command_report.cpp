@@ -61,15 +61,6 @@ namespace {
 using records::FleetReport;
 using records::StationCount;
 
-// A station's state in a word: done, incomplete (some devices do not hold it), failed (no
-// device, a refused list), silent (expected, sent nothing) or damaged.
-const char* StationState(const StationCount& count) {
-  if (count.damaged > 0) return "damaged";
-  if (!count.sent) return "silent";
-  if (count.Failed()) return "failed";
-  return count.failed == 0 ? "done" : "incomplete";
-}
-
 struct ReportOptions {
   bool json = false;
   bool csv = false;
@@ -144,7 +135,7 @@ nlohmann::json ReportJson(const FleetReport& report, const records::Gate& gate,
     stations.push_back({{"station", JsonName(count.station)},
                         {"sent", count.sent},
                         {"last_time", JsonName(count.last_time)},
-                        {"state", StationState(count)},
+                        {"state", count.State()},
                         {"failure", JsonName(count.failure)},
                         {"devices", count.devices.size()},
                         {"done", count.done},
@@ -197,9 +188,8 @@ void PrintCsv(std::FILE* out, const FleetReport& report) {
       out);
   for (const StationCount& c : report.stations) {
     std::fprintf(out, "%s,%s,%zu,%zu,%zu,%zu,%zu,%zu,%s,%s,%s\n", Field(c.station).c_str(),
-                 StationState(c), c.devices.size(), c.done, c.skipped, c.failed, c.damaged,
-                 c.foreign, Field(Ranges(c)).c_str(), Field(Duplicates(c)).c_str(),
-                 Field(c.failure).c_str());
+                 c.State(), c.devices.size(), c.done, c.skipped, c.failed, c.damaged, c.foreign,
+                 Field(Ranges(c)).c_str(), Field(Duplicates(c)).c_str(), Field(c.failure).c_str());
   }
 }
 

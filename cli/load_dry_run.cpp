@@ -127,7 +127,7 @@ Outcome RunLoadDryRun(const StationRequest& request, Console& console) {
   }
   const std::vector<PlannedDevice> plan =
       PlanLoad(choice.chosen, choice.present,
-               StationHoldings(request.record.state_dir, request.record.station), list->sha256);
+               RecordedSeats(request.record.state_dir, request.record.station), list->sha256);
   const bool skip_recorded = request.device.skip_recorded;
   if (request.json) {
     PrintJson(console, PlanJson(list.value(), plan, skip_recorded));

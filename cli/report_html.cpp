@@ -56,23 +56,25 @@ std::string Percent(const FleetReport& report) {
   return text;
 }
 
-std::string StateWords(const StationCount& count) {
-  if (count.damaged > 0) return "Damaged records";
-  if (!count.sent) return "Sent nothing";
-  if (count.Failed()) return "Failed";
-  return count.failed == 0 ? "Done" : "Not done";
+// The station's state word (StationCount::State) as the page shows it.
+const char* StateWords(std::string_view state) {
+  if (state == "damaged") return "Damaged records";
+  if (state == "silent") return "Sent nothing";
+  if (state == "failed") return "Failed";
+  return state == "done" ? "Done" : "Not done";
 }
 
 std::string Row(const StationCount& count, const std::map<std::string, std::string>& why) {
-  const bool done = count.damaged == 0 && count.sent && !count.Failed() && count.failed == 0;
+  const std::string_view state = count.State();
+  const bool done = state == "done";
   const auto reason = why.find(count.station);
   const std::size_t devices = count.devices.size();
   std::string words = devices == 1 ? "Its device holds the list"
                                    : "All " + std::to_string(devices) + " devices hold the list";
   if (reason != why.end()) words = reason->second;
-  if (!count.sent) words = "Sent no record of the list";
+  if (state == "silent") words = "Sent no record of the list";
   return std::string("<tr class=\"") + (done ? "done" : "not-done") + "\"><td>" +
-         Escaped(count.station) + "</td><td class=\"state\">" + StateWords(count) + "</td><td>" +
+         Escaped(count.station) + "</td><td class=\"state\">" + StateWords(state) + "</td><td>" +
          std::to_string(count.done) + " of " + std::to_string(count.devices.size()) +
          "</td><td class=\"why\">" + Escaped(words) + "</td><td>" +
          Escaped(count.last_time.empty() ? "none" : count.last_time) + "</td></tr>\n";
@@ -82,8 +84,8 @@ std::string Row(const StationCount& count, const std::map<std::string, std::stri
 
 std::string ListTitle(const FleetReport& report) {
   if (report.list_sha256.empty()) return "(none named in the records)";
-  const std::string hash = "SHA-256 " + report.list_sha256.substr(0, 16) + "...";
   if (report.list_name.empty()) return report.list_sha256;
+  const std::string hash = "SHA-256 " + report.list_sha256.substr(0, 16) + "...";
   std::string title = report.list_name;
   if (!report.list_comment.empty()) title += " - \"" + report.list_comment + "\"";
   return title + " (" + hash + ")";

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include "records/record_time.h"
 
@@ -148,6 +149,13 @@ void Sequences(const std::vector<const RecordLine*>& lines, StationCount& count)
 
 }  // namespace
 
+const char* StationCount::State() const {
+  if (damaged > 0) return "damaged";
+  if (!sent) return "silent";
+  if (Failed()) return "failed";
+  return failed == 0 ? "done" : "incomplete";
+}
+
 std::optional<double> FleetReport::DonePercent() const {
   if (devices == 0) return std::nullopt;
   return 100.0 * static_cast<double>(done) / static_cast<double>(devices);
@@ -225,20 +233,20 @@ std::vector<Shortfall> Shortfalls(const FleetReport& report) {
   };
   std::vector<Shortfall> shortfalls;
   for (const StationCount& count : report.stations) {
+    const std::string_view state = count.State();
+    if (state == "done") continue;
     std::string why;
-    if (count.damaged > 0) {
+    if (state == "damaged") {
       why = "damaged records";
-    } else if (!count.sent) {
+    } else if (state == "silent") {
       why = "sent nothing";
-    } else if (count.Failed()) {
+    } else if (state == "failed") {
       why = "failed: " + cut(count.failure);
-    } else if (count.failed > 0) {
+    } else {
       const auto first = std::find_if(count.devices.begin(), count.devices.end(),
                                       [](const DeviceCount& device) { return !device.holds; });
       why = std::to_string(count.failed) + " of " + std::to_string(count.devices.size()) +
             " devices do not hold the list (" + first->key + ": " + cut(first->why) + ")";
-    } else {
-      continue;
     }
     shortfalls.push_back({count.station, why});
   }

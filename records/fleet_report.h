@@ -41,6 +41,9 @@ struct StationCount {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> gaps;  // sequence numbers missing
   std::vector<std::uint64_t> duplicates;                      // numbers on more than one line
   bool Failed() const { return !failure.empty(); }
+  // Its state in a word: "damaged", "silent" (expected, sent nothing), "failed" (no device, a
+  // refused list), "incomplete" (some devices do not hold it) or "done".
+  const char* State() const;
 };
 
 struct FleetReport {

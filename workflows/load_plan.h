@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "device/device_link.h"
-#include "records/recorded.h"
+#include "workflows/station.h"
 
 // What a load of a list would do to each device present, told without sending any device a
 // command: from the device listing and the station's own record. A deployment engine's check
@@ -13,7 +13,7 @@
 // of a device restarts it into its loader, where it waits for a person).
 //
 //   const auto plan = PlanLoad(choice.chosen, choice.present,
-//                              StationHoldings(state_dir, station), list.sha256);
+//                              RecordedSeats(state_dir, station), list.sha256);
 namespace quorvane {
 
 enum class PlanStep : std::uint8_t {
@@ -32,17 +32,12 @@ struct PlannedDevice {
   std::string time;  // kRecorded, kWrite: when the line on record was written
 };
 
-// The step for each of `chosen` (among `present`) for the list `list_sha256`, by `held`. A
-// device is taken for the one on record only where its seat and its serial both match.
+// The step for each of `chosen` (among `present`) for the list `list_sha256`, by `recorded`
+// (every seat on record, whichever list it holds), which takes a device for the one on record
+// as a load does (SeatOnRecord).
 std::vector<PlannedDevice> PlanLoad(const std::vector<PresentDevice>& chosen,
                                     const std::vector<PresentDevice>& present,
-                                    const std::vector<records::HeldList>& held,
+                                    const std::vector<RecordedSeat>& recorded,
                                     const std::string& list_sha256);
-
-// What the station's record in the state folder `state_dir` names (records::StateFolder)
-// under the name `station` names (records::StationName) says its seats hold; none where it
-// cannot tell.
-std::vector<records::HeldList> StationHoldings(const std::string& state_dir,
-                                               const std::string& station);
 
 }  // namespace quorvane

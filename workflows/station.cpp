@@ -78,9 +78,29 @@ std::vector<RecordedSeat> RecordedSeats(const std::string& state_dir, const std:
   std::vector<RecordedSeat> seats;
   for (const records::DeviceCount& device :
        records::RecordedHolding(folder.value(), records::StationName(station), list_sha256)) {
-    seats.push_back({device.key, device.serial, device.time});
+    seats.push_back({device.key, device.serial, device.time, list_sha256});
   }
   return seats;
+}
+
+std::vector<RecordedSeat> RecordedSeats(const std::string& state_dir, const std::string& station) {
+  const auto folder = records::StateFolder(state_dir);
+  if (!folder) return {};
+  std::vector<RecordedSeat> seats;
+  for (const records::HeldList& held :
+       records::RecordedLists(folder.value(), records::StationName(station))) {
+    seats.push_back({held.device.key, held.device.serial, held.device.time, held.list_sha256});
+  }
+  return seats;
+}
+
+const RecordedSeat* SeatOnRecord(const std::vector<RecordedSeat>& seats, const std::string& name,
+                                 const std::string& serial) {
+  if (serial.empty()) return nullptr;
+  const auto seat = std::find_if(seats.begin(), seats.end(), [&](const RecordedSeat& s) {
+    return s.key == name && s.serial == serial;
+  });
+  return seat != seats.end() ? &*seat : nullptr;
 }
 
 std::string MachineSeat(const PresentDevice& device) {
@@ -117,9 +137,9 @@ StationJob::~StationJob() {
 
 void StationJob::TakeRecord(const std::vector<RecordedSeat>& recorded) {
   recorded_.reset();
-  if (device_.info.serial.empty() || name_.empty()) return;
-  for (const RecordedSeat& seat : recorded) {
-    if (seat.key == name_ && seat.serial == device_.info.serial) recorded_ = seat;
+  if (name_.empty()) return;
+  if (const RecordedSeat* seat = SeatOnRecord(recorded, name_, device_.info.serial)) {
+    recorded_ = *seat;
   }
 }
 

@@ -38,12 +38,14 @@ struct StationSettings {
 };
 
 // What each job of a run is told besides its task.
-// A device the station's own record says holds the list: its seat's key (the job's short name:
-// port, else serial, else path), the serial it told then and when that line was written.
+// A device the station's own record says holds a list: its seat's key (the job's short name:
+// port, else serial, else path), the serial it told then, when that line was written and the
+// list.
 struct RecordedSeat {
   std::string key;
   std::string serial;
   std::string time;
+  std::string list_sha256;
 };
 
 // The seats the station's own record says hold the list `list_sha256`: the record in the
@@ -51,6 +53,13 @@ struct RecordedSeat {
 // names (records::StationName). None where the record cannot tell.
 std::vector<RecordedSeat> RecordedSeats(const std::string& state_dir, const std::string& station,
                                         const std::string& list_sha256);
+// The same for every seat the record says holds some list, whichever it is.
+std::vector<RecordedSeat> RecordedSeats(const std::string& state_dir, const std::string& station);
+
+// The seat of `seats` a device at the seat `name` that tells `serial` is taken for: the same
+// seat and the same serial. None for a device that tells no serial.
+const RecordedSeat* SeatOnRecord(const std::vector<RecordedSeat>& seats, const std::string& name,
+                                 const std::string& serial);
 
 struct JobOptions {
   bool require_13_digits = true;

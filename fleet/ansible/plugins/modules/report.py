@@ -165,7 +165,7 @@ def main():
         module.fail_json(msg=err.strip() or "quorvane-cli report failed", rc=rc, report=report)
     passed = rc == 0
     shortfalls = report.get("shortfalls") or []
-    failing = [line.split(": ", 1)[0] for line in shortfalls]
+    failing = [s["station"] for s in report.get("stations") or [] if s.get("state") != "done"]
     msg = totals(report)
     if not passed:
         msg += "; the gate stops the rollout (%s): %s" % (report.get("result"), "; ".join(shortfalls))
