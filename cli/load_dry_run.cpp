@@ -36,22 +36,27 @@ std::string StepWords(const PlannedDevice& device, bool skip_recorded) {
   return "not on record: read, and written where it does not hold the list";
 }
 
+// A line, broken between words to a terminal's width.
+void Tell(std::FILE* out, const std::string& text) {
+  const std::size_t width = TerminalWidth(out);
+  WriteLine(out, IsTerminal(out) ? WrapLine(text, width, width, "  ") : text);
+}
+
 void PrintText(Console& console, const PreparedList& list, const std::vector<PlannedDevice>& plan,
                bool skip_recorded) {
-  std::fprintf(console.out, "The list %s would be taken (%zu barcodes%s).\n",
-               NameForTerminal(list.path).c_str(), list.barcodes,
-               list.signed_by.empty() ? "" : ", signed by a trusted key");
+  Tell(console.out, "The list " + NameForTerminal(list.path) + " would be taken (" +
+                        std::to_string(list.barcodes) + " barcodes" +
+                        (list.signed_by.empty() ? "" : ", signed by a trusted key") + ").");
   std::size_t touched = 0;
   for (const PlannedDevice& device : plan) {
     touched += Touched(device, skip_recorded) ? 1 : 0;
-    std::fprintf(console.out, "%s (serial %s): %s\n", NameForTerminal(device.name).c_str(),
-                 NameForTerminal(device.device.info.serial).c_str(),
-                 StepWords(device, skip_recorded).c_str());
+    Tell(console.out, NameForTerminal(device.name) + " (serial " +
+                          NameForTerminal(device.device.info.serial) +
+                          "): " + StepWords(device, skip_recorded));
   }
-  std::fprintf(console.out,
-               "A load would restart %zu of %zu devices into their loading mode; nothing was "
-               "sent to any device.\n",
-               touched, plan.size());
+  Tell(console.out, "A load would restart " + std::to_string(touched) + " of " +
+                        std::to_string(plan.size()) +
+                        " devices into their loading mode; nothing was sent to any device.");
 }
 
 nlohmann::json PlanJson(const PreparedList& list, const std::vector<PlannedDevice>& plan,
