@@ -173,7 +173,7 @@ windows:
 	packaging/windows/fetch.sh $(WINSRC)
 	cmake --preset windows
 	cmake --build --preset windows
-	WINEDEBUG=-all QUORVANE_SEEDS=$(WINE_SEEDS) ctest --preset windows
+	WINEDEBUG=-all QUORVANE_SEEDS=$(WINE_SEEDS) ctest --preset windows -j $$(nproc)
 	packaging/windows/make-msi.sh $(VERSION) build-windows/bin/quorvane-cli.exe \
 	  build-windows/quorvane-$(VERSION).msi $(WINSRC)/hidapi
 	packaging/windows/msi-test.sh build-windows/quorvane-$(VERSION).msi
