@@ -84,6 +84,7 @@ const char* ArrivalWord(Arrival arrival) {
     case Arrival::kCameBack:
       return "came-back";
     case Arrival::kWaiting:
+    case Arrival::kWaitingForRestart:
       return "waiting";
     case Arrival::kRearmed:
       return "rearmed";
@@ -103,6 +104,8 @@ const char* ArrivalText(Arrival arrival) {
       return "back from its loading mode: already done";
     case Arrival::kWaiting:
       return "plugged in: waiting, as every device --count allows is being loaded";
+    case Arrival::kWaitingForRestart:
+      return "plugged in: waiting while another device restarts into its loader";
     case Arrival::kRearmed:
       return "present: loading the new list where it does not hold it";
     case Arrival::kBusyElsewhere:

@@ -106,7 +106,7 @@ std::vector<PresentDevice> ListDevices(HidBackend& backend, std::uint16_t vendor
   // The paths of the vendor's devices in a mode we know, each with what the system lists of
   // its collections.
   std::vector<std::pair<PresentDevice, std::vector<HidDeviceInfo>>> paths;
-  for (const HidDeviceInfo& info : backend.Enumerate(vendor_id)) {
+  for (const HidDeviceInfo& info : backend.List(vendor_id)) {
     if (info.vendor_id != vendor_id) continue;
     const DiscoveryResult mode = ModeOfProduct(info.product_id);
     if (mode == DiscoveryResult::NotFound) continue;

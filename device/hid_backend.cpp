@@ -1,9 +1,20 @@
 #include "device/hid_backend.h"
 
+#include <utility>
+
+#include "device/appearances.h"
+
 namespace quorvane {
+
+HidBackend::HidBackend() : appearances_(std::make_unique<Appearances>()) {}
 
 HidBackend::~HidBackend() {
   EndAbandonedWrites();
+}
+
+std::vector<HidDeviceInfo> HidBackend::List(std::uint16_t vendor_id) {
+  std::lock_guard lock(listing_mutex_);
+  return appearances_->Numbered(vendor_id, Enumerate(vendor_id));
 }
 
 void HidBackend::AdoptAbandonedWrite(std::thread thread) {

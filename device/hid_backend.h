@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -29,17 +30,23 @@ struct HidDeviceInfo {
   std::uint32_t instance = 0;
 };
 
-struct HidDevice;  // an open device, owned by the backend
+struct HidDevice;   // an open device, owned by the backend
+class Appearances;  // device/appearances.h
 
 // The HID services the device link needs, kept narrow so that a simulated device can stand
 // in for the system's. The real one calls hidapi.
 class HidBackend {
  public:
   // A backend that goes away waits for the writes the link gave up on (see EndAbandonedWrites).
+  HidBackend();
   virtual ~HidBackend();
 
   // The collections of the present interfaces with this vendor id, in the system's order.
   virtual std::vector<HidDeviceInfo> Enumerate(std::uint16_t vendor_id) = 0;
+  // The same, each entry with its instance: the system's, else the appearance the listings
+  // tell (see Appearances). One listing at a time; every listing of the program goes through
+  // here, so that each one counts.
+  std::vector<HidDeviceInfo> List(std::uint16_t vendor_id);
   // Opens a path for reading and writing; nullptr when it cannot be opened.
   virtual HidDevice* Open(const std::string& path) = 0;
   // Sends one output report; its first byte is the report ID. The bytes written, or -1.
@@ -79,6 +86,9 @@ class HidBackend {
   std::condition_variable abandoned_ended_;
   std::vector<std::thread> abandoned_;
   int abandoned_running_ = 0;
+
+  std::mutex listing_mutex_;
+  std::unique_ptr<Appearances> appearances_;
 };
 
 }  // namespace quorvane

@@ -187,8 +187,11 @@ std::vector<SimBus::Collection> SimBus::Enumerate() {
   // Like hidraw, one path carries every collection; the keyboard's is listed first.
   const std::string at = PathLocked();
   const std::string& serial = SerialLocked();
-  return {{at, 0x0581, product, 0x0001, 0x0006, serial, settings_.port, instance_},
-          {at, 0x0581, product, 0xFF00, 0x0001, serial, settings_.port, instance_}};
+  // A system that tells no USB port (Windows, the stand-in library under hidapi) tells no
+  // instance either: which appearance an entry is, is the listing's to work out.
+  const std::uint32_t instance = settings_.port.empty() ? 0 : instance_;
+  return {{at, 0x0581, product, 0x0001, 0x0006, serial, settings_.port, instance},
+          {at, 0x0581, product, 0xFF00, 0x0001, serial, settings_.port, instance}};
 }
 
 const std::string& SimBus::SerialLocked() const {

@@ -199,11 +199,12 @@ INSTANTIATE_TEST_SUITE_P(
 class Told_ : public ArmedObserver {
  public:
   void Added(const PresentDevice& device, const std::string&, Arrival arrival) override {
-    Note(device.info.serial + (arrival == Arrival::kLoading      ? " loading"
-                               : arrival == Arrival::kNotAllowed ? " not allowed"
-                               : arrival == Arrival::kWaiting    ? " waiting"
-                               : arrival == Arrival::kRearmed    ? " rearmed"
-                                                                 : " came back"));
+    Note(device.info.serial + (arrival == Arrival::kLoading             ? " loading"
+                               : arrival == Arrival::kNotAllowed        ? " not allowed"
+                               : arrival == Arrival::kWaiting           ? " waiting"
+                               : arrival == Arrival::kRearmed           ? " rearmed"
+                               : arrival == Arrival::kWaitingForRestart ? " waiting for a restart"
+                                                                        : " came back"));
   }
   void Removed(const PresentDevice& device, const std::string&) override {
     Note(device.info.serial + " removed");
@@ -482,10 +483,11 @@ TEST(Station, ALoaderNotChosenIsNeverTouched) {
   }
 }
 
-// Unplugged once it took its text commands and plugged in again at once: it comes back as a
-// new device, and its job ends without writing (where no port is told, as soon as the device
-// is seen back unrestarted; else after its wait in vain). The device is the next job's only
-// once that job has ended: never two jobs on one device.
+// Unplugged once it took its text commands and plugged in again (at once where the system
+// tells its instance; where no port is told, after a listing saw it gone, as a hand takes
+// longer than that): it comes back as a new device, and its job ends without writing (where no
+// port is told, as soon as the device is seen back unrestarted; else after its wait in vain).
+// The device is the next job's only once that job has ended: never two jobs on one device.
 TEST(Armed, ADeviceBackBeforeItsRestartWaitsForItsJobToEnd) {
   TempDir dir;
   const auto image = ImageOf(dir, kList);
@@ -499,6 +501,7 @@ TEST(Armed, ADeviceBackBeforeItsRestartWaitsForItsJobToEnd) {
                          [](int ms) { SleepPause(std::max(1, ms / 20)); });
     ASSERT_TRUE(PollUntil([&] { return devices[0].reports_from_host() >= 2; }));
     devices[0].Unplug();
+    if (*words != 0) SleepPause(200);
     devices[0].Plug();
     EXPECT_TRUE(
         PollUntil([&] { return station.told.Has("SIM0001 written"); }, std::chrono::seconds(20)));
@@ -521,9 +524,10 @@ TEST(Armed, ADeviceBackBeforeItsRestartWaitsForItsJobToEnd) {
 TEST(Armed, ADeviceIsLoadedAgainOnlyOncePluggedInAgain) {
   TempDir dir;
   const auto image = ImageOf(dir, kList);
-  for (const bool quickly : {true, false}) {
-    SCOPED_TRACE(quickly ? "back at once" : "back after the settling time");
-    Devices devices({""});
+  for (const auto& [words, quickly] :
+       {std::pair{"", true}, {"", false}, {"port=", true}, {"port=", false}}) {
+    SCOPED_TRACE(std::string(words) + (quickly ? " back at once" : " after the settling time"));
+    Devices devices({words});
     ArmedOptions options;
     options.poll = std::chrono::milliseconds(20);
     options.settle = quickly ? std::chrono::milliseconds(60000) : std::chrono::milliseconds(0);
@@ -536,6 +540,32 @@ TEST(Armed, ADeviceIsLoadedAgainOnlyOncePluggedInAgain) {
         [&] { return station.told.Has(quickly ? "SIM0001 came back" : "SIM0001 skipped"); }));
     station.Stop();
   }
+}
+
+// Where no port is told, a device plugged in while another restarts may be that one coming
+// back: it is told as waiting and loaded once the restart is over, and the restarting device
+// still finds its loader.
+TEST(Armed, AnArrivalDuringARestartWithoutPortsWaitsAndIsLoaded) {
+  TempDir dir;
+  const auto image = ImageOf(dir, kList);
+  Devices devices({"port=", "port="}, std::nullopt);
+  devices[0].Plug();
+  ArmedOptions options;
+  options.poll = std::chrono::milliseconds(20);
+  ArmedStation station(devices, *image, options);
+  ASSERT_TRUE(PollUntil([&] { return devices[0].reports_from_host() >= 2; }));
+  devices[1].Plug();
+  EXPECT_TRUE(PollUntil(
+      [&] { return station.told.Has("SIM0001 written") && station.told.Has("SIM0002 written"); }));
+  station.Stop();
+  const std::vector<std::string> events = station.told.events();
+  const auto at = [&](const std::string& event) {
+    return std::find(events.begin(), events.end(), event) - events.begin();
+  };
+  EXPECT_LT(at("SIM0002 waiting for a restart"), at("SIM0002 loading"))
+      << ::testing::PrintToString(events);
+  EXPECT_TRUE(Holds(devices[0], *image));
+  EXPECT_TRUE(Holds(devices[1], *image));
 }
 
 }  // namespace

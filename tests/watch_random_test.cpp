@@ -1,10 +1,11 @@
 // A watching station under random plugging: a seed fixes the devices (serials shared or not,
 // ports told or not, present at the start or plugged in later, in their application or their
 // loader, one that never restarts, one unplugged for good mid-load, one pulled out and plugged
-// in again a second later) and when each is plugged in. Everything runs by one virtual clock
-// with the program's own limits: a seed's two minutes cost milliseconds. The oracle: every
-// device plugged in ends holding the list unless its own fault stopped it, none is loaded more
-// often than it was plugged in, and every job's lamp tells how it ended.
+// in again during its restart, its write or long after its load) and when each is plugged in,
+// and now and then an operator's stop. Everything runs by one virtual clock with the program's
+// own limits: a seed's two minutes cost milliseconds. The oracle: every device plugged in ends
+// holding the list unless its own fault or the stop stopped it, none is loaded more often than
+// it was plugged in, no job starts after the stop, and every job's lamp tells how it ended.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,10 +29,12 @@ namespace {
 struct WatchPlan {
   bool ports = false;  // the system tells USB ports
   std::vector<SimulatedDevices::Shape> devices;
-  std::vector<int> plug_at;    // ms after arming; 0: present from the start
-  std::vector<int> replug_at;  // pulled out then, plugged in again a second later; 0: never
-  std::vector<bool> faulty;    // never restarts, or unplugged for good mid-load
-  int stays = 0;               // devices that never restart
+  std::vector<int> plug_at;     // ms after arming; 0: present from the start
+  std::vector<int> replug_at;   // pulled out then; 0: never
+  std::vector<int> back_after;  // plugged in again this long after it was pulled out
+  std::vector<bool> faulty;     // never restarts, or unplugged for good mid-load
+  int stays = 0;                // devices that never restart
+  int stop_at = 0;              // ms after arming the operator stops the watch; 0: never
 
   std::string Describe() const {
     std::ostringstream out;
@@ -39,9 +42,12 @@ struct WatchPlan {
       out << "  device " << k << ": "
           << (devices[k].first == sim::Mode::kLoader ? "loader" : "application") << " '"
           << devices[k].second << "', plugged in at " << plug_at[k] << " ms";
-      if (replug_at[k] > 0) out << ", out at " << replug_at[k] << " ms and back a second later";
+      if (replug_at[k] > 0) {
+        out << ", out at " << replug_at[k] << " ms and back " << back_after[k] << " ms later";
+      }
       out << "\n";
     }
+    if (stop_at > 0) out << "  stopped at " << stop_at << " ms\n";
     return out.str();
   }
 };
@@ -70,20 +76,30 @@ WatchPlan MakeWatchPlan(unsigned seed) {
     if (chance(0.3)) words += ",loaderserial=";
     plan.devices.emplace_back(loader ? sim::Mode::kLoader : sim::Mode::kApplication, words);
     plan.plug_at.push_back(chance(0.3) ? 0 : pick(1, 20000));
-    plan.replug_at.push_back(chance(0.2) ? plan.plug_at.back() + pick(50, 3000) : 0);
+    // During its restart or its write, or once it was loaded and left in its loader: a hand
+    // takes longer than a listing, so the device is seen gone even where no port is told.
+    const int out = chance(0.5) ? pick(50, 3000) : pick(6000, 25000);
+    plan.replug_at.push_back(chance(0.25) ? plan.plug_at.back() + out : 0);
+    plan.back_after.push_back(chance(0.5) ? 1000 : pick(200, 8000));
     plan.faulty.push_back(stays || unplugged);
     plan.stays += stays ? 1 : 0;
   }
+  // Between two of the watch's looks, which come every 500 ms: whether a look that runs at the
+  // very moment of the stop may still start a job is no question of the oracle's.
+  if (chance(0.15)) plan.stop_at = pick(0, 60) * 500 + 250;
   return plan;
 }
 
-// Keeps every job's operator and report, from the watch's threads.
+// Keeps every job's operator and report, from the watch's threads, and whether a job started
+// after the stop was asked for.
 class Kept : public ArmedObserver {
  public:
+  explicit Kept(const StopRequest& stop) : stop_(stop) {}
   void Added(const PresentDevice&, const std::string&, Arrival) override {}
   void Removed(const PresentDevice&, const std::string&) override {}
   Operator& Started(const StationJob& job) override {
     std::lock_guard lock(mutex_);
+    if (stop_.Requested()) started_after_stop_ = true;
     jobs_.push_back(&job);
     ops_.push_back(std::make_unique<RecordingOperator>());
     reports_.emplace_back();
@@ -99,8 +115,10 @@ class Kept : public ArmedObserver {
   // In the order the jobs started.
   std::vector<std::unique_ptr<RecordingOperator>> ops_;
   std::vector<JobReport> reports_;
+  bool started_after_stop_ = false;
 
  private:
+  const StopRequest& stop_;
   std::mutex mutex_;
   std::vector<const StationJob*> jobs_;
 };
@@ -119,14 +137,14 @@ std::string RunWatchSeed(unsigned seed, const LookupImage& image) {
   int last = 0;
   for (std::size_t k = 0; k < plan.devices.size(); ++k) {
     if (plan.plug_at[k] > 0) devices[k].Unplug();
-    last = std::max({last, plan.plug_at[k], plan.replug_at[k] + 1000});
+    last = std::max({last, plan.plug_at[k], plan.replug_at[k] + plan.back_after[k]});
   }
   std::vector<std::jthread> hands;
   for (std::size_t k = 0; k < plan.devices.size(); ++k) {
     std::vector<int> moments;
     if (plan.plug_at[k] > 0) moments.push_back(plan.plug_at[k]);
     if (plan.replug_at[k] > 0)
-      moments.insert(moments.end(), {plan.replug_at[k], plan.replug_at[k] + 1000});
+      moments.insert(moments.end(), {plan.replug_at[k], plan.replug_at[k] + plan.back_after[k]});
     hands.push_back(At(clock, moments, [&, k, first_plug = plan.plug_at[k] > 0](std::size_t i) {
       // Plugged in, pulled out, plugged in again, in that order from where it starts.
       if ((i % 2 == 0) == first_plug) {
@@ -141,14 +159,21 @@ std::string RunWatchSeed(unsigned seed, const LookupImage& image) {
   // is told hold the others' restarts back one after the other.
   options.timeout = std::chrono::milliseconds(last + 30000 + 65000 * (plan.stays + 1));
   StopRequest stop;
-  Kept kept;
+  Kept kept(stop);
+  std::vector<std::jthread> operators;
+  if (plan.stop_at > 0) {
+    operators.push_back(At(clock, {plan.stop_at}, [&](std::size_t) { stop.requested = true; }));
+  }
   const ArmedEnd end = RunArmed(*devices.backend, StationSettings{},
                                 std::shared_ptr<const LookupImage>(std::shared_ptr<void>(), &image),
                                 options, stop, kept);
   for (std::jthread& hand : hands) hand.join();
+  for (std::jthread& stopping : operators) stopping.join();
 
   std::ostringstream wrong;
-  if (end != ArmedEnd::kTimeout) wrong << "the watch did not end at its time-out\n";
+  const ArmedEnd expected = plan.stop_at > 0 ? ArmedEnd::kStopped : ArmedEnd::kTimeout;
+  if (end != expected) wrong << "the watch did not end at its time-out or its stop\n";
+  if (kept.started_after_stop_) wrong << "a job started after the stop\n";
   for (std::size_t k = 0; k < plan.devices.size(); ++k) {
     const std::vector<std::uint8_t> flash = devices[k].flash();
     const int plugs = plan.replug_at[k] > 0 ? 2 : 1;
@@ -159,7 +184,7 @@ std::string RunWatchSeed(unsigned seed, const LookupImage& image) {
         std::any_of(kept.reports_.begin(), kept.reports_.end(), [&](const JobReport& r) {
           return BeganOn(r, k) && r.ending == JobEnding::kIndistinct;
         });
-    if (!plan.faulty[k] && !unsure && !Holds(flash, image)) {
+    if (!plan.faulty[k] && !unsure && plan.stop_at == 0 && !Holds(flash, image)) {
       wrong << "device " << k << ": not loaded\n";
     }
     if (ErasesOfFirstSector(devices[k], image.FlashAddress()) > plugs) {

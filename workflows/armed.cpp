@@ -37,6 +37,13 @@ struct Handled {
   int generation = 0;      // the arming its job began under
 };
 
+// An arrival not told yet, as a job may be waiting for it to come back from its restart.
+struct Held {
+  PresentDevice device;
+  TimePoint at;       // when it appeared
+  bool told = false;  // told as waiting
+};
+
 bool Allowed(const PresentDevice& device, const std::vector<std::string>& only) {
   if (only.empty()) return true;
   return std::any_of(only.begin(), only.end(), [&](const std::string& name) {
@@ -118,7 +125,7 @@ class Watch {
       Take(device, present);
     }
     // Those that waited for a place, in the order they came, before any new arrival.
-    while (!waiting_.empty() && PlaceFree()) {
+    while (!waiting_.empty() && PlaceFree() && !stop_.Requested()) {
       const PresentDevice device = waiting_.front();
       waiting_.erase(waiting_.begin());
       Start(device, present);
@@ -126,12 +133,13 @@ class Watch {
     // A device that appears where a job waits for its device to come back from its restart
     // may be that one: held until no job could be waiting for it.
     for (const PresentDevice& device : present) {
-      if (!Lists(seen_, device)) held_.push_back({device, now});
+      if (!Lists(seen_, device)) held_.push_back({device, now, false});
     }
     seen_ = present;
     std::erase_if(held_, [&](const Held& h) { return !Lists(present, h.device); });
     for (auto it = held_.begin(); it != held_.end();) {
       if (roster_.MayBeRestarting(it->device)) {
+        TellHeld(*it, present);
         ++it;
         continue;
       }
@@ -139,6 +147,18 @@ class Watch {
       it = held_.erase(it);
       Arrive(held.device, present, held.at);
     }
+  }
+
+  // An application held while a device restarts is told once: it waits. A loader held then is
+  // most likely the restarting device's own, and told only if no job takes it; so is an
+  // application where a restarting device was, which its job tells as back unrestarted.
+  void TellHeld(Held& held, const std::vector<PresentDevice>& present) {
+    if (held.told || held.device.mode == DiscoveryResult::FoundLoader || !image_ ||
+        stop_.Requested() || roster_.Claimed(held.device) || roster_.RestartingFrom(held.device)) {
+      return;
+    }
+    held.told = true;
+    observer_.Added(held.device, ShortName(held.device, present), Arrival::kWaitingForRestart);
   }
 
   // Takes a new list where one is given: every device present that no job works on is taken
@@ -229,7 +249,8 @@ class Watch {
   // An arrival to be loaded: unless `only` leaves it out, now or once a place is free.
   void Take(const PresentDevice& device, const std::vector<PresentDevice>& present) {
     const std::string name = ShortName(device, present);
-    if (!image_) return;  // not armed yet: taken when a list comes
+    if (!image_) return;            // not armed yet: taken when a list comes
+    if (stop_.Requested()) return;  // stopping: no job starts any more
     if (!Allowed(device, options_.only)) {
       observer_.Added(device, name, Arrival::kNotAllowed);
       return;
@@ -345,11 +366,7 @@ class Watch {
   std::vector<Handled> handled_;
   std::vector<PresentDevice> waiting_;    // arrivals waiting for a place, in the order they came
   std::vector<PresentDevice> elsewhere_;  // arrivals another program works on
-  struct Held {
-    PresentDevice device;
-    TimePoint at;  // when it appeared
-  };
-  std::vector<Held> held_;                                // arrivals not told yet (see Look)
+  std::vector<Held> held_;                // arrivals not told yet (see Look)
   std::map<std::string, std::set<std::string>> serials_;  // serial: the paths that told it
   std::size_t written_ = 0;
 };

@@ -34,10 +34,13 @@ struct ArmedOptions {
 
 // What a watching station made of a device that appeared.
 enum class Arrival : std::uint8_t {
-  kLoading,        // a job starts on it
-  kNotAllowed,     // not among the devices `only` names: left alone
-  kCameBack,       // the device just loaded, out of its loading mode: left alone
-  kWaiting,        // every place --count allows is taken: it waits for one (kLoading then)
+  kLoading,     // a job starts on it
+  kNotAllowed,  // not among the devices `only` names: left alone
+  kCameBack,    // the device just loaded, out of its loading mode: left alone
+  kWaiting,     // every place --count allows is taken: it waits for one (kLoading then)
+  // Where no port is told, plugged in while a device restarts into its loader: it may be that
+  // one back, so it waits until no job could be waiting for it (kLoading then).
+  kWaitingForRestart,
   kRearmed,        // present when a new list came: a job starts on it for that list
   kBusyElsewhere,  // another program works on it: it waits until that one lets go
 };

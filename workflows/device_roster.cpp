@@ -125,6 +125,17 @@ bool DeviceRoster::MayBeRestarting(const PresentDevice& device) const {
   });
 }
 
+bool DeviceRoster::RestartingFrom(const PresentDevice& device) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(restarting_.begin(), restarting_.end(), [&](const auto& r) {
+    const auto [first, last] = claims_.equal_range(r.first);
+    return std::any_of(first, last, [&](const auto& claim) {
+      return claim.second.info.path == device.info.path &&
+             claim.second.info.serial == device.info.serial;
+    });
+  });
+}
+
 RestartFinding FindRestarted(const std::vector<PresentDevice>& baseline,
                              const std::vector<PresentDevice>& now, const PresentDevice& device,
                              const std::function<bool(const PresentDevice&)>& claimed,

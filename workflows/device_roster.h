@@ -73,6 +73,9 @@ class DeviceRoster {
   // Whether a job may be waiting for `device` to come back from its restart: a job restarts a
   // device on its USB port, or one is restarting and `device` tells no port.
   bool MayBeRestarting(const PresentDevice& device) const;
+  // Whether a job restarts a device from the place `device` is at (its path, with its serial):
+  // `device` is most likely that one, plugged in again before it restarted.
+  bool RestartingFrom(const PresentDevice& device) const;
 
  private:
   std::shared_ptr<const DeviceSnapshot> ListLocked(std::chrono::steady_clock::time_point now);

@@ -253,9 +253,10 @@ void StationWindow::Arrived(const PresentDevice& device, Arrival arrival) {
       break;
     case Arrival::kNotAllowed:
     case Arrival::kLoading:
-    case Arrival::kRearmed:        // Auto-load takes no new list
-    case Arrival::kWaiting:        // Auto-load sets no count
-    case Arrival::kBusyElsewhere:  // its job starts once the other program lets go
+    case Arrival::kRearmed:            // Auto-load takes no new list
+    case Arrival::kWaiting:            // Auto-load sets no count
+    case Arrival::kWaitingForRestart:  // its row is there; its job starts once the restart ends
+    case Arrival::kBusyElsewhere:      // its job starts once the other program lets go
       break;
   }
 }
