@@ -1,6 +1,7 @@
 #include "cli/station_command.h"
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,71 @@ Outcome EndRejectedList(Console& console, bool json, const ListRejection& reject
   return record.Finish(unreadable ? Outcome::kIoError : Outcome::kFailure, word, nullptr, nullptr,
                        &converting, console.err);
 }
+
+namespace {
+
+// Keeps each job's record line and tells its end the moment the job has ended, from the job's
+// own thread; the document and the exit status once every job has.
+class RunTeller : public StationObserver {
+ public:
+  RunTeller(const StationRequest& request, const PreparedList& list, Console& console,
+            StationOutput& out)
+      : request_(request),
+        list_(list),
+        console_(console),
+        out_(out),
+        image_json_(request.task != StationTask::kErase ? ImageJson(*list.image) : nullptr) {}
+
+  void AddJob(const std::string& name) {
+    operators_.push_back(&out_.AddJob(name));
+    ended_.emplace_back();
+  }
+  Operator& Started(std::size_t index, const StationJob&) override { return *operators_[index]; }
+  void Ended(std::size_t index, const JobReport& report) override {
+    // Nothing happened to a device left alone on the record: the line that says it holds the
+    // list stays the last.
+    nlohmann::json kept;
+    if (report.ending != JobEnding::kRecorded) kept = Record(report, *operators_[index]);
+    std::lock_guard lock(mutex_);
+    ended_[index] = {report, operators_[index], std::move(kept)};
+    out_.JobEnded(ended_[index]);
+  }
+
+  const nlohmann::json& image_json() const { return image_json_; }
+  const std::vector<JobLines>& ended() const { return ended_; }
+  Outcome worst() const { return worst_; }
+
+ private:
+  // The job's line in the record; what the record made of it.
+  nlohmann::json Record(const JobReport& report, const KeepingOperator& op) {
+    JobRecord record(request_.record, request_.command, request_.list);
+    record.UseListSha256(list_.sha256);
+    if (!list_.signed_by.empty()) record.Also("signed_by", list_.signed_by);
+    if (!list_.signed_comment.empty()) record.Also("signed_comment", list_.signed_comment);
+    (void)record.Prepare({});
+    record.DeviceKey(report.name);
+    if (request_.task == StationTask::kLoad) {
+      record.Skipped(report.ending == JobEnding::kSkipped);
+    }
+    const Outcome outcome = record.Finish(OutcomeOf(report), ResultOf(report), image_json_,
+                                          FoundJson(report), &op, console_.err);
+    std::lock_guard lock(mutex_);
+    worst_ = Worse(worst_, outcome);
+    return record.status();
+  }
+
+  const StationRequest& request_;
+  const PreparedList& list_;
+  Console& console_;
+  StationOutput& out_;
+  const nlohmann::json image_json_;
+  std::vector<KeepingOperator*> operators_;
+  std::mutex mutex_;
+  std::vector<JobLines> ended_;  // in the order the jobs were set up
+  Outcome worst_ = Outcome::kSuccess;
+};
+
+}  // namespace
 
 Outcome RunStationCommand(const StationRequest& request, Console& console) {
   StationSettings settings;
@@ -94,45 +160,19 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
     options.recorded = RecordedSeats(request.record.state_dir, request.record.station, list.sha256);
   }
   station.SetUp(choice, options);
-  std::vector<KeepingOperator*> operators;
-  for (const auto& job : station.jobs()) operators.push_back(&out.AddJob(job->name()));
+  RunTeller teller(request, list, console, out);
+  for (const auto& job : station.jobs()) teller.AddJob(job->name());
   std::vector<JobReport> reports;
   {
     InterruptListener interrupts(station.stop());  // Ctrl+C reaches every job
-    reports = station.Run(request.task, list.image.get(),
-                          [&](std::size_t i) -> Operator& { return *operators[i]; });
-  }
-
-  Outcome worst = Outcome::kSuccess;
-  std::vector<JobLines> ended;
-  const nlohmann::json image_json = with_list ? ImageJson(*list.image) : nullptr;
-  for (std::size_t i = 0; i < reports.size(); ++i) {
-    if (reports[i].ending == JobEnding::kRecorded) {
-      // Nothing happened to the device: the line that says it holds the list stays the last.
-      ended.push_back({reports[i], operators[i], nullptr});
-      out.JobEnded(ended.back());
-      continue;
-    }
-    JobRecord record(request.record, request.command, request.list);
-    record.UseListSha256(list.sha256);
-    if (!list.signed_by.empty()) record.Also("signed_by", list.signed_by);
-    if (!list.signed_comment.empty()) record.Also("signed_comment", list.signed_comment);
-    (void)record.Prepare({});
-    record.DeviceKey(reports[i].name);
-    if (request.task == StationTask::kLoad) {
-      record.Skipped(reports[i].ending == JobEnding::kSkipped);
-    }
-    worst = Worse(worst, record.Finish(OutcomeOf(reports[i]), ResultOf(reports[i]), image_json,
-                                       FoundJson(reports[i]), operators[i], console.err));
-    ended.push_back({reports[i], operators[i], record.status()});
-    out.JobEnded(ended.back());
+    reports = station.Run(request.task, list.image.get(), teller);
   }
   out.Finish(request.task, TallyOf(reports));
   if (request.json) {
-    PrintJson(console, StationDocument(request.command, request.task, request.list, image_json,
-                                       list.image.get(), ended));
+    PrintJson(console, StationDocument(request.command, request.task, request.list,
+                                       teller.image_json(), list.image.get(), teller.ended()));
   }
-  return worst;
+  return teller.worst();
 }
 
 }  // namespace quorvane::cli

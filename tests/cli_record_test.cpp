@@ -132,8 +132,9 @@ TEST(CliRecord, TheStationNumbersEveryLineOfEveryRun) {
   EXPECT_EQ(numbers, (std::set<std::uint64_t>{1, 2, 3, 4, 5, 6, 7, 8}));
   EXPECT_EQ(lines[0]["job"], "spring");
   EXPECT_EQ(lines[7]["job"], nullptr);
-  EXPECT_EQ(lines[0]["device_key"], "1-1");  // its USB port
-  EXPECT_EQ(lines[1]["device_key"], "1-2");
+  // Each job's line is kept the moment it ends: the two of a run in the order they ended.
+  EXPECT_EQ((std::set<std::string>{lines[0]["device_key"], lines[1]["device_key"]}),
+            (std::set<std::string>{"1-1", "1-2"}));  // their USB ports
   EXPECT_EQ(lines[0]["skipped"], false);
   const auto copied = Lines(ReadFile(record));
   ASSERT_EQ(copied.size(), 2u);

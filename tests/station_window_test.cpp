@@ -245,6 +245,31 @@ TEST(StationWindow, LoadAllTellsEachDeviceItsOwnEnd) {
   EXPECT_TRUE(s.Log().contains(QStringLiteral("1-3 plugged in again (")));
 }
 
+// Each row shows its own end as soon as its job has ended, not once the slowest has: here the
+// second device never restarts and its job waits its minute (a twentieth here) for a loader.
+TEST(StationWindow, EachRowShowsItsEndWhileOthersStillWork) {
+  TempDir dir;
+  qputenv("QUORVANE_STATE_DIR", QByteArray::fromStdString(dir.File("state")));
+  Station s({{sim::Mode::kLoader, ""}, {sim::Mode::kApplication, "stay"}});
+  s.window->TakeListPath(QString::fromStdString(dir.Write("list.txt", kList)));
+  ASSERT_TRUE(s.Rows(2));
+  QTest::mouseClick(s.Button("Load"), Qt::LeftButton);
+  ASSERT_TRUE(s.WaitFor([&] { return s.Row(0).state == DeviceState::kDone; }));
+  EXPECT_TRUE(s.window->Busy());
+  EXPECT_EQ(s.Row(1).state, DeviceState::kWorking);
+  EXPECT_EQ(s.Row(0).result, QStringLiteral("Loaded"));
+  EXPECT_TRUE(s.Row(0).result_time.isValid());
+  EXPECT_TRUE(s.Log().contains(QStringLiteral("1-1: Loaded"))) << s.Log().toStdString();
+  // Its record line is kept as it ends, too.
+  const auto early = records::Gather({dir.File("state/records.jsonl")});
+  ASSERT_TRUE(early.ok());
+  EXPECT_EQ(early->lines.size(), 1U);
+
+  ASSERT_TRUE(s.WaitFor([&] { return !s.window->Busy(); }));
+  EXPECT_EQ(s.Row(1).state, DeviceState::kFailed);
+  EXPECT_LT(s.Row(0).result_time, s.Row(1).result_time);
+}
+
 TEST(StationWindow, ATypedPathIsReadOnEnterEachTime) {
   TempDir dir;
   Station s({{sim::Mode::kLoader, ""}});

@@ -264,21 +264,44 @@ StationChoice ChooseOneDevice(DeviceRoster& roster, const std::string& name) {
   return choice;
 }
 
+namespace {
+
+// A run whose jobs only tell their operators.
+class OperatorsOnly : public StationObserver {
+ public:
+  explicit OperatorsOnly(const std::function<Operator&(std::size_t)>& operator_for)
+      : operator_for_(operator_for) {}
+  Operator& Started(std::size_t index, const StationJob&) override { return operator_for_(index); }
+  void Ended(std::size_t, const JobReport&) override {}
+
+ private:
+  const std::function<Operator&(std::size_t)>& operator_for_;
+};
+
+}  // namespace
+
 void RunStation(std::vector<std::unique_ptr<StationJob>>& jobs, StationTask task,
-                const LookupImage* image, const std::function<Operator&(std::size_t)>& operator_for,
-                const Pause& pause) {
+                const LookupImage* image, StationObserver& observer, const Pause& pause) {
   std::vector<std::jthread> threads;
   threads.reserve(jobs.size());
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     StationJob* job = jobs[i].get();
     // Each job runs by the clock of the devices it talks to.
     threads.emplace_back(
-        [&task, image, &pause, op = &operator_for(i), job](ClockMember member) {
+        [&task, image, &pause, &observer, i, job](ClockMember member) {
           member.Bind();
-          job->Run(task, image, *op, pause);
+          job->Run(task, image, observer.Started(i, *job), pause);
+          observer.Ended(i, job->report());
         },
         ClockMember(job->state.link.backend().clock()));
   }
+}
+
+void RunStation(std::vector<std::unique_ptr<StationJob>>& jobs, StationTask task,
+                const LookupImage* image, const std::function<Operator&(std::size_t)>& operator_for,
+                const Pause& pause) {
+  OperatorsOnly observer(operator_for);
+  RunStation(jobs, task, image, observer, pause);
 }
 
 Station::Station(HidBackend& backend, StationSettings settings)
@@ -307,9 +330,15 @@ bool Station::AnyChangedDevice() const {
 std::vector<JobReport> Station::Run(StationTask task, const LookupImage* image,
                                     const std::function<Operator&(std::size_t)>& operator_for,
                                     const Pause& pause) {
+  OperatorsOnly observer(operator_for);
+  return Run(task, image, observer, pause);
+}
+
+std::vector<JobReport> Station::Run(StationTask task, const LookupImage* image,
+                                    StationObserver& observer, const Pause& pause) {
   Clock& clock = roster_.backend().clock();
   const Pause by_clock = [&clock](int ms) { clock.SleepFor(std::chrono::milliseconds(ms)); };
-  RunStation(jobs_, task, image, operator_for, pause ? pause : by_clock);
+  RunStation(jobs_, task, image, observer, pause ? pause : by_clock);
   std::vector<JobReport> reports;
   reports.reserve(jobs_.size());
   for (const auto& job : jobs_) reports.push_back(job->report());

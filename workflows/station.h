@@ -150,8 +150,24 @@ StationChoice ChooseStationDevices(DeviceRoster& roster, const std::vector<std::
 // others afterwards: nothing is sent to any device then.
 StationChoice ChooseOneDevice(DeviceRoster& roster, const std::string& name);
 
-// Runs every job at once, each on its own thread, and returns when all have ended. Job i tells
-// the operator `operator_for(i)`, from its own thread.
+// What a run of jobs tells as it goes: the one way out of the engine for the front ends (the
+// command line's printer and record, the station window). Both calls come from the job's own
+// thread: Started before the job sends anything, Ended the moment it has ended, while the
+// other jobs may still work.
+class StationObserver {
+ public:
+  virtual ~StationObserver() = default;
+  // The operator job `index` (in the order set up) tells its texts, lamp and percentage.
+  virtual Operator& Started(std::size_t index, const StationJob& job) = 0;
+  virtual void Ended(std::size_t index, const JobReport& report) = 0;
+};
+
+// Runs every job at once, each on its own thread, and returns when all have ended, telling
+// `observer` of each as it starts and ends.
+void RunStation(std::vector<std::unique_ptr<StationJob>>& jobs, StationTask task,
+                const LookupImage* image, StationObserver& observer,
+                const Pause& pause = SleepPause);
+// The same, where job i only tells the operator `operator_for(i)`.
 void RunStation(std::vector<std::unique_ptr<StationJob>>& jobs, StationTask task,
                 const LookupImage* image, const std::function<Operator&(std::size_t)>& operator_for,
                 const Pause& pause = SleepPause);
@@ -176,8 +192,11 @@ class Station {
   // Whether a job has begun to erase or write its device: stopped now, it holds no list.
   bool AnyChangedDevice() const;
 
-  // Runs every job at once (see RunStation) and returns their reports, in the order set up.
-  // `pause`: how a job waits between its polls; by default the devices' clock's time.
+  // Runs every job at once (see RunStation) and returns their reports, in the order set up;
+  // `observer` is told of each job's end as it happens. `pause`: how a job waits between its
+  // polls; by default the devices' clock's time.
+  std::vector<JobReport> Run(StationTask task, const LookupImage* image, StationObserver& observer,
+                             const Pause& pause = {});
   std::vector<JobReport> Run(StationTask task, const LookupImage* image,
                              const std::function<Operator&(std::size_t)>& operator_for,
                              const Pause& pause = {});

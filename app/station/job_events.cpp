@@ -72,6 +72,11 @@ void RecordJob(const JobReport& report, const std::string& list_sha256, Operator
   }
 }
 
+void RunToWindow::Ended(std::size_t index, const JobReport& report) {
+  RecordJob(report, list_sha256_, *operators_[index]);
+  to_.Post([report](StationEvents& e) { e.JobEnded(report); });
+}
+
 void ArmedToWindow::Ended(const StationJob& job) {
   {
     std::lock_guard lock(mutex_);

@@ -77,6 +77,26 @@ class JobOperator : public Operator {
   std::string list_;
 };
 
+// A run's observer: its jobs' operators, and each job's end, kept in the station's record and
+// carried to the window the moment the job has ended, while the others may still work.
+class RunToWindow : public StationObserver {
+ public:
+  RunToWindow(const ToWindow& to, std::string list_sha256)
+      : to_(to), list_sha256_(std::move(list_sha256)) {}
+
+  // The operator of the next job set up, which started on `job_path`.
+  void AddJob(const std::string& job_path, const std::string& list_path) {
+    operators_.push_back(std::make_unique<JobOperator>(to_, job_path, list_path));
+  }
+  Operator& Started(std::size_t index, const StationJob&) override { return *operators_[index]; }
+  void Ended(std::size_t index, const JobReport& report) override;
+
+ private:
+  const ToWindow& to_;
+  const std::string list_sha256_;
+  std::vector<std::unique_ptr<JobOperator>> operators_;
+};
+
 // The armed station's observer: its jobs' operators, and what it tells, to the window.
 class ArmedToWindow : public ArmedObserver {
  public:

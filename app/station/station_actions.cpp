@@ -118,7 +118,7 @@ void StationWindow::StartRun(StationTask task, const std::vector<const DeviceRow
     return;
   }
   table_.DropAbsent();
-  auto run = std::make_unique<Run>();
+  auto run = std::make_unique<Run>(to_, list_sha256);
   run->task = task;
   run->image = std::move(image);
   run->save_to = save_to;
@@ -126,19 +126,14 @@ void StationWindow::StartRun(StationTask task, const std::vector<const DeviceRow
       choice, {require13_->isChecked(), task == StationTask::kLoad && skip_same_->isChecked(), {}});
   run->station = std::move(station);
   for (const PresentDevice& device : choice.chosen) {
-    run->operators.push_back(std::make_unique<JobOperator>(to_, device.info.path, ListPath()));
+    run->observer.AddJob(device.info.path, ListPath());
     JobStarted(device, task);
   }
   run_ = std::move(run);
-  run_->thread = std::jthread([this, run = run_.get(), list_sha256] {
-    const std::vector<JobReport> reports = run->station->Run(
-        run->task, run->image.get(),
-        [run](std::size_t i) -> Operator& { return *run->operators[i]; }, pause_);
-    for (std::size_t i = 0; i < reports.size(); ++i)
-      RecordJob(reports[i], list_sha256, *run->operators[i]);
-    for (const JobReport& report : reports) {
-      to_.Post([report](StationEvents& e) { e.JobEnded(report); });
-    }
+  run_->thread = std::jthread([this, run = run_.get()] {
+    // Each job's end reaches its row as it happens (RunToWindow); the counts once all have.
+    const std::vector<JobReport> reports =
+        run->station->Run(run->task, run->image.get(), run->observer, pause_);
     to_.Post([tally = TallyOf(reports)](StationEvents& e) { e.RunEnded(tally); });
   });
   UpdateActions();

@@ -15,12 +15,13 @@ namespace quorvane {
 
 // Jobs started together, one per device, each on its own thread.
 struct StationWindow::Run {
+  Run(const ToWindow& to, std::string list_sha256) : observer(to, std::move(list_sha256)) {}
   StationTask task = StationTask::kLoad;
   std::shared_ptr<const LookupImage> image;  // as read once for the run
   // The jobs, with the listing and the stop request they share.
   std::unique_ptr<Station> station;
-  std::vector<std::unique_ptr<JobOperator>> operators;
-  QString save_to;  // kRead: the file the data goes into
+  RunToWindow observer;  // each job's operator; each job's end as it happens
+  QString save_to;       // kRead: the file the data goes into
   std::jthread thread;
 };
 
