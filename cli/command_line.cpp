@@ -175,37 +175,84 @@ HidBackend& BackendOf(Console& console, std::optional<HidapiBackend>& own) {
 
 namespace {
 
+const CommandEntry* FindCommand(std::string_view name) {
+  const auto it = std::find_if(std::begin(kCommands), std::end(kCommands),
+                               [&](const CommandEntry& c) { return c.name == name; });
+  return it == std::end(kCommands) ? nullptr : &*it;
+}
+
+Outcome UnknownCommand(std::string_view name, Console& console) {
+  std::vector<std::string> names;
+  for (const CommandEntry& command : kCommands) names.emplace_back(command.name);
+  std::fprintf(console.err, "quorvane-cli: unknown command '%s'%s\n", NameForTerminal(name).c_str(),
+               Suggestion(name, names).c_str());
+  std::fputs("Try 'quorvane-cli --help'.\n", console.err);
+  return Outcome::kUsage;
+}
+
+// "help", and "help COMMAND": that command's help.
+Outcome RunHelp(Args args, Console& console) {
+  if (args.size() == 1) {
+    PrintUsage(console.out);
+    return Outcome::kSuccess;
+  }
+  const CommandEntry* asked = FindCommand(args[1]);
+  if (asked == nullptr || args.size() > 2) return UnknownCommand(args[1], console);
+  PrintCommandHelp(*asked, console.out);
+  return Outcome::kSuccess;
+}
+
+// The program's own options, where no command is named: --version, --help, or a complaint.
+Outcome RunProgramOptions(CLI::App& app, bool version, bool help, std::string_view first,
+                          Console& console) {
+  if (const std::vector<std::string> extra = app.remaining(); !extra.empty()) {
+    std::fprintf(console.err, "quorvane-cli: unknown option %s%s\nTry 'quorvane-cli --help'.\n",
+                 NameForTerminal(extra.front()).c_str(),
+                 Suggestion(extra.front(), OptionNames(app)).c_str());
+    return Outcome::kUsage;
+  }
+  if (version) {
+    std::fprintf(console.out, "quorvane-cli %s\n", QUORVANE_VERSION);
+    return Outcome::kSuccess;
+  }
+  if (help) {
+    PrintUsage(console.out);
+    return Outcome::kSuccess;
+  }
+  std::fprintf(console.err, "quorvane-cli: unknown option %s\nTry 'quorvane-cli --help'.\n",
+               NameForTerminal(first).c_str());
+  return Outcome::kUsage;
+}
+
+// The command parsed: its help, a complaint about what CLI11 kept back, or the command run.
+Outcome RunParsed(const CommandEntry& named, CLI::App& command, bool command_help,
+                  const CommandRun& run, Console& console) {
+  if (command_help) {
+    named.help(command, console.out);
+    return Outcome::kSuccess;
+  }
+  // What CLI11 kept back: the options it does not know, and the "--" that ended the options.
+  std::vector<std::string> extra = command.remaining();
+  std::erase(extra, "--");
+  if (!extra.empty()) {
+    std::fprintf(console.err, "quorvane-cli: unknown option %s%s\n",
+                 NameForTerminal(extra.front()).c_str(),
+                 Suggestion(extra.front(), OptionNames(command)).c_str());
+    TryHelp(console.err, named.name);
+    return Outcome::kUsage;
+  }
+  return run(console);
+}
+
 Outcome RunWords(Args args, Console& console) {
   if (args.empty()) {
     std::fputs("quorvane-cli: no command given\nTry 'quorvane-cli --help'.\n", console.err);
     return Outcome::kUsage;
   }
   const std::string_view first = args[0];
-  const auto find = [](std::string_view name) {
-    return std::find_if(std::begin(kCommands), std::end(kCommands),
-                        [&](const CommandEntry& c) { return c.name == name; });
-  };
-  const auto unknown = [&](std::string_view name) {
-    std::vector<std::string> names;
-    for (const CommandEntry& command : kCommands) names.emplace_back(command.name);
-    std::fprintf(console.err, "quorvane-cli: unknown command '%s'%s\n",
-                 NameForTerminal(name).c_str(), Suggestion(name, names).c_str());
-    std::fputs("Try 'quorvane-cli --help'.\n", console.err);
-    return Outcome::kUsage;
-  };
-  if (first == "help") {
-    // "help COMMAND" is that command's help.
-    if (args.size() == 1) {
-      PrintUsage(console.out);
-      return Outcome::kSuccess;
-    }
-    const auto asked = find(args[1]);
-    if (asked == std::end(kCommands) || args.size() > 2) return unknown(args[1]);
-    PrintCommandHelp(*asked, console.out);
-    return Outcome::kSuccess;
-  }
-  const auto named = find(first);
-  if (named == std::end(kCommands) && !first.starts_with('-')) return unknown(first);
+  if (first == "help") return RunHelp(args, console);
+  const CommandEntry* named = FindCommand(first);
+  if (named == nullptr && !first.starts_with('-')) return UnknownCommand(first, console);
 
   CLI::App app("quorvane-cli");
   // "/x" is a path, never an option, on every platform; subcommands inherit this.
@@ -219,7 +266,7 @@ Outcome RunWords(Args args, Console& console) {
   bool command_help = false;
   CLI::App* command = nullptr;
   CommandRun run;
-  if (named != std::end(kCommands)) {
+  if (named != nullptr) {
     command = &AddCommand(app, *named, command_help, run);
   } else {
     // An option of its own that is not known is answered below, with a suggestion.
@@ -232,47 +279,15 @@ Outcome RunWords(Args args, Console& console) {
     app.parse(words);
   } catch (const CLI::ParseError& error) {
     std::fprintf(console.err, "quorvane-cli: %s\n", NameForTerminal(error.what()).c_str());
-    if (named != std::end(kCommands)) {
+    if (named != nullptr) {
       TryHelp(console.err, named->name);
     } else {
       std::fputs("Try 'quorvane-cli --help'.\n", console.err);
     }
     return Outcome::kUsage;
   }
-  if (named == std::end(kCommands)) {
-    if (const std::vector<std::string> extra = app.remaining(); !extra.empty()) {
-      std::fprintf(console.err, "quorvane-cli: unknown option %s%s\nTry 'quorvane-cli --help'.\n",
-                   NameForTerminal(extra.front()).c_str(),
-                   Suggestion(extra.front(), OptionNames(app)).c_str());
-      return Outcome::kUsage;
-    }
-    if (version) {
-      std::fprintf(console.out, "quorvane-cli %s\n", QUORVANE_VERSION);
-      return Outcome::kSuccess;
-    }
-    if (help) {
-      PrintUsage(console.out);
-      return Outcome::kSuccess;
-    }
-    std::fprintf(console.err, "quorvane-cli: unknown option %s\nTry 'quorvane-cli --help'.\n",
-                 NameForTerminal(first).c_str());
-    return Outcome::kUsage;
-  }
-  if (command_help) {
-    named->help(*command, console.out);
-    return Outcome::kSuccess;
-  }
-  // What CLI11 kept back: the options it does not know, and the "--" that ended the options.
-  std::vector<std::string> extra = command->remaining();
-  std::erase(extra, "--");
-  if (!extra.empty()) {
-    std::fprintf(console.err, "quorvane-cli: unknown option %s%s\n",
-                 NameForTerminal(extra.front()).c_str(),
-                 Suggestion(extra.front(), OptionNames(*command)).c_str());
-    TryHelp(console.err, named->name);
-    return Outcome::kUsage;
-  }
-  return run(console);
+  if (named == nullptr) return RunProgramOptions(app, version, help, first, console);
+  return RunParsed(*named, *command, command_help, run, console);
 }
 
 // The program's own complaint among what a command told on its error stream: the lines after

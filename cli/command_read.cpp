@@ -49,32 +49,109 @@ struct ReadOptions {
   DeviceOptions device;
 };
 
-Outcome RunRead(const ReadOptions& options, Console& console) {
-  const std::string& output = options.output;
-  const bool json = options.json;
+// Refuses words read does not take, before anything is touched.
+std::optional<Outcome> RefusedWords(const ReadOptions& options, Console& console) {
+  const char* complaint = nullptr;
   if (!options.names.empty()) {
-    std::fprintf(console.err,
-                 "quorvane-cli: read takes only -o FILE, --json, --device and --query-pattern\n");
-    TryHelp(console.err, "read");
-    return Outcome::kUsage;
+    complaint = "read takes only -o FILE, --json, --device and --query-pattern";
+  } else if (options.device.devices.size() > 1) {
+    complaint = "read reads one device; name it with one --device";
+  } else if (options.output.empty()) {
+    complaint = "no flash dump given (-o FILE)";
   }
-  if (options.device.devices.size() > 1) {
-    std::fputs("quorvane-cli: read reads one device; name it with one --device\n", console.err);
-    TryHelp(console.err, "read");
-    return Outcome::kUsage;
+  if (complaint == nullptr) return std::nullopt;
+  std::fprintf(console.err, "quorvane-cli: %s\n", complaint);
+  TryHelp(console.err, "read");
+  return Outcome::kUsage;
+}
+
+// The document's "devices": the one device read, by its name, with its device, result, lamp
+// and log; none where the job found no device.
+void AddDevices(nlohmann::json& document, const JobReport& job) {
+  nlohmann::json devices = nlohmann::json::array();
+  if (!job.name.empty()) {
+    nlohmann::json device = {{"name", JsonName(job.name)}};
+    for (const char* field : {"device", "result", "lamp", "log"}) {
+      if (document.contains(field)) device[field] = document[field];
+    }
+    devices.push_back(std::move(device));
   }
-  if (output.empty()) {
-    std::fputs("quorvane-cli: no flash dump given (-o FILE)\n", console.err);
-    TryHelp(console.err, "read");
-    return Outcome::kUsage;
+  document["devices"] = std::move(devices);
+}
+
+// A read job's end and where its dump goes, told as text or as one document.
+struct ReadEnd {
+  const ReadOptions& options;
+  Console& console;
+  ConsoleOperator& console_op;
+  KeepingOperator& op;
+  JobReport& job;
+
+  // `done`: the dump holds intact data.
+  Outcome Tell(const nlohmann::json& dump, bool done) {
+    if (!done && job.Done()) job.ending = JobEnding::kFailed;  // read, but damaged
+    const Outcome outcome = OutcomeOf(job);
+    if (!options.json) {
+      (void)FinishJob(console_op, console.out, done);
+      return outcome;
+    }
+    const RegionReadOutcome& read = *job.read;
+    const char* verdict = done                                   ? "intact"
+                          : read.result == ReadBackResult::kRead ? "damaged"
+                                                                 : "failed";
+    nlohmann::json document = {
+        {"command", "read"},
+        {"result", outcome != Outcome::kFailure ? ResultWord(outcome) : verdict},
+        {"file", JsonName(options.output)},
+        {"verdict", verdict},
+        {"fixed_part_only", read.fixed_part_only},
+        {"device", FoundJson(job)},
+        {"dump", dump},
+        {"lamp", LampName(op.lamp())},
+        {"log", LogJson(op)}};
+    if (document["result"] != "ok") document["plain"] = PlainJson(op);
+    AddDevices(document, job);
+    PrintJson(console, document);
+    return outcome;
   }
-  const auto target = ResolveOutputFile(output, "");
+
+  Outcome NotSaved(const std::string& message) {
+    std::fprintf(console.err, "quorvane-cli: %s\n", NameForTerminal(message).c_str());
+    if (options.json) {
+      nlohmann::json document = {{"command", "read"},        {"result", "io-error"},
+                                 {"message", message},       {"file", JsonName(options.output)},
+                                 {"device", FoundJson(job)}, {"log", LogJson(op)}};
+      AddDevices(document, job);
+      PrintJson(console, document);
+    }
+    return Outcome::kIoError;
+  }
+};
+
+// The data read saved as a flash dump at `target`, then told with what inspect makes of it.
+Outcome SaveRead(ReadEnd& end, const std::string& target) {
+  const RegionReadOutcome& read = *end.job.read;
+  if (read.result != ReadBackResult::kRead) return end.Tell(nullptr, false);
+  const std::vector<std::uint8_t> dump = FlashDumpOf(read);
+  if (const Status written = WriteFileAtomically(target, dump); !written) {
+    return end.NotSaved(written.error().message);
+  }
+  const InspectReport report = Inspect(dump, /*flash=*/true, {});
+  end.op.SetLamp(report.Ok() ? Lamp::Success : Lamp::Failure);
+  if (end.options.json) return end.Tell(InspectJson(report), report.Ok());
+  end.console_op.Finish();
+  (void)PrintInspectReport(end.console.out, end.options.output, report);
+  return end.Tell(nullptr, report.Ok());
+}
+
+Outcome RunRead(const ReadOptions& options, Console& console) {
+  if (const auto refused = RefusedWords(options, console)) return *refused;
+  const auto target = ResolveOutputFile(options.output, "");
   if (!target) {
     std::fprintf(console.err, "quorvane-cli: %s\n",
                  NameForTerminal(target.error().message).c_str());
     return Outcome::kIoError;
   }
-
   StationSettings settings;
   if (!TakeQueryPattern(options.device, settings.query_pattern, console.err)) {
     return Outcome::kUsage;
@@ -89,74 +166,15 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
   station.SetUp(choice, {});
   ConsoleOperator console_op(console.out, JobStyle(console.out));
   SilentOperator silent;
-  KeepingOperator op(json ? static_cast<Operator&>(silent) : console_op);
+  KeepingOperator op(options.json ? static_cast<Operator&>(silent) : console_op);
   std::vector<JobReport> reports;
   {
     InterruptListener interrupts(station.stop());  // Ctrl+C stops the job at a frame boundary
     reports =
         station.Run(StationTask::kRead, nullptr, [&](std::size_t) -> Operator& { return op; });
   }
-  JobReport& job = reports.front();
-  const RegionReadOutcome& read = *job.read;
-  const auto entry = [&](nlohmann::json& document) {
-    nlohmann::json devices = nlohmann::json::array();
-    if (!job.name.empty()) {
-      nlohmann::json device = {{"name", JsonName(job.name)}};
-      for (const char* field : {"device", "result", "lamp", "log"}) {
-        if (document.contains(field)) device[field] = document[field];
-      }
-      devices.push_back(std::move(device));
-    }
-    document["devices"] = std::move(devices);
-  };
-  const auto tell = [&](const nlohmann::json& dump, bool done) {
-    if (!done && job.Done()) job.ending = JobEnding::kFailed;  // read, but damaged
-    const Outcome outcome = OutcomeOf(job);
-    if (!json) {
-      (void)FinishJob(console_op, console.out, done);
-      return outcome;
-    }
-    nlohmann::json document = {{"command", "read"},
-                               {"result", outcome != Outcome::kFailure ? ResultWord(outcome)
-                                          : read.result == ReadBackResult::kRead ? "damaged"
-                                                                                 : "failed"},
-                               {"file", JsonName(output)},
-                               {"verdict", done                                   ? "intact"
-                                           : read.result == ReadBackResult::kRead ? "damaged"
-                                                                                  : "failed"},
-                               {"fixed_part_only", read.fixed_part_only},
-                               {"device", FoundJson(job)},
-                               {"dump", dump},
-                               {"lamp", LampName(op.lamp())},
-                               {"log", LogJson(op)}};
-    if (document["result"] != "ok") document["plain"] = PlainJson(op);
-    entry(document);
-    PrintJson(console, document);
-    return outcome;
-  };
-  if (read.result != ReadBackResult::kRead) return tell(nullptr, false);
-  const std::vector<std::uint8_t> dump = FlashDumpOf(read);
-  if (const Status written = WriteFileAtomically(target.value(), dump); !written) {
-    std::fprintf(console.err, "quorvane-cli: %s\n",
-                 NameForTerminal(written.error().message).c_str());
-    if (json) {
-      nlohmann::json document = {{"command", "read"},
-                                 {"result", "io-error"},
-                                 {"message", written.error().message},
-                                 {"file", JsonName(output)},
-                                 {"device", FoundJson(job)},
-                                 {"log", LogJson(op)}};
-      entry(document);
-      PrintJson(console, document);
-    }
-    return Outcome::kIoError;
-  }
-  const InspectReport report = Inspect(dump, /*flash=*/true, {});
-  op.SetLamp(report.Ok() ? Lamp::Success : Lamp::Failure);
-  if (json) return tell(InspectJson(report), report.Ok());
-  console_op.Finish();
-  (void)PrintInspectReport(console.out, output, report);
-  return tell(nullptr, report.Ok());
+  ReadEnd end{options, console, console_op, op, reports.front()};
+  return SaveRead(end, target.value());
 }
 
 }  // namespace

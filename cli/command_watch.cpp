@@ -269,35 +269,19 @@ class Deliveries {
       : inbox_(inbox), options_(options), trust_(trust), teller_(teller), console_(console) {}
 
   std::shared_ptr<const LookupImage> Next() {
-    const ListOptions& list = options_.list;
     SilentOperator silent;
     KeepingOperator converting(silent);
     std::optional<PreparedList> prepared;
-    // The list is read and checked as a load would, from the station's own copy; the inbox
-    // keeps it only once it is taken here.
-    const auto accept = [&](const std::string& path,
-                            const std::string& sha256) -> std::optional<std::string> {
-      const std::atomic<bool> require_13_digits{!list.any_length};
-      auto read = PrepareList(path, {require_13_digits, !list.allow_empty, &trust_}, converting);
-      if (!read) {
-        const std::string plain = RejectionPlain(read.error());
-        if (!plain.empty()) return plain;
-        return converting.entries().empty() ? std::string("The list was refused.")
-                                            : converting.entries().back().text;
-      }
-      if (read->sha256 != sha256) {
-        return "The kept list no longer has the SHA-256 " + sha256 + " it was kept by.";
-      }
-      prepared = std::move(read).value();
-      return std::nullopt;
-    };
-    const std::optional<Delivery> delivery = inbox_.Next(teller_.ArmedSha256(), accept);
+    const std::optional<Delivery> delivery =
+        inbox_.Next(teller_.ArmedSha256(), [&](const std::string& path, const std::string& sha256) {
+          return Accept(path, sha256, converting, prepared);
+        });
     if (!delivery) return nullptr;
     if (delivery->verdict == Delivery::Verdict::kUnchanged) {
       Unchanged(*delivery);
       return nullptr;
     }
-    JobRecord record(list.record, "rearm", delivery->list);
+    JobRecord record(options_.list.record, "rearm", delivery->list);
     (void)record.Prepare({});
     record.Also("manifest", JsonName(delivery->manifest));
     if (delivery->verdict == Delivery::Verdict::kRefused) {
@@ -316,29 +300,54 @@ class Deliveries {
     worst_ = Worse(worst_, record.Finish(Outcome::kSuccess, "ok", armed->image, nullptr,
                                          &converting, console_.err));
     teller_.Arm(armed);
-    if (list.json) {
-      teller_.out().Json(
-          {{"event", "rearmed"},
-           {"manifest", JsonName(delivery->manifest)},
-           {"list", JsonName(armed->list.path)},
-           {"sha256", armed->list.sha256},
-           {"rollback", rollback},
-           {"signed_by", armed->list.signed_by.empty() ? nlohmann::json(nullptr)
-                                                       : nlohmann::json(armed->list.signed_by)},
-           {"image", armed->image}});
-    } else {
-      teller_.out().Line(
-          std::string(rollback ? "Rolled back to the kept list " : "Re-armed with the list of ") +
-          NameForTerminal(delivery->manifest) + " (SHA-256 " + armed->list.sha256.substr(0, 16) +
-          "…): " + std::to_string(armed->list.barcodes) +
-          " barcodes. Devices present are loaded where they do not hold it.");
-    }
+    TellRearmed(*delivery, *armed, rollback);
     return armed->list.image;
   }
 
   Outcome worst() const { return worst_; }
 
  private:
+  // The list is read and checked as a load would, from the station's own copy; the inbox
+  // keeps it only once it is taken here. Why not, where it is refused.
+  std::optional<std::string> Accept(const std::string& path, const std::string& sha256,
+                                    KeepingOperator& converting,
+                                    std::optional<PreparedList>& prepared) {
+    const ListOptions& list = options_.list;
+    const std::atomic<bool> require_13_digits{!list.any_length};
+    auto read = PrepareList(path, {require_13_digits, !list.allow_empty, &trust_}, converting);
+    if (!read) {
+      const std::string plain = RejectionPlain(read.error());
+      if (!plain.empty()) return plain;
+      return converting.entries().empty() ? std::string("The list was refused.")
+                                          : converting.entries().back().text;
+    }
+    if (read->sha256 != sha256) {
+      return "The kept list no longer has the SHA-256 " + sha256 + " it was kept by.";
+    }
+    prepared = std::move(read).value();
+    return std::nullopt;
+  }
+
+  void TellRearmed(const Delivery& delivery, const ArmedList& armed, bool rollback) {
+    if (options_.list.json) {
+      teller_.out().Json(
+          {{"event", "rearmed"},
+           {"manifest", JsonName(delivery.manifest)},
+           {"list", JsonName(armed.list.path)},
+           {"sha256", armed.list.sha256},
+           {"rollback", rollback},
+           {"signed_by", armed.list.signed_by.empty() ? nlohmann::json(nullptr)
+                                                      : nlohmann::json(armed.list.signed_by)},
+           {"image", armed.image}});
+      return;
+    }
+    teller_.out().Line(
+        std::string(rollback ? "Rolled back to the kept list " : "Re-armed with the list of ") +
+        NameForTerminal(delivery.manifest) + " (SHA-256 " + armed.list.sha256.substr(0, 16) +
+        "…): " + std::to_string(armed.list.barcodes) +
+        " barcodes. Devices present are loaded where they do not hold it.");
+  }
+
   // The list the station is armed with, delivered again: no device is touched.
   void Unchanged(const Delivery& delivery) {
     if (options_.list.json) {
@@ -377,11 +386,10 @@ class Deliveries {
   Outcome worst_ = Outcome::kSuccess;
 };
 
-Outcome RunWatch(WatchOptions& options, Console& console) {
+std::optional<Outcome> RefusedWords(WatchOptions& options, Console& console) {
   ListOptions& list = options.list;
-  const bool with_inbox = !options.inbox.empty();
   // With an inbox the list may come later: from the station's kept lists, or a delivery.
-  if (!(with_inbox && list.names.empty()) &&
+  if (!(!options.inbox.empty() && list.names.empty()) &&
       !TakeList(list, console.err, kJson | kRecord, "watch")) {
     return Outcome::kUsage;
   }
@@ -390,98 +398,96 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
     TryHelp(console.err, "watch");
     return Outcome::kUsage;
   }
-  StationSettings settings;
-  if (!TakeQueryPattern(list.device, settings.query_pattern, console.err)) return Outcome::kUsage;
-  const auto trust = TakeTrust(list.trust, true, console.err);
-  if (!trust) return Outcome::kIoError;
-  std::optional<Inbox> inbox;
+  return std::nullopt;
+}
+
+// The inbox opened, with the station's latest kept list, which the watch arms with where no
+// list is named.
+struct OpenedInbox {
+  Inbox inbox;
   std::optional<Inbox::Kept> latest;
-  if (with_inbox) {
-    const Result<std::string> state = records::StateFolder(list.record.state_dir);
-    if (!state) {
-      std::fprintf(console.err, "quorvane-cli: %s\n",
-                   NameForTerminal(state.error().message).c_str());
-      return Outcome::kIoError;
-    }
-    auto opened = Inbox::Open(options.inbox,
-                              (std::filesystem::path(state.value()) / "lists").string(), *trust);
-    if (!opened) {
-      std::fprintf(console.err, "quorvane-cli: %s\n",
-                   NameForTerminal(opened.error().message).c_str());
-      return Outcome::kIoError;
-    }
-    inbox.emplace(std::move(opened).value());
-    if (list.list.empty()) {
-      latest = inbox->Latest();
-      if (latest) list.list = latest->path;
-    }
+};
+
+Result<OpenedInbox> OpenInbox(WatchOptions& options, const ListTrust& trust) {
+  const Result<std::string> state = records::StateFolder(options.list.record.state_dir);
+  if (!state) return state.error();
+  auto opened =
+      Inbox::Open(options.inbox, (std::filesystem::path(state.value()) / "lists").string(), trust);
+  if (!opened) return opened.error();
+  OpenedInbox inbox{std::move(opened).value(), std::nullopt};
+  if (options.list.list.empty()) {
+    inbox.latest = inbox.inbox.Latest();
+    if (inbox.latest) options.list.list = inbox.latest->path;
   }
-  JobRecord check(list.record, "load", list.list);
-  if (const Status target =
-          check.Prepare(list.list.empty() ? std::vector<std::string>{} : std::vector{list.list});
-      !target) {
-    std::fprintf(console.err, "quorvane-cli: cannot keep the record: %s\n",
-                 NameForTerminal(target.error().message).c_str());
-    return Outcome::kIoError;
+  return inbox;
+}
+
+// The list the watch arms with at once, read and checked once: none where it waits for a
+// delivery; an outcome where a rejected list ends the watch before it arms.
+struct FirstList {
+  std::shared_ptr<const ArmedList> list;
+  std::optional<Outcome> ended;
+};
+
+// The station's own kept list no longer arms (changed on the disk, or no longer trusted): the
+// station waits for a delivery rather than end, or load anything older.
+void TellKeptListRefused(WatchTeller& teller, const ListOptions& list, const std::string& sha256,
+                         const std::string& why) {
+  if (list.json) {
+    teller.out().Json({{"event", "kept-list-refused"},
+                       {"list", JsonName(list.list)},
+                       {"sha256", sha256},
+                       {"plain", why}});
+  } else {
+    teller.out().Line("The station's latest kept list " + NameForTerminal(list.list) +
+                      " cannot be armed: " + NameForTerminal(why));
   }
-  WatchTeller teller(console, options);
-  std::shared_ptr<const ArmedList> first;
-  if (!list.list.empty()) {
-    // The list is read and checked once, before arming: a rejected one arms nothing.
-    SilentOperator silent;
-    ConsoleOperator plain(console.out, JobStyle(console.out), list.list);
-    KeepingOperator converting(list.json ? static_cast<Operator&>(silent) : plain);
-    const std::atomic<bool> require_13_digits{!list.any_length};
-    auto prepared =
-        PrepareList(list.list, {require_13_digits, !list.allow_empty, &*trust}, converting);
-    if (latest && (!prepared || prepared->sha256 != latest->sha256)) {
-      // The station's own kept list no longer arms (changed on the disk, or no longer trusted):
-      // the station waits for a delivery rather than end, or load anything older.
-      const std::string why = !prepared ? RejectionPlain(prepared.error())
-                                        : "it no longer has the SHA-256 it was kept by";
-      if (list.json) {
-        teller.out().Json({{"event", "kept-list-refused"},
-                           {"list", JsonName(list.list)},
-                           {"sha256", latest->sha256},
-                           {"plain", why}});
-      } else {
-        teller.out().Line("The station's latest kept list " + NameForTerminal(list.list) +
-                          " cannot be armed: " + NameForTerminal(why));
-      }
-      list.list.clear();
-    } else if (!prepared) {
-      const ListRejection& rejection = prepared.error();
-      const char* word = nullptr;
-      const Outcome recorded =
-          EndRejectedList(console, list.json, rejection, converting, check, word);
-      if (list.json) {
-        nlohmann::json event = {{"event", "disarmed"},
-                                {"result", word},
-                                {"list", JsonName(list.list)},
-                                {"log", LogJson(converting)}};
-        event.update(RejectionJson(rejection));
-        PrintJsonLine(console, event);
-      }
-      return recorded;
+}
+
+FirstList ReadFirstList(ListOptions& list, const ListTrust& trust,
+                        const std::optional<Inbox::Kept>& latest, JobRecord& check,
+                        WatchTeller& teller, Console& console) {
+  if (list.list.empty()) return {};
+  SilentOperator silent;
+  ConsoleOperator plain(console.out, JobStyle(console.out), list.list);
+  KeepingOperator converting(list.json ? static_cast<Operator&>(silent) : plain);
+  const std::atomic<bool> require_13_digits{!list.any_length};
+  auto prepared =
+      PrepareList(list.list, {require_13_digits, !list.allow_empty, &trust}, converting);
+  if (latest && (!prepared || prepared->sha256 != latest->sha256)) {
+    TellKeptListRefused(teller, list, latest->sha256,
+                        !prepared ? RejectionPlain(prepared.error())
+                                  : "it no longer has the SHA-256 it was kept by");
+    list.list.clear();
+    return {};
+  }
+  if (!prepared) {
+    const ListRejection& rejection = prepared.error();
+    const char* word = nullptr;
+    const Outcome recorded =
+        EndRejectedList(console, list.json, rejection, converting, check, word);
+    if (list.json) {
+      nlohmann::json event = {{"event", "disarmed"},
+                              {"result", word},
+                              {"list", JsonName(list.list)},
+                              {"log", LogJson(converting)}};
+      event.update(RejectionJson(rejection));
+      PrintJsonLine(console, event);
     }
-    if (prepared) {
-      first = std::make_shared<ArmedList>(
-          ArmedList{prepared.value(), ImageJson(*prepared.value().image), converting.entries()});
-      teller.Arm(first);
-    }
+    return {nullptr, recorded};
   }
-  std::optional<HidapiBackend> system;
-  HidBackend& backend = BackendOf(console, system);
-  ArmedOptions armed;
-  armed.only = options.only;
-  armed.count = options.count;
-  armed.timeout = std::chrono::milliseconds(static_cast<long long>(options.timeout * 1000));
-  std::optional<Deliveries> deliveries;
-  if (inbox) {
-    deliveries.emplace(*inbox, options, *trust, teller, console);
-    armed.next_list = [&deliveries] { return deliveries->Next(); };
-  }
-  if (first) {
+  auto first = std::make_shared<ArmedList>(
+      ArmedList{prepared.value(), ImageJson(*prepared.value().image), converting.entries()});
+  teller.Arm(first);
+  return {first, std::nullopt};
+}
+
+// What the watch is armed with, or the inbox it waits on; and where --only names no device
+// present yet, that it waits for them.
+void TellArmed(WatchTeller& teller, const WatchOptions& options, const ArmedList* first,
+               HidBackend& backend, std::uint16_t vendor_id) {
+  const ListOptions& list = options.list;
+  if (first != nullptr) {
     const LookupImage& image = *first->list.image;
     const std::string figures = std::to_string(BarcodeCount(image)) + " barcodes, " +
                                 std::to_string(image.DataLength()) + " bytes, CRC " +
@@ -499,30 +505,26 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
     teller.out().Line("Waiting for a list in " + NameForTerminal(options.inbox) +
                       ": devices plugged in meanwhile are loaded once one comes. Ctrl+C ends.");
   }
-  if (!options.only.empty()) {
-    const std::vector<PresentDevice> present = ListDevices(backend, settings.vendor_id);
-    bool any = false;
-    for (const std::string& name : options.only) {
-      any = any || ChooseDevice(present, name).kind == DeviceChoice::Kind::kFound;
-    }
-    if (!any)
-      teller.out().Line("None of the devices --only names is present yet: waiting for them.");
-  }
-  StopRequest stop;
-  ArmedEnd end;
-  {
-    InterruptListener interrupts(stop);
-    end = RunArmed(backend, settings, first ? first->list.image : nullptr, armed, stop, teller);
-  }
+  if (options.only.empty()) return;
+  const std::vector<PresentDevice> present = ListDevices(backend, vendor_id);
+  const bool any = std::any_of(options.only.begin(), options.only.end(), [&](const auto& name) {
+    return ChooseDevice(present, name).kind == DeviceChoice::Kind::kFound;
+  });
+  if (!any) teller.out().Line("None of the devices --only names is present yet: waiting for them.");
+}
+
+// How the watch ended, told once, and its exit status.
+Outcome EndWatch(WatchTeller& teller, const WatchOptions& options, Outcome deliveries,
+                 ArmedEnd end) {
   teller.out().Finish();
-  Outcome outcome = Worse(teller.worst(), deliveries ? deliveries->worst() : Outcome::kSuccess);
+  Outcome outcome = Worse(teller.worst(), deliveries);
   if (end == ArmedEnd::kStopped) {
     outcome = Outcome::kInterrupted;
   } else if (end == ArmedEnd::kTimeout && options.count > 0) {
     outcome = Worse(outcome, Outcome::kFailure);
   }
   const StationTally tally = teller.tally();
-  if (list.json) {
+  if (options.list.json) {
     teller.out().Json({{"event", "disarmed"},
                        {"result", ResultWord(outcome)},
                        {"reason", EndWord(end)},
@@ -535,6 +537,56 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
                       " already held the list, " + std::to_string(tally.failed) + " failed.");
   }
   return outcome;
+}
+
+Outcome Refuse(Console& console, const std::string& message) {
+  std::fprintf(console.err, "quorvane-cli: %s\n", NameForTerminal(message).c_str());
+  return Outcome::kIoError;
+}
+
+Outcome RunWatch(WatchOptions& options, Console& console) {
+  if (const auto refused = RefusedWords(options, console)) return *refused;
+  ListOptions& list = options.list;
+  StationSettings settings;
+  if (!TakeQueryPattern(list.device, settings.query_pattern, console.err)) return Outcome::kUsage;
+  const auto trust = TakeTrust(list.trust, true, console.err);
+  if (!trust) return Outcome::kIoError;
+  std::optional<OpenedInbox> inbox;
+  if (!options.inbox.empty()) {
+    auto opened = OpenInbox(options, *trust);
+    if (!opened) return Refuse(console, opened.error().message);
+    inbox.emplace(std::move(opened).value());
+  }
+  JobRecord check(list.record, "load", list.list);
+  if (const Status target =
+          check.Prepare(list.list.empty() ? std::vector<std::string>{} : std::vector{list.list});
+      !target) {
+    return Refuse(console, "cannot keep the record: " + target.error().message);
+  }
+  WatchTeller teller(console, options);
+  const FirstList first =
+      ReadFirstList(list, *trust, inbox ? inbox->latest : std::nullopt, check, teller, console);
+  if (first.ended) return *first.ended;
+  std::optional<HidapiBackend> system;
+  HidBackend& backend = BackendOf(console, system);
+  ArmedOptions armed;
+  armed.only = options.only;
+  armed.count = options.count;
+  armed.timeout = std::chrono::milliseconds(static_cast<long long>(options.timeout * 1000));
+  std::optional<Deliveries> deliveries;
+  if (inbox) {
+    deliveries.emplace(inbox->inbox, options, *trust, teller, console);
+    armed.next_list = [&deliveries] { return deliveries->Next(); };
+  }
+  TellArmed(teller, options, first.list.get(), backend, settings.vendor_id);
+  StopRequest stop;
+  ArmedEnd end;
+  {
+    InterruptListener interrupts(stop);
+    end = RunArmed(backend, settings, first.list ? first.list->list.image : nullptr, armed, stop,
+                   teller);
+  }
+  return EndWatch(teller, options, deliveries ? deliveries->worst() : Outcome::kSuccess, end);
 }
 
 }  // namespace

@@ -96,6 +96,53 @@ class RunTeller : public StationObserver {
   Outcome worst_ = Outcome::kSuccess;
 };
 
+// A list refused before any device is touched: told, recorded, and in JSON one document.
+Outcome EndRejected(const StationRequest& request, Console& console, StationOutput& out,
+                    JobRecord& check, const ListRejection& rejection) {
+  const char* word = nullptr;
+  const Outcome recorded =
+      EndRejectedList(console, request.json, rejection, out.converting(), check, word);
+  if (!request.json) return recorded;
+  nlohmann::json document = {{"command", request.command},
+                             {"result", word},
+                             {"list", JsonName(request.list)},
+                             {"image", nullptr},
+                             {"device", nullptr},
+                             {"devices", nlohmann::json::array()},
+                             {"lamp", LampName(Lamp::Failure)},
+                             {"log", LogJson(out.converting())},
+                             {"record", check.status()}};
+  if (request.task == StationTask::kLoad) document["skipped"] = false;
+  document.update(RejectionJson(rejection));
+  const std::string plain = RejectionPlain(rejection);
+  document["plain"] = plain.empty() ? PlainJson(out.converting()) : nlohmann::json(plain);
+  PrintJson(console, document);
+  return recorded;
+}
+
+// The jobs set up on the devices chosen, run side by side; each one's end told as it happens.
+Outcome RunJobs(const StationRequest& request, Console& console, Station& station,
+                const StationChoice& choice, const PreparedList& list, StationOutput& out) {
+  JobOptions options{request.require_13_digits, request.device.skip_same, {}};
+  if (request.task != StationTask::kErase && request.device.skip_recorded) {
+    options.recorded = RecordedSeats(request.record.state_dir, request.record.station, list.sha256);
+  }
+  station.SetUp(choice, options);
+  RunTeller teller(request, list, console, out);
+  for (const auto& job : station.jobs()) teller.AddJob(job->name());
+  std::vector<JobReport> reports;
+  {
+    InterruptListener interrupts(station.stop());  // Ctrl+C reaches every job
+    reports = station.Run(request.task, list.image.get(), teller);
+  }
+  out.Finish(request.task, TallyOf(reports));
+  if (request.json) {
+    PrintJson(console, StationDocument(request.command, request.task, request.list,
+                                       teller.image_json(), list.image.get(), teller.ended()));
+  }
+  return teller.worst();
+}
+
 }  // namespace
 
 Outcome RunStationCommand(const StationRequest& request, Console& console) {
@@ -128,51 +175,11 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
         request.list,
         {require_13_digits, request.task == StationTask::kLoad && !request.allow_empty, &*trust},
         out.converting());
-    if (!prepared) {
-      const ListRejection& rejection = prepared.error();
-      const char* word = nullptr;
-      const Outcome recorded =
-          EndRejectedList(console, request.json, rejection, out.converting(), check, word);
-      if (request.json) {
-        nlohmann::json document = {{"command", request.command},
-                                   {"result", word},
-                                   {"list", JsonName(request.list)},
-                                   {"image", nullptr},
-                                   {"device", nullptr},
-                                   {"devices", nlohmann::json::array()},
-                                   {"lamp", LampName(Lamp::Failure)},
-                                   {"log", LogJson(out.converting())},
-                                   {"record", check.status()}};
-        if (request.task == StationTask::kLoad) document["skipped"] = false;
-        document.update(RejectionJson(rejection));
-        const std::string plain = RejectionPlain(rejection);
-        document["plain"] = plain.empty() ? PlainJson(out.converting()) : nlohmann::json(plain);
-        PrintJson(console, document);
-      }
-      return recorded;
-    }
+    if (!prepared) return EndRejected(request, console, out, check, prepared.error());
     list = std::move(prepared).value();
     out.SetTotal(list.image->DataLength());
   }
-
-  JobOptions options{request.require_13_digits, request.device.skip_same, {}};
-  if (with_list && request.device.skip_recorded) {
-    options.recorded = RecordedSeats(request.record.state_dir, request.record.station, list.sha256);
-  }
-  station.SetUp(choice, options);
-  RunTeller teller(request, list, console, out);
-  for (const auto& job : station.jobs()) teller.AddJob(job->name());
-  std::vector<JobReport> reports;
-  {
-    InterruptListener interrupts(station.stop());  // Ctrl+C reaches every job
-    reports = station.Run(request.task, list.image.get(), teller);
-  }
-  out.Finish(request.task, TallyOf(reports));
-  if (request.json) {
-    PrintJson(console, StationDocument(request.command, request.task, request.list,
-                                       teller.image_json(), list.image.get(), teller.ended()));
-  }
-  return teller.worst();
+  return RunJobs(request, console, station, choice, list, out);
 }
 
 }  // namespace quorvane::cli

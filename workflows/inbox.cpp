@@ -125,47 +125,57 @@ Delivery Inbox::Take(const std::string& manifest, const std::string& armed,
     return delivery;
   }
   const bool rollback = !inbox_.Contains(name);
-  std::string path;
-  if (rollback) {
-    if (!kept_.Contains(KeptName(delivery.sha256))) {
-      delivery.reason = manifest + " names " + name +
-                        ", which is not in the inbox, and no kept list has its SHA-256.";
-      return delivery;
-    }
-    // A kept list is checked against its hash whenever it is used.
-    const auto kept = kept_.Read(KeptName(delivery.sha256), 4 * MaxListFileSize);
-    if (!kept || Sha256Hex(Bytes(kept.value())) != delivery.sha256) {
-      delivery.reason = "The kept list of SHA-256 " + delivery.sha256 +
-                        " was changed or cannot be read: it is not loaded.";
-      return delivery;
-    }
-    path = kept_.PathOf(KeptName(delivery.sha256));
-  } else {
-    if (auto refused = Stage(name, delivery.sha256)) {
-      delivery.reason = *refused;
-      return delivery;
-    }
-    path = kept_.PathOf(kStaged);
+  const Result<std::string> path =
+      rollback ? KeptPath(manifest, name, delivery.sha256) : StagedPath(name, delivery.sha256);
+  if (!path) {
+    delivery.reason = path.error().message;
+    return delivery;
   }
-  if (auto refused = accept(path, delivery.sha256)) {
+  if (auto refused = accept(path.value(), delivery.sha256)) {
     delivery.reason = *refused;
     return delivery;
   }
-  const std::vector<std::string> before = Order();
-  Status kept = rollback ? Status::Ok() : Keep(delivery.sha256);
-  if (kept) kept = Use(delivery.sha256);
-  if (!kept) {
-    if (!rollback && std::find(before.begin(), before.end(), delivery.sha256) == before.end()) {
-      (void)kept_.Remove(KeptName(delivery.sha256));
-      (void)kept_.Remove(KeptName(delivery.sha256) + ".minisig");
-    }
-    delivery.reason = "The list could not be kept: " + kept.error().message + ".";
+  if (auto refused = Commit(delivery.sha256, rollback)) {
+    delivery.reason = *refused;
     return delivery;
   }
   delivery.verdict = rollback ? Delivery::Verdict::kRolledBack : Delivery::Verdict::kTaken;
   delivery.list = kept_.PathOf(KeptName(delivery.sha256));
   Clear(delivery, rollback ? std::string() : name);
   return delivery;
+}
+
+Result<std::string> Inbox::KeptPath(const std::string& manifest, const std::string& name,
+                                    const std::string& sha256) {
+  if (!kept_.Contains(KeptName(sha256))) {
+    return Error{manifest + " names " + name +
+                 ", which is not in the inbox, and no kept list has its SHA-256."};
+  }
+  // A kept list is checked against its hash whenever it is used.
+  const auto kept = kept_.Read(KeptName(sha256), 4 * MaxListFileSize);
+  if (!kept || Sha256Hex(Bytes(kept.value())) != sha256) {
+    return Error{"The kept list of SHA-256 " + sha256 +
+                 " was changed or cannot be read: it is not loaded."};
+  }
+  return kept_.PathOf(KeptName(sha256));
+}
+
+Result<std::string> Inbox::StagedPath(const std::string& name, const std::string& sha256) {
+  if (auto refused = Stage(name, sha256)) return Error{*refused};
+  return kept_.PathOf(kStaged);
+}
+
+std::optional<std::string> Inbox::Commit(const std::string& sha256, bool rollback) {
+  const std::vector<std::string> before = Order();
+  Status kept = rollback ? Status::Ok() : Keep(sha256);
+  if (kept) kept = Use(sha256);
+  if (kept) return std::nullopt;
+  // A list new to the station that could not be kept whole is not kept at all.
+  if (!rollback && std::find(before.begin(), before.end(), sha256) == before.end()) {
+    (void)kept_.Remove(KeptName(sha256));
+    (void)kept_.Remove(KeptName(sha256) + ".minisig");
+  }
+  return "The list could not be kept: " + kept.error().message + ".";
 }
 
 std::optional<std::string> Inbox::Stage(const std::string& name, const std::string& sha256) {

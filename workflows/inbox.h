@@ -78,6 +78,14 @@ class Inbox {
       : inbox_(std::move(inbox)), kept_(std::move(kept)) {}
 
   Delivery Take(const std::string& manifest, const std::string& armed, const Acceptance& accept);
+  // Where the list a delivery names is: a kept list, for a manifest `name` that is not in the
+  // inbox (a rollback), checked against its hash; else the inbox's list, staged (see Stage).
+  Result<std::string> KeptPath(const std::string& manifest, const std::string& name,
+                               const std::string& sha256);
+  Result<std::string> StagedPath(const std::string& name, const std::string& sha256);
+  // Keeps the staged list of `sha256` (a rollback's is kept already) and makes it the latest;
+  // why not, where it cannot.
+  std::optional<std::string> Commit(const std::string& sha256, bool rollback);
   // Copies the list `name` (and its signature) from the inbox to the staging name.
   std::optional<std::string> Stage(const std::string& name, const std::string& sha256);
   // The staged list becomes the kept list of `sha256`.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/code_page.h"
 #include "device/frame_operations.h"
@@ -58,43 +59,39 @@ DiscoveryResult EnterLoaderAmong(LinkSession& session, StationSeat& seat, const 
   return RestartIntoLoader(session, seat, messages::kTakingLoaderAmong, pause);
 }
 
-DiscoveryResult RestartIntoLoader(LinkSession& session, StationSeat& seat, const char* taking,
-                                  const Pause& pause) {
+namespace {
+
+// Sends the two text commands; the listing the second went out by, or none where the job
+// stopped or the device could not be sent them (told).
+std::optional<std::vector<PresentDevice>> SendTextCommands(LinkSession& session,
+                                                           const Pause& pause) {
   DeviceLink& link = session.link;
-  DeviceRoster& roster = seat.roster;
-  // The station's listing for every discovery until the loader is taken; where the station is
-  // the job's own, it goes with it.
-  auto listing = std::exchange(link.listing, [&roster] { return roster.Latest()->devices; });
-  struct Restore {
-    DeviceLink& link;
-    std::function<std::vector<PresentDevice>()>& listing;
-    ~Restore() { link.listing = std::move(listing); }
-  } restore{link, listing};
-  const PresentDevice& device = seat.device;
-  link.TakeDevice(device, link.discovered().present);
-  RestartHold hold(seat);
-  if (!hold.Start(session,
-                  device.info.port.empty() ? DeviceRoster::Restart::kAlone
-                                           : DeviceRoster::Restart::kSideBySide,
-                  pause)) {
-    return DiscoveryResult::NotFound;
-  }
-  // The listing the second text command goes out by: what came or left after it tells.
   std::vector<PresentDevice> baseline;
   for (const char* command : {messages::kFirstTextCommand, messages::kSecondTextCommand}) {
     if (session.Stopping()) {
       session.op.AppendLog(messages::kStoppedUnchanged);
-      return DiscoveryResult::NotFound;
+      return std::nullopt;
     }
     if (SendTextCommand(session, command) == TextCommandResult::kNotSent) {
       if (link.discovered().last_found == DiscoveryResult::NotFound) {
         session.op.AppendLog(messages::kUndetectedDevice);
       }
-      return DiscoveryResult::NotFound;
+      return std::nullopt;
     }
     baseline = link.discovered().present;
     pause(PauseMs);
   }
+  return baseline;
+}
+
+// Waits for the loader the listings show the device restarted into, after `baseline`, and
+// takes it as the job's (see RestartIntoLoader).
+DiscoveryResult AwaitLoader(LinkSession& session, StationSeat& seat,
+                            const std::vector<PresentDevice>& baseline, const char* taking,
+                            const Pause& pause) {
+  DeviceLink& link = session.link;
+  DeviceRoster& roster = seat.roster;
+  const PresentDevice& device = seat.device;
   const auto claimed = [&](const PresentDevice& d) { return roster.Claimed(d); };
   // Without a port, the one new loader is taken once it stayed the only one for a while.
   const std::chrono::milliseconds settle =
@@ -140,6 +137,35 @@ DiscoveryResult RestartIntoLoader(LinkSession& session, StationSeat& seat, const
   session.op.AppendLog(messages::kUndetectedDevice);
   session.op.AppendLog(messages::kLoaderNeverCame);
   return DiscoveryResult::NotFound;
+}
+
+}  // namespace
+
+DiscoveryResult RestartIntoLoader(LinkSession& session, StationSeat& seat, const char* taking,
+                                  const Pause& pause) {
+  DeviceLink& link = session.link;
+  DeviceRoster& roster = seat.roster;
+  // The station's listing for every discovery until the loader is taken; where the station is
+  // the job's own, it goes with it.
+  auto listing = std::exchange(link.listing, [&roster] { return roster.Latest()->devices; });
+  struct Restore {
+    DeviceLink& link;
+    std::function<std::vector<PresentDevice>()>& listing;
+    ~Restore() { link.listing = std::move(listing); }
+  } restore{link, listing};
+  const PresentDevice& device = seat.device;
+  link.TakeDevice(device, link.discovered().present);
+  RestartHold hold(seat);
+  if (!hold.Start(session,
+                  device.info.port.empty() ? DeviceRoster::Restart::kAlone
+                                           : DeviceRoster::Restart::kSideBySide,
+                  pause)) {
+    return DiscoveryResult::NotFound;
+  }
+  // The listing the second text command goes out by: what came or left after it tells.
+  const auto baseline = SendTextCommands(session, pause);
+  if (!baseline) return DiscoveryResult::NotFound;
+  return AwaitLoader(session, seat, *baseline, taking, pause);
 }
 
 }  // namespace quorvane
