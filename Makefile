@@ -14,7 +14,7 @@ EXAMPLE := examples/barcodes.txt
 CLI := build/bin/quorvane-cli
 
 .PHONY: all deps build test run gui screenshot sanitize tsan fuzz rig bench format format-check clean rig-windows rig-service tidy \
-        package package-test windows windows-gui translations soak fleet-test
+        package package-test windows windows-gui translations soak fleet-test function-size
 
 all: build
 
@@ -70,11 +70,19 @@ screenshot: deps build
 	packaging/screenshot.sh
 	packaging/station-screenshot.sh
 
-# clang-tidy with the checked-in .clang-tidy over the core libraries; any finding fails.
+# clang-tidy with the checked-in .clang-tidy over the core libraries; any finding fails. Then
+# no function of the engine and its front ends (workflows, cli, app) over 60 lines.
 TIDY_SOURCES := $(sort $(wildcard base/*.cpp convert/*.cpp device/*.cpp workflows/*.cpp sim/*.cpp))
-tidy: deps
-	cmake --preset dev >/dev/null
+SIZE_SOURCES := $(sort $(wildcard workflows/*.cpp cli/*.cpp app/*.cpp app/station/*.cpp))
+tidy: deps function-size
 	run-clang-tidy -quiet -p build -j $$(nproc) $(TIDY_SOURCES)
+
+function-size: deps
+	cmake --preset dev >/dev/null
+	run-clang-tidy -quiet -p build -j $$(nproc) -checks='-*,readability-function-size' \
+	  -config="{WarningsAsErrors: '*', CheckOptions: \
+	    [{key: readability-function-size.LineThreshold, value: 60}]}" \
+	  -header-filter='/(workflows|cli|app)/' $(SIZE_SOURCES)
 
 # Under the sanitizers and under wine the random station and watch tests run fewer seeds than
 # the 300 of `make test`: they run many times slower there, and CI keeps to its time. What they

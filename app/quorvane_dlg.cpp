@@ -77,8 +77,20 @@ CQuorvaneDlg::CQuorvaneDlg(AppState& state, QWidget* parent)
   auto* page = new QWidget(this);
   page->setObjectName(QStringLiteral("TemplatePage"));
   page->setFixedSize(size);
+  BuildControls(*page, units);
+  PlacePage(*page, size);
+  ConnectControls();
 
-  // The controls in the template's order, which is also the tab order.
+  // The initial states.
+  m_lamp->SetState(static_cast<int>(Lamp::Success));
+  m_check13Digits->setChecked(true);
+  m_state.Require13Digits = true;
+  m_filePath->setFocus();
+}
+
+// The controls in the template's order, which is also the tab order.
+void CQuorvaneDlg::BuildControls(QWidget& host, const DialogUnits& units) {
+  QWidget* page = &host;
   auto* fileLabel = new QLabel(QString::fromUtf8("File\xEF\xBC\x9A"), page);
   fileLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
   fileLabel->setGeometry(units.ToPixels(17, 21, 37, 8));
@@ -137,9 +149,11 @@ CQuorvaneDlg::CQuorvaneDlg(AppState& state, QWidget* parent)
       new QCheckBox(QStringLiteral("Check whether the barcode is a 13 digit barcode"), page);
   m_check13Digits->setObjectName(QStringLiteral("IDC_CHECK_13_DIGITS"));
   m_check13Digits->setGeometry(units.ToPixels(26, 41, 167, 10));
+}
 
-  // At the template's size wherever the screen has room for it; on a screen too small for it
-  // (a large scale on a small screen) the page scrolls within the room there is.
+// At the template's size wherever the screen has room for it; on a screen too small for it
+// (a large scale on a small screen) the page scrolls within the room there is.
+void CQuorvaneDlg::PlacePage(QWidget& page, QSize size) {
   const QSize room = ScreenRoom(*this);
   if (size.width() <= room.width() && size.height() <= room.height()) {
     setFixedSize(size);
@@ -147,13 +161,15 @@ CQuorvaneDlg::CQuorvaneDlg(AppState& state, QWidget* parent)
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("TemplateScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page);
+    scroll->setWidget(&page);
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const QSize shown = (size + QSize(bar, bar)).boundedTo(room);
     setFixedSize(shown);
     scroll->setGeometry(QRect(QPoint(0, 0), shown));
   }
+}
 
+void CQuorvaneDlg::ConnectControls() {
   QWidget* order[] = {m_filePath,  m_open, m_loadFile,   m_log,
                       m_clearLogs, m_lamp, m_deleteData, m_check13Digits};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
@@ -163,12 +179,6 @@ CQuorvaneDlg::CQuorvaneDlg(AppState& state, QWidget* parent)
   connect(m_clearLogs, &QPushButton::clicked, this, &CQuorvaneDlg::OnClearLogsClicked);
   connect(m_deleteData, &QPushButton::clicked, this, &CQuorvaneDlg::OnDeleteDataClicked);
   connect(m_check13Digits, &QCheckBox::clicked, this, &CQuorvaneDlg::OnCheck13DigitsClicked);
-
-  // The initial states.
-  m_lamp->SetState(static_cast<int>(Lamp::Success));
-  m_check13Digits->setChecked(true);
-  m_state.Require13Digits = true;
-  m_filePath->setFocus();
 }
 
 CQuorvaneDlg::~CQuorvaneDlg() {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <thread>
 
+#include "app/dialog_units.h"
 #include "app/lamp_button.h"
 #include "app/log_entry.h"
 #include "app/window_operator.h"
@@ -78,6 +79,9 @@ class CQuorvaneDlg : public QDialog {
 
  private:
   bool AskToStop();
+  void BuildControls(QWidget& page, const DialogUnits& units);
+  void PlacePage(QWidget& page, QSize size);
+  void ConnectControls();
   void OnOpenClicked();
   void OnLoadFileClicked();
   void OnDeleteDataClicked();

@@ -141,54 +141,58 @@ QVariant DeviceTable::headerData(int section, Qt::Orientation orientation, int r
   }
 }
 
-std::vector<int> DeviceTable::Follow(const std::vector<PresentDevice>& present) {
-  std::vector<bool> claimed(rows_.size(), false);
+void DeviceTable::Claim(std::size_t r, const PresentDevice& device, std::vector<bool>& claimed) {
+  claimed[r] = true;
+  const bool renamed = rows_[r].device.info.path != device.info.path;
+  rows_[r].device = device;
+  rows_[r].present = true;
+  if (renamed) rows_[r].open_error.clear();
+}
+
+std::vector<const PresentDevice*> DeviceTable::ClaimBy(std::string HidDeviceInfo::*field,
+                                                       std::vector<const PresentDevice*> left,
+                                                       std::vector<bool>& claimed) {
+  std::vector<const PresentDevice*> still;
+  for (const PresentDevice* device : left) {
+    const std::string& value = device->info.*field;
+    std::size_t fits = 0;
+    std::size_t at = 0;
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+      if (!claimed[r] && !value.empty() && rows_[r].device.info.*field == value) {
+        ++fits;
+        at = r;
+      }
+    }
+    const auto same = std::count_if(
+        left.begin(), left.end(), [&](const PresentDevice* d) { return d->info.*field == value; });
+    if (fits == 1 && same == 1) {
+      Claim(at, *device, claimed);
+    } else {
+      still.push_back(device);
+    }
+  }
+  return still;
+}
+
+std::vector<const PresentDevice*> DeviceTable::ClaimRows(const std::vector<PresentDevice>& present,
+                                                         std::vector<bool>& claimed) {
   std::vector<const PresentDevice*> unclaimed;
-  std::vector<int> added;
-  const auto claim = [&](std::size_t r, const PresentDevice& device) {
-    claimed[r] = true;
-    const bool renamed = rows_[r].device.info.path != device.info.path;
-    rows_[r].device = device;
-    rows_[r].present = true;
-    if (renamed) rows_[r].open_error.clear();
-  };
   // The same path first, then the same USB port, then the one serial number of a device gone.
   for (const PresentDevice& device : present) {
     const auto it = std::find_if(rows_.begin(), rows_.end(), [&](const DeviceRow& row) {
       return row.device.info.path == device.info.path;
     });
     if (it != rows_.end()) {
-      claim(static_cast<std::size_t>(it - rows_.begin()), device);
+      Claim(static_cast<std::size_t>(it - rows_.begin()), device, claimed);
     } else {
       unclaimed.push_back(&device);
     }
   }
-  const auto by = [&](std::string HidDeviceInfo::*field, std::vector<const PresentDevice*>& left) {
-    std::vector<const PresentDevice*> still;
-    for (const PresentDevice* device : left) {
-      const std::string& value = device->info.*field;
-      std::size_t fits = 0;
-      std::size_t at = 0;
-      for (std::size_t r = 0; r < rows_.size(); ++r) {
-        if (!claimed[r] && !value.empty() && rows_[r].device.info.*field == value) {
-          ++fits;
-          at = r;
-        }
-      }
-      const auto same = std::count_if(left.begin(), left.end(), [&](const PresentDevice* d) {
-        return d->info.*field == value;
-      });
-      if (fits == 1 && same == 1) {
-        claim(at, *device);
-      } else {
-        still.push_back(device);
-      }
-    }
-    left = std::move(still);
-  };
-  by(&HidDeviceInfo::port, unclaimed);
-  by(&HidDeviceInfo::serial, unclaimed);
+  unclaimed = ClaimBy(&HidDeviceInfo::port, std::move(unclaimed), claimed);
+  return ClaimBy(&HidDeviceInfo::serial, std::move(unclaimed), claimed);
+}
 
+void DeviceTable::DropGone(const std::vector<bool>& claimed) {
   // Rows whose device is gone: kept while their job runs, and after it failed until the next
   // jobs start, so that what went wrong stays in view; removed otherwise.
   for (std::size_t r = rows_.size(); r-- > 0;) {
@@ -201,9 +205,17 @@ std::vector<int> DeviceTable::Follow(const std::vector<PresentDevice>& present) 
     rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(r));
     endRemoveRows();
   }
+}
+
+std::vector<int> DeviceTable::Follow(const std::vector<PresentDevice>& present) {
+  std::vector<bool> claimed(rows_.size(), false);
+  const std::vector<const PresentDevice*> unclaimed = ClaimRows(present, claimed);
+  DropGone(claimed);
   const bool jobs_running =
       std::any_of(rows_.begin(), rows_.end(), [](const DeviceRow& row) { return row.running; });
+  std::vector<int> added;
   for (const PresentDevice* device : unclaimed) {
+    // A loader that appears while jobs run is most likely one of theirs, restarted.
     if (jobs_running && device->mode == DiscoveryResult::FoundLoader) continue;
     beginInsertRows({}, rowCount(), rowCount());
     DeviceRow row;

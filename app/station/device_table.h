@@ -82,6 +82,15 @@ class DeviceTable : public QAbstractTableModel {
   static QString ModeWord(DiscoveryResult mode);
 
  private:
+  // Follow's steps: a row takes the device at its path, else the one device at its USB port,
+  // else the one device of its serial number; `claimed` marks the rows that found theirs.
+  void Claim(std::size_t row, const PresentDevice& device, std::vector<bool>& claimed);
+  std::vector<const PresentDevice*> ClaimBy(std::string HidDeviceInfo::*field,
+                                            std::vector<const PresentDevice*> left,
+                                            std::vector<bool>& claimed);
+  std::vector<const PresentDevice*> ClaimRows(const std::vector<PresentDevice>& present,
+                                              std::vector<bool>& claimed);
+  void DropGone(const std::vector<bool>& claimed);
   QString ProgressText(const DeviceRow& row) const;
 
   std::vector<DeviceRow> rows_;

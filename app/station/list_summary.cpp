@@ -55,80 +55,83 @@ QString ListSummary::Headline(const ListCheck& check) {
   return check.log.empty() ? tr("The list was refused.") : FromCodePage(check.log.back());
 }
 
-QString ListSummary::WhatToFix(const ListRejection& r) {
+// What to change in a file refused as a whole; empty for another refusal.
+QString ListSummary::FileFix(const ListRejection& r) {
   using Kind = ListRejection::Kind;
-  QString fix;
+  switch (r.kind) {
+    case Kind::kUnreadable:
+      return tr("The file cannot be read: check the path, or close the program that holds it.");
+    case Kind::kTooLarge:
+      return (r.converted ? tr("The list converts to %1 bytes; at most %2 fit. Remove some "
+                               "barcodes or value columns.")
+                          : tr("The file has %1 bytes; at most %2 fit. Remove some barcodes or "
+                               "value columns."))
+          .arg(r.amount)
+          .arg(r.limit);
+    case Kind::kNotText:
+      return {};  // the hint says what the file is and how to save it as a list
+    case Kind::kDamaged:
+      return tr("Byte %1 of the file cannot be read as %2: the file is damaged or in another "
+                "encoding. Save the list again from the spreadsheet as 'Text (Tab delimited)'.")
+          .arg(r.amount)
+          .arg(QString::fromStdString(r.value));
+    case Kind::kNoBarcodes:
+      return tr("The list holds no barcodes: loading it empties the devices.");
+    case Kind::kNotSigned:
+      return tr(
+          "This list is not signed by a key this station trusts. Ask for the list with its "
+          "signature (.minisig) and keep both in one folder.");
+    case Kind::kEmpty:
+      return tr("The file is empty. Its first line must name the columns, separated by TAB.");
+    default:
+      return {};
+  }
+}
+
+// What to change in a list refused for what one of its lines holds; empty for another.
+QString ListSummary::LineFix(const ListRejection& r) {
+  using Kind = ListRejection::Kind;
   const QString value = FromCodePage(r.value);
   switch (r.kind) {
-    case Kind::kNone:
-      return {};
-    case Kind::kUnreadable:
-      fix = tr("The file cannot be read: check the path, or close the program that holds it.");
-      break;
-    case Kind::kTooLarge:
-      fix = (r.converted ? tr("The list converts to %1 bytes; at most %2 fit. Remove some "
-                              "barcodes or value columns.")
-                         : tr("The file has %1 bytes; at most %2 fit. Remove some barcodes or "
-                              "value columns."))
-                .arg(r.amount)
-                .arg(r.limit);
-      break;
-    case Kind::kNotText:
-      break;  // the hint below says what the file is and how to save it as a list
-    case Kind::kDamaged:
-      fix = tr("Byte %1 of the file cannot be read as %2: the file is damaged or in another "
-               "encoding. Save the list again from the spreadsheet as 'Text (Tab delimited)'.")
-                .arg(r.amount)
-                .arg(QString::fromStdString(r.value));
-      break;
-    case Kind::kNoBarcodes:
-      fix = tr("The list holds no barcodes: loading it empties the devices.");
-      break;
-    case Kind::kNotSigned:
-      fix =
-          tr("This list is not signed by a key this station trusts. Ask for the list with its "
-             "signature (.minisig) and keep both in one folder.");
-      break;
-    case Kind::kEmpty:
-      fix = tr("The file is empty. Its first line must name the columns, separated by TAB.");
-      break;
     case Kind::kTooManyColumns:
-      fix = tr("Line 1 names %1 value columns; at most %2 fit. Remove the extra columns.")
-                .arg(r.amount)
-                .arg(r.limit);
-      break;
+      return tr("Line 1 names %1 value columns; at most %2 fit. Remove the extra columns.")
+          .arg(r.amount)
+          .arg(r.limit);
     case Kind::kBarcodeTooLong:
-      fix = tr("Line %1: the barcode '%2' has %3 characters; at most %4 fit.")
-                .arg(r.line)
-                .arg(value)
-                .arg(r.amount)
-                .arg(r.limit);
-      break;
+      return tr("Line %1: the barcode '%2' has %3 characters; at most %4 fit.")
+          .arg(r.line)
+          .arg(value)
+          .arg(r.amount)
+          .arg(r.limit);
     case Kind::kBarcodeTooShort:
-      fix = tr("Line %1: the barcode '%2' has %3 characters; it must have %4. Untick the 13-digit "
-               "check for shorter barcodes.")
-                .arg(r.line)
-                .arg(value)
-                .arg(r.amount)
-                .arg(r.limit);
-      break;
+      return tr("Line %1: the barcode '%2' has %3 characters; it must have %4. Untick the 13-digit "
+                "check for shorter barcodes.")
+          .arg(r.line)
+          .arg(value)
+          .arg(r.amount)
+          .arg(r.limit);
     case Kind::kTooManyBarcodes:
-      fix = tr("The list has %1 barcodes; at most %2 fit. Split it into smaller lists.")
-                .arg(r.amount)
-                .arg(r.limit);
-      break;
+      return tr("The list has %1 barcodes; at most %2 fit. Split it into smaller lists.")
+          .arg(r.amount)
+          .arg(r.limit);
     case Kind::kDuplicate:
-      fix = tr("Lines %1 and %2 hold the same barcode '%3'. Remove one of them.")
-                .arg(r.other_line)
-                .arg(r.line)
-                .arg(value);
-      break;
+      return tr("Lines %1 and %2 hold the same barcode '%3'. Remove one of them.")
+          .arg(r.other_line)
+          .arg(r.line)
+          .arg(value);
     case Kind::kUnmappable:
-      fix = tr("Line %1 holds the character '%2', which this program cannot store. Replace it.")
-                .arg(r.line)
-                .arg(QString::fromStdString(r.value));
-      break;
+      return tr("Line %1 holds the character '%2', which this program cannot store. Replace it.")
+          .arg(r.line)
+          .arg(QString::fromStdString(r.value));
+    default:
+      return {};
   }
+}
+
+QString ListSummary::WhatToFix(const ListRejection& r) {
+  if (r.kind == ListRejection::Kind::kNone) return {};
+  QString fix = FileFix(r);
+  if (fix.isEmpty()) fix = LineFix(r);
   // What the file's form suggests goes first: it is the likely cause of the rest.
   if (!r.hint.empty()) {
     const QString hint = QCoreApplication::translate("ListHints", r.hint.c_str());

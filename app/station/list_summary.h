@@ -33,6 +33,10 @@ class ListSummary {
   static QString Headline(const ListCheck& check);
   // For a refused list: what to fix, in plain words ("Line 2 has no TAB: ..."); empty else.
   static QString WhatToFix(const ListRejection& rejection);
+
+ private:
+  static QString FileFix(const ListRejection& rejection);
+  static QString LineFix(const ListRejection& rejection);
 };
 
 }  // namespace quorvane

@@ -162,71 +162,73 @@ void StationWindow::RunEnded(const StationTally& tally) {
   if (close_when_idle_) close();
 }
 
+void StationWindow::ShowNotDone(DeviceRow& row, const JobReport& end) {
+  const QString cause = !row.last_message.isEmpty() ? row.last_message : row.last_text;
+  row.state = DeviceState::kFailed;
+  if (end.ending == JobEnding::kDifferent) {
+    row.result = tr("Holds another list");
+    row.result_detail = cause;
+    return;
+  }
+  // A failure in plain words where the device's text is terse; that text in the tooltip.
+  const QString what = end.ending == JobEnding::kStopped ? tr("Stopped: %1") : tr("Failed: %1");
+  row.result = what.arg(cause);
+  if (const char* plain = PlainWords(row.last_told)) {
+    row.result = what.arg(QCoreApplication::translate("PlainWords", plain));
+    row.result_detail = cause;
+  }
+}
+
+void StationWindow::ShowDone(DeviceRow& row, const JobReport& end) {
+  row.state = DeviceState::kDone;
+  switch (end.task) {
+    case StationTask::kLoad:
+      if (end.ending == JobEnding::kSkipped) {
+        row.state = DeviceState::kUpToDate;
+        row.result = tr("Already held this list");
+      } else {
+        row.result = tr("Loaded");
+      }
+      break;
+    case StationTask::kVerify:
+      row.result = tr("Holds this list");
+      break;
+    case StationTask::kErase:
+      row.result = tr("Erased");
+      break;
+    case StationTask::kRead:
+      SaveRead(row, *end.read);
+      break;
+  }
+}
+
+void StationWindow::SaveRead(DeviceRow& row, const RegionReadOutcome& read) {
+  const QString to = run_ ? run_->save_to : QString();
+  QSaveFile file(to);
+  const std::vector<std::uint8_t> dump = FlashDumpOf(read);
+  const auto size = static_cast<qint64>(dump.size());
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(reinterpret_cast<const char*>(dump.data()), size) != size || !file.commit()) {
+    row.state = DeviceState::kFailed;
+    row.result = tr("Read, but not saved to %1: %2").arg(to, file.errorString());
+  } else {
+    row.result = tr("Read and saved to %1").arg(to);
+  }
+}
+
 void StationWindow::JobEnded(const JobReport& end) {
   DeviceRow* row = table_.OfJob(end.job_path);
   if (row == nullptr) return;
   row->running = false;
   // Where the job left it (its loader, usually): the next listing finds the row there.
   if (!row->present && !end.left_path.empty()) row->device.info.path = end.left_path;
-  const QString cause = !row->last_message.isEmpty() ? row->last_message : row->last_text;
-  // A failure in plain words where the device's text is terse; that text in the tooltip.
-  const auto failed = [&](const QString& what) {
-    row->state = DeviceState::kFailed;
-    row->result = what.arg(cause);
-    if (const char* plain = PlainWords(row->last_told)) {
-      row->result = what.arg(QCoreApplication::translate("PlainWords", plain));
-      row->result_detail = cause;
-    }
-  };
   row->result_detail.clear();
   if (end.Done()) {
     row->incomplete = false;
-  } else if (end.changed) {
-    row->incomplete = true;
-  }
-  if (end.ending == JobEnding::kStopped) {
-    failed(tr("Stopped: %1"));
-  } else if (!end.Done()) {
-    if (end.ending == JobEnding::kDifferent) {
-      row->state = DeviceState::kFailed;
-      row->result = tr("Holds another list");
-      row->result_detail = cause;
-    } else {
-      failed(tr("Failed: %1"));
-    }
+    ShowDone(*row, end);
   } else {
-    row->state = DeviceState::kDone;
-    switch (end.task) {
-      case StationTask::kLoad:
-        if (end.ending == JobEnding::kSkipped) {
-          row->state = DeviceState::kUpToDate;
-          row->result = tr("Already held this list");
-        } else {
-          row->result = tr("Loaded");
-        }
-        break;
-      case StationTask::kVerify:
-        row->result = tr("Holds this list");
-        break;
-      case StationTask::kErase:
-        row->result = tr("Erased");
-        break;
-      case StationTask::kRead: {
-        const QString to = run_ ? run_->save_to : QString();
-        QSaveFile file(to);
-        const std::vector<std::uint8_t> dump = FlashDumpOf(*end.read);
-        const auto size = static_cast<qint64>(dump.size());
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(reinterpret_cast<const char*>(dump.data()), size) != size ||
-            !file.commit()) {
-          row->state = DeviceState::kFailed;
-          row->result = tr("Read, but not saved to %1: %2").arg(to, file.errorString());
-        } else {
-          row->result = tr("Read and saved to %1").arg(to);
-        }
-        break;
-      }
-    }
+    if (end.changed) row->incomplete = true;
+    ShowNotDone(*row, end);
   }
   row->result_time = QDateTime::currentDateTime();
   Note(tr("%1: %2").arg(row->name, row->result), row->id);

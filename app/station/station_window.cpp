@@ -70,29 +70,7 @@ StationWindow::StationWindow(HidBackend& backend, const StationSettings& setting
   central->setObjectName(QStringLiteral("StationPage"));
   auto* layout = new QVBoxLayout(central);
   layout->addWidget(BuildList());
-
-  banner_ = new QWidget(central);
-  banner_->setObjectName(QStringLiteral("AutoLoadBanner"));
-  banner_->setAutoFillBackground(true);
-  QPalette banner_colours = banner_->palette();
-  banner_colours.setColor(QPalette::Window, QColor(0xff, 0xf4, 0xc2));
-  banner_colours.setColor(QPalette::WindowText, Qt::black);
-  banner_->setPalette(banner_colours);
-  auto* banner_layout = new QHBoxLayout(banner_);
-  banner_text_ = new QLabel(banner_);
-  banner_text_->setWordWrap(true);
-  QFont bold = banner_text_->font();
-  bold.setBold(true);
-  banner_text_->setFont(bold);
-  disarm_ = new QPushButton(tr("D&isarm"), banner_);
-  disarm_->setObjectName(QStringLiteral("Disarm"));
-  Describe(banner_text_, tr("Auto-load"), tr("Auto-load is on: what it writes"));
-  Describe(disarm_, tr("Disarm"), tr("Ends Auto-load; jobs under way stop at their next step"));
-  banner_layout->addWidget(banner_text_, 1);
-  banner_layout->addWidget(disarm_);
-  banner_->hide();
-  layout->addWidget(banner_);
-  connect(disarm_, &QPushButton::clicked, this, &StationWindow::OnStop);
+  layout->addWidget(BuildBanner(central));
 
   auto* split = new QSplitter(Qt::Vertical, central);
   split->addWidget(BuildDevices());
@@ -102,38 +80,8 @@ StationWindow::StationWindow(HidBackend& backend, const StationSettings& setting
   split->setStretchFactor(1, 2);
   split->setChildrenCollapsible(false);
   layout->addWidget(split, 1);
-  // On a screen too small for the page (a large scale, large fonts, a small screen), the page
-  // scrolls: every row and button stays within reach. Where it fits it does not, so that the
-  // wrapped texts take no more room than the page has.
-  const QSize room = ScreenRoom(*this);
-  const QSize least = central->minimumSizeHint();
-  if (least.width() <= room.width() && least.height() <= room.height()) {
-    setCentralWidget(central);
-  } else {
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("StationScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(central);
-    setCentralWidget(scroll);
-  }
-
-  // The tab order follows the page from top to bottom.
-  setTabOrder(list_path_, open_);
-  setTabOrder(open_, require13_);
-  setTabOrder(require13_, disarm_);
-  setTabOrder(disarm_, view_);
-  setTabOrder(view_, load_);
-  setTabOrder(load_, verify_);
-  setTabOrder(verify_, read_);
-  setTabOrder(read_, erase_);
-  setTabOrder(erase_, skip_same_);
-  setTabOrder(skip_same_, auto_load_);
-  setTabOrder(auto_load_, stop_);
-  setTabOrder(stop_, filter_);
-  setTabOrder(filter_, copy_log_);
-  setTabOrder(copy_log_, save_log_);
-  setTabOrder(save_log_, log_view_);
+  PlacePage(central);
+  SetTabOrder();
 
   // The time left of the jobs under way moves on between their percentages.
   auto* tick = new QTimer(this);
@@ -160,6 +108,68 @@ void StationWindow::Describe(QWidget* widget, const QString& name, const QString
   (void)name;  // a Qt built without accessibility has no screen reader to tell
 #endif
   widget->setToolTip(description);
+}
+
+QWidget* StationWindow::BuildBanner(QWidget* page) {
+  banner_ = new QWidget(page);
+  banner_->setObjectName(QStringLiteral("AutoLoadBanner"));
+  banner_->setAutoFillBackground(true);
+  QPalette banner_colours = banner_->palette();
+  banner_colours.setColor(QPalette::Window, QColor(0xff, 0xf4, 0xc2));
+  banner_colours.setColor(QPalette::WindowText, Qt::black);
+  banner_->setPalette(banner_colours);
+  auto* banner_layout = new QHBoxLayout(banner_);
+  banner_text_ = new QLabel(banner_);
+  banner_text_->setWordWrap(true);
+  QFont bold = banner_text_->font();
+  bold.setBold(true);
+  banner_text_->setFont(bold);
+  disarm_ = new QPushButton(tr("D&isarm"), banner_);
+  disarm_->setObjectName(QStringLiteral("Disarm"));
+  Describe(banner_text_, tr("Auto-load"), tr("Auto-load is on: what it writes"));
+  Describe(disarm_, tr("Disarm"), tr("Ends Auto-load; jobs under way stop at their next step"));
+  banner_layout->addWidget(banner_text_, 1);
+  banner_layout->addWidget(disarm_);
+  banner_->hide();
+  connect(disarm_, &QPushButton::clicked, this, &StationWindow::OnStop);
+  return banner_;
+}
+
+void StationWindow::PlacePage(QWidget* central) {
+  // On a screen too small for the page (a large scale, large fonts, a small screen), the page
+  // scrolls: every row and button stays within reach. Where it fits it does not, so that the
+  // wrapped texts take no more room than the page has.
+  const QSize room = ScreenRoom(*this);
+  const QSize least = central->minimumSizeHint();
+  if (least.width() <= room.width() && least.height() <= room.height()) {
+    setCentralWidget(central);
+  } else {
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("StationScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(central);
+    setCentralWidget(scroll);
+  }
+}
+
+void StationWindow::SetTabOrder() {
+  // The tab order follows the page from top to bottom.
+  setTabOrder(list_path_, open_);
+  setTabOrder(open_, require13_);
+  setTabOrder(require13_, disarm_);
+  setTabOrder(disarm_, view_);
+  setTabOrder(view_, load_);
+  setTabOrder(load_, verify_);
+  setTabOrder(verify_, read_);
+  setTabOrder(read_, erase_);
+  setTabOrder(erase_, skip_same_);
+  setTabOrder(skip_same_, auto_load_);
+  setTabOrder(auto_load_, stop_);
+  setTabOrder(stop_, filter_);
+  setTabOrder(filter_, copy_log_);
+  setTabOrder(copy_log_, save_log_);
+  setTabOrder(save_log_, log_view_);
 }
 
 QWidget* StationWindow::BuildList() {
@@ -246,6 +256,11 @@ QWidget* StationWindow::BuildDevices() {
   connect(&table_, &QAbstractItemModel::rowsInserted, this, &StationWindow::UpdateActions);
   connect(&table_, &QAbstractItemModel::rowsRemoved, this, &StationWindow::UpdateActions);
 
+  layout->addLayout(BuildActions(box));
+  return box;
+}
+
+QLayout* StationWindow::BuildActions(QWidget* box) {
   auto* actions = new QHBoxLayout;
   load_ = new QPushButton(box);
   load_->setObjectName(QStringLiteral("Load"));
@@ -279,14 +294,13 @@ QWidget* StationWindow::BuildDevices() {
   actions->addStretch(1);
   actions->addWidget(auto_load_);
   actions->addWidget(stop_);
-  layout->addLayout(actions);
   connect(load_, &QPushButton::clicked, this, &StationWindow::OnLoad);
   connect(verify_, &QPushButton::clicked, this, &StationWindow::OnVerify);
   connect(read_, &QPushButton::clicked, this, &StationWindow::OnReadToFile);
   connect(erase_, &QPushButton::clicked, this, &StationWindow::OnErase);
   connect(auto_load_, &QPushButton::clicked, this, &StationWindow::OnAutoLoad);
   connect(stop_, &QPushButton::clicked, this, &StationWindow::OnStop);
-  return box;
+  return actions;
 }
 
 QWidget* StationWindow::BuildLog() {

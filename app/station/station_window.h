@@ -71,7 +71,12 @@ class StationWindow : public QMainWindow, private StationEvents {
   struct Armed;
 
   QWidget* BuildList();
+  QWidget* BuildBanner(QWidget* page);
   QWidget* BuildDevices();
+  QLayout* BuildActions(QWidget* box);
+  // Where the screen has room for the page, the page; else the page in a scroll area.
+  void PlacePage(QWidget* page);
+  void SetTabOrder();
   QWidget* BuildLog();
   void Describe(QWidget* widget, const QString& name, const QString& description);
 
@@ -124,6 +129,10 @@ class StationWindow : public QMainWindow, private StationEvents {
   void JobLamp(const std::string& job, Lamp lamp) override;
   void JobProgress(const std::string& job, int percent) override;
   void JobEnded(const JobReport& end) override;
+  // What a row says of its job's end.
+  void ShowDone(DeviceRow& row, const JobReport& end);
+  void ShowNotDone(DeviceRow& row, const JobReport& end);
+  void SaveRead(DeviceRow& row, const RegionReadOutcome& read);
   void Arrived(const PresentDevice& device, Arrival arrival) override;
   void DevicesSeen(const std::vector<PresentDevice>& present, const OpenErrors& errors) override;
   void RunEnded(const StationTally& tally) override;
