@@ -1,3 +1,4 @@
+// The program's code-page texts as the window's widgets show them.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Dialog units: the classic dialog's template measures, turned into pixels for its font.
 #pragma once
 
 #include <QFont>

@@ -1,3 +1,4 @@
+// The classic dialog's status lamp: red, green or yellow, as the job last set it.
 #pragma once
 
 #include <QAbstractButton>

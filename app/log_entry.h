@@ -1,3 +1,4 @@
+// The classic dialog's event log entries, framed with their time as the log shows them.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The classic dialog's application: its keys, its one AppState and the window it shows.
 #pragma once
 
 #include <QApplication>

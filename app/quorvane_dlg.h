@@ -1,3 +1,5 @@
+// The classic dialog: the one window of a single-device load, laid out as its template
+// says, and the operator its jobs tell.
 #pragma once
 
 #include <QCheckBox>

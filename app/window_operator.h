@@ -1,3 +1,4 @@
+// The classic dialog's operator: how its job's texts, lamp and percentage reach the window.
 #pragma once
 
 #include <QObject>

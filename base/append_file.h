@@ -1,3 +1,5 @@
+// Appending whole lines to a file others may append to as well: checked first, written whole or
+// not at all, and numbered where a sequence keeps count.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Whole files in one go: one replaced whole or not at all, one read whole up to a limit, and
+// where a command may write a file it makes.
 #pragma once
 
 #include <cstdint>
@@ -6,8 +8,6 @@
 
 #include "base/result.h"
 
-// Whole files in one go: one replaced whole or not at all, one read whole up to a limit, and
-// where a command may write a file it makes.
 namespace quorvane {
 
 // The temporary file beside a file being replaced: "dump.bin.quorvane-partial".

@@ -1,3 +1,4 @@
+// The program's code page (GBK, the device's) and UTF-8: conversions both ways, exact or not.
 #pragma once
 
 #include <cstddef>

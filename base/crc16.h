@@ -1,3 +1,4 @@
+// The CRC of the lookup image's header and of command frames.
 #pragma once
 
 #include <cstdint>

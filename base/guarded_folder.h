@@ -1,3 +1,8 @@
+// A folder whose files others may be able to put there (an inbox, the machine's trusted keys,
+// the station's state): opened once, its entries then read, written, renamed and removed
+// relative to it and never through a link, so that swapping a folder on the way or planting a
+// link, a FIFO or a device makes the call fail instead of leading it elsewhere. Who owns the
+// folder and who may write into it is checked on the folder itself, not on a name.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +13,6 @@
 
 #include "base/result.h"
 
-// A folder whose files others may be able to put there (an inbox, the machine's trusted keys,
-// the station's state): opened once, its entries then read, written, renamed and removed
-// relative to it and never through a link, so that swapping a folder on the way or planting a
-// link, a FIFO or a device makes the call fail instead of leading it elsewhere. Who owns the
-// folder and who may write into it is checked on the folder itself, not on a name.
 namespace quorvane {
 
 // Whose a folder must be.

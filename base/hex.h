@@ -1,3 +1,4 @@
+// Numbers as hexadecimal text, as the program writes addresses, CRCs and USB ids.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The local time, to the millisecond, as logs and records tell it.
 #pragma once
 
 namespace quorvane {

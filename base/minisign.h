@@ -1,3 +1,9 @@
+// minisign's public keys and signatures: reading their files and checking a signature over a
+// block of bytes, the trusted comment's own signature included. Only minisign's pre-hashed
+// form ("ED", Ed25519 over the bytes' BLAKE2b-512 hash, its default) is taken: the legacy form
+// ("Ed", over the bytes themselves) is read so that it can be named, and refused, because its
+// two form bytes are not signed and the hash of a signed list would pass as a list of its own.
+// Keys are only read and checked here; nothing signs.
 #pragma once
 
 #include <array>
@@ -8,12 +14,6 @@
 
 #include "base/result.h"
 
-// minisign's public keys and signatures: reading their files and checking a signature over a
-// block of bytes, the trusted comment's own signature included. Only minisign's pre-hashed
-// form ("ED", Ed25519 over the bytes' BLAKE2b-512 hash, its default) is taken: the legacy form
-// ("Ed", over the bytes themselves) is read so that it can be named, and refused, because its
-// two form bytes are not signed and the hash of a signed list would pass as a list of its own.
-// Keys are only read and checked here; nothing signs.
 namespace quorvane::minisign {
 
 using KeyId = std::array<std::uint8_t, 8>;

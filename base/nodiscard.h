@@ -1,3 +1,4 @@
+// QUORVANE_NODISCARD: a result type whose value must be looked at.
 #pragma once
 
 // Marks a result type whose value must be looked at: `enum class QUORVANE_NODISCARD X {…}`.

@@ -1,3 +1,5 @@
+// The operator: the one narrow way conversion, device code and workflows reach a person (log
+// line, message box, lamp, percentage, list path, command given back).
 #pragma once
 
 #include <string>

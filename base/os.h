@@ -1,3 +1,6 @@
+// What the programs need of the operating system beyond the C++ library: terminals, signals
+// and writing through to the disk. One file per system carries it (os_posix.cpp,
+// os_windows.cpp); code above base/ has no #ifdef of its own for these.
 #pragma once
 
 #include <cstddef>
@@ -5,9 +8,6 @@
 #include <optional>
 #include <string>
 
-// What the programs need of the operating system beyond the C++ library: terminals, signals
-// and writing through to the disk. One file per system carries it (os_posix.cpp,
-// os_windows.cpp); code above base/ has no #ifdef of its own for these.
 namespace quorvane::os {
 
 // Whether `file` is an interactive terminal (or console).

@@ -1,3 +1,7 @@
+// A lock that one process of the machine holds at a time, released by the system when that
+// process ends however it ends: one station per state folder and per inbox, one writer per
+// device. Taking it never waits; where another process holds it, the refusal names that
+// process.
 #pragma once
 
 #include <memory>
@@ -5,10 +9,6 @@
 
 #include "base/result.h"
 
-// A lock that one process of the machine holds at a time, released by the system when that
-// process ends however it ends: one station per state folder and per inbox, one writer per
-// device. Taking it never waits; where another process holds it, the refusal names that
-// process.
 namespace quorvane {
 
 struct LockRefusal {

@@ -1,3 +1,4 @@
+// Opening a file that must be a regular file, and saying in words why a path is not one.
 #pragma once
 
 #include <cstdio>

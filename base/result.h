@@ -1,3 +1,7 @@
+// Results as values: a value or the reason there is none (Result), or only the reason (Status).
+//
+//   Result<int> parsed = ParseCount(text);
+//   if (!parsed) return parsed.error();  // an Error, in words a person can act on
 #pragma once
 
 #include <string>

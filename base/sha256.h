@@ -1,3 +1,4 @@
+// SHA-256, which names the bytes of a list in every record.
 #pragma once
 
 #include <array>

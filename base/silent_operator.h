@@ -1,3 +1,4 @@
+// An operator who is told nothing.
 #pragma once
 
 #include <string>

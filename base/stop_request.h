@@ -1,3 +1,4 @@
+// A stop request: how Ctrl+C, a signal or the window's Stop reaches a device job.
 #pragma once
 
 #include <atomic>

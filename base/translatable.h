@@ -1,3 +1,4 @@
+// QUORVANE_TRANSLATABLE: marks a core text the station window shows in the operator's language.
 #pragma once
 
 // Marks a text of the core that the station window shows in the operator's language. It is the

@@ -1,3 +1,4 @@
+// Writing code points as UTF-8.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// POSIX: a write that goes out whole or says why not.
 #pragma once
 
 #include <unistd.h>
@@ -5,7 +6,6 @@
 #include <cerrno>
 #include <cstddef>
 
-// POSIX: a write that goes out whole or says why not.
 namespace quorvane {
 
 // Writes all `size` bytes at `data` to `fd`, again where a signal cut a write short. 0 when

@@ -1,3 +1,5 @@
+// What every command of quorvane-cli shares: its console, how it ends (Outcome, the exit code)
+// and the table of commands.
 #pragma once
 
 #include "base/result.h"

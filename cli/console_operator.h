@@ -1,3 +1,5 @@
+// The command line's operator for one job: every text after its time, the percentage as a bar on
+// a terminal or as lines elsewhere, and the words of a job's end.
 #pragma once
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// How the command line tells the devices present and why the devices named were not taken.
 #pragma once
 
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include "device/device_link.h"
 #include "workflows/station.h"
 
-// How the command line tells the devices present and why the devices named were not taken.
 namespace quorvane::cli {
 
 // One device as `devices` lists it: path, mode, product id, serial number and USB port.

@@ -1,3 +1,4 @@
+// What `inspect` (and `read`, of the dump it saved) finds in a lookup image or a flash dump.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Ctrl+C, SIGTERM and SIGHUP on the command line: a stop request for the jobs under way first.
 #pragma once
 
 #include "base/stop_request.h"

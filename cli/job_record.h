@@ -1,3 +1,5 @@
+// A job as the command line keeps it: every text with its time (KeepingOperator), the JSON
+// shapes of its parts, and its line in the record (JobRecord).
 #pragma once
 
 #include <cstdio>

@@ -1,3 +1,6 @@
+// What the command line makes of a job's report: the outcome its exit status comes from, the
+// result word of its JSON and record, the state word of its live line, the device as JSON, and
+// the worst of several. One set of words for load, verify, erase, read and watch.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -6,9 +9,6 @@
 #include "cli/job_record.h"
 #include "workflows/job_report.h"
 
-// What the command line makes of a job's report: the outcome its exit status comes from, the
-// result word of its JSON and record, the state word of its live line, the device as JSON, and
-// the worst of several. One set of words for load, verify, erase, read and watch.
 namespace quorvane::cli {
 
 // kSuccess (done or skipped), kFailure, kInterrupted, kNoDevice or kAmbiguousDevice.

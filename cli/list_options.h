@@ -1,3 +1,5 @@
+// The options the device and list commands share: the list and its checks, the device, the
+// trusted keys, JSON and the record; each registered on a command and checked in one place.
 #pragma once
 
 #include <cstdio>

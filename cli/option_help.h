@@ -1,3 +1,4 @@
+// A command's help: its prose and its options, wrapped to the terminal's width.
 #pragma once
 
 #include <cstdio>

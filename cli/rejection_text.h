@@ -1,3 +1,4 @@
+// A refused list told on the command line: the figures and what the file's form suggests.
 #pragma once
 
 #include <cstdio>

@@ -1,3 +1,6 @@
+// load, verify and erase: one path for one device or many. The command runs a station of the
+// devices chosen (a station of one without --all or a second --device), prints its report as
+// text or as one JSON document, and keeps one record line per device.
 #pragma once
 
 #include <string>
@@ -8,9 +11,6 @@
 #include "convert/barcode_list.h"
 #include "workflows/station.h"
 
-// load, verify and erase: one path for one device or many. The command runs a station of the
-// devices chosen (a station of one without --all or a second --device), prints its report as
-// text or as one JSON document, and keeps one record line per device.
 namespace quorvane::cli {
 
 struct StationRequest {

@@ -1,3 +1,4 @@
+// One output for the jobs of a station on the command line.
 #pragma once
 
 #include <chrono>

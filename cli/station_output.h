@@ -1,3 +1,7 @@
+// Where a station's run on the command line tells what happens, and the one text and the one
+// JSON document it ends with. A station of one tells as a job on one device always has: times,
+// a bar on a terminal, a summary line. Several devices share one output, each line after its
+// device's short name, a live line per device on a terminal.
 #pragma once
 
 #include <cstddef>
@@ -16,10 +20,6 @@
 #include "cli/station_console.h"
 #include "workflows/job_report.h"
 
-// Where a station's run on the command line tells what happens, and the one text and the one
-// JSON document it ends with. A station of one tells as a job on one device always has: times,
-// a bar on a terminal, a summary line. Several devices share one output, each line after its
-// device's short name, a live line per device on a terminal.
 namespace quorvane::cli {
 
 // One job's report, with what the command line kept of it: its texts and lamp, its record.

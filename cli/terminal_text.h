@@ -1,3 +1,4 @@
+// Text made safe and readable on a terminal: converted, escaped and wrapped between words.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The barcode list as read: its barcodes with their record texts, or why it is refused.
 #pragma once
 
 #include <array>

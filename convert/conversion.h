@@ -1,3 +1,4 @@
+// The conversion step: a list file read, checked and built into its lookup image.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Reading a lookup image back: its header, its index and its records, for inspect and verify.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The sort of the index: barcode keys in unsigned byte order.
 #pragma once
 
 #include <cstdint>

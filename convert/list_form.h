@@ -1,3 +1,6 @@
+// The form a barcode list file comes in: the tab-separated 8-bit text the reader takes, text in
+// UTF-8 or UTF-16 that it converts first, or something that is not text at all (what a
+// spreadsheet saves in its own format).
 #pragma once
 
 #include <cstdint>
@@ -5,9 +8,6 @@
 #include <string>
 #include <string_view>
 
-// The form a barcode list file comes in: the tab-separated 8-bit text the reader takes, text in
-// UTF-8 or UTF-16 that it converts first, or something that is not text at all (what a
-// spreadsheet saves in its own format).
 namespace quorvane {
 
 // What a list's bytes say of their encoding.

@@ -1,3 +1,5 @@
+// The lookup image: the header with its length and CRC, the two-level index and the records, as
+// they lie in the device's flash.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The texts the barcode list reader tells the operator.
 #pragma once
 
 #include <cstddef>
@@ -5,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-// The texts the barcode list reader tells the operator.
 namespace quorvane::messages {
 
 inline constexpr const char* kNoFile =

@@ -1,3 +1,4 @@
+// A barcode's record text: its `Title:value` lines, cut to what the image keeps.
 #pragma once
 
 #include <algorithm>

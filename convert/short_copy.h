@@ -1,3 +1,4 @@
+// Fast copies of the short pieces a record is made of.
 #pragma once
 
 // Copying the short pieces a record is made of. A copy whose length the compiler knows to be

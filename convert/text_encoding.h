@@ -1,3 +1,4 @@
+// Reading UTF-8 and UTF-16 strictly: where a text stops being what it claims to be.
 #pragma once
 
 #include <cstddef>
@@ -6,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-// Reading UTF-8 and UTF-16 strictly: where a text stops being what it claims to be.
 namespace quorvane {
 
 // The offset in `text` of the first byte that does not begin a strict UTF-8 character (an

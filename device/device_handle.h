@@ -1,3 +1,4 @@
+// An open HID device that closes itself, with writes bounded in time.
 #pragma once
 
 #include <memory>

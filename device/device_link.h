@@ -1,3 +1,5 @@
+// The device link: which barcode devices are present, which one a job takes, and how it is
+// followed across its restart into the loader.
 #pragma once
 
 #include <cstdint>

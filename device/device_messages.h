@@ -1,8 +1,8 @@
+// The texts the device link tells the operator.
 #pragma once
 
 #include <string>
 
-// The texts the device link tells the operator.
 namespace quorvane::messages {
 
 inline constexpr const char* kOutTimeout = "Out timeout!";

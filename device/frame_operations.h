@@ -1,3 +1,5 @@
+// The device's commands as frames on the link: erase, write, read, the closing commands, the
+// direct query and the text commands.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The bytes of each command frame, built into the output report.
 #pragma once
 
 #include <array>

@@ -1,3 +1,5 @@
+// The HID services the device link needs, kept narrow: the system's through hidapi, or a
+// simulated device's.
 #pragma once
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The system's HID services through hidapi.
 #pragma once
 
 #include "device/hid_backend.h"

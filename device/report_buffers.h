@@ -1,3 +1,4 @@
+// The link's two report buffers, shared by every frame of a job.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Reading a HID report descriptor: the collections, their usages and report lengths.
 #pragma once
 
 #include <cstddef>

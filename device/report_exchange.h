@@ -1,3 +1,4 @@
+// One report each way with the device, within time limits, and the session a job's frames share.
 #pragma once
 
 #include <string>

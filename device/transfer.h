@@ -1,8 +1,8 @@
+// What every transfer with the device shares: its time limits and how it ended.
 #pragma once
 
 #include "base/nodiscard.h"
 
-// What every transfer with the device shares: its time limits and how it ended.
 namespace quorvane {
 
 // Time limits of one transfer.

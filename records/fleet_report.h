@@ -1,3 +1,9 @@
+// What the gathered records of many stations tell of a list's rollout, counting only
+// evidence: a device holds the list only by a line of that list that ended ok (written, held it
+// already, verified the same) with no later line of its station about the same device (by the
+// station's sequence, never by the time a station claims) that erased it, wrote another list,
+// failed, was interrupted or found it different. A station with no device line for the list
+// has not done it; where it refused the list or found no device, its line says why.
 #pragma once
 
 #include <cstddef>
@@ -9,12 +15,6 @@
 
 #include "records/gather.h"
 
-// What the gathered records of many stations tell of a list's rollout, counting only
-// evidence: a device holds the list only by a line of that list that ended ok (written, held it
-// already, verified the same) with no later line of its station about the same device (by the
-// station's sequence, never by the time a station claims) that erased it, wrote another list,
-// failed, was interrupted or found it different. A station with no device line for the list
-// has not done it; where it refused the list or found no device, its line says why.
 namespace quorvane::records {
 
 struct DeviceCount {

@@ -1,3 +1,7 @@
+// The records of many stations, gathered by a deployment engine into files and folders (a
+// folder per station): read line by line with a bound on every line, never through a link.
+// Gathered files are outside input: a line cut short, damaged or too long is damage and is
+// told, and a line naming another station than the rest of its file is foreign and kept apart.
 #pragma once
 
 #include <cstddef>
@@ -7,10 +11,6 @@
 #include "base/result.h"
 #include "records/record_line.h"
 
-// The records of many stations, gathered by a deployment engine into files and folders (a
-// folder per station): read line by line with a bound on every line, never through a link.
-// Gathered files are outside input: a line cut short, damaged or too long is damage and is
-// told, and a line naming another station than the rest of its file is foreign and kept apart.
 namespace quorvane::records {
 
 struct GatheredLine {

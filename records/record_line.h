@@ -1,3 +1,6 @@
+// One line of a station's record: what one device job did, or that a list or a delivery was
+// refused. Stations write these lines and the fleet report reads them back, both through this
+// type, so that the two never disagree on a field.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +12,6 @@
 
 #include "base/result.h"
 
-// One line of a station's record: what one device job did, or that a list or a delivery was
-// refused. Stations write these lines and the fleet report reads them back, both through this
-// type, so that the two never disagree on a field.
 namespace quorvane::records {
 
 struct RecordLine {

@@ -1,9 +1,9 @@
+// The times record lines carry: the local time with its UTC offset.
 #pragma once
 
 #include <optional>
 #include <string>
 
-// The times record lines carry: the local time with its UTC offset.
 namespace quorvane::records {
 
 // A record's time ("2026-12-15T17:31:02.123+01:00") in milliseconds since 1970 in UTC; none

@@ -1,10 +1,3 @@
-#pragma once
-
-#include <string>
-#include <vector>
-
-#include "records/fleet_report.h"
-
 // What a station's own record says its devices hold, so that a run may leave alone a device
 // that needs nothing: every read of a device restarts it into its loader, where it waits for
 // a person. The rule is the fleet report's (a line of the list that ended ok with no later
@@ -13,6 +6,13 @@
 //
 //   for (const HeldList& held : RecordedLists(folder, "shop-12"))
 //     if (held.list_sha256 != wanted) ...  // on record as holding another list
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "records/fleet_report.h"
+
 namespace quorvane::records {
 
 // The devices the record in `state_folder` says hold the list `list_sha256` at the station

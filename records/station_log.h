@@ -1,3 +1,6 @@
+// A station's own record: records.jsonl in its state folder, every line numbered by a
+// sequence kept beside it (`sequence`) across every run of the station, so that lines lost or
+// gathered twice show. What the station is called in it comes from the fleet where it says so.
 #pragma once
 
 #include <cstdint>
@@ -6,9 +9,6 @@
 #include "base/result.h"
 #include "records/record_line.h"
 
-// A station's own record: records.jsonl in its state folder, every line numbered by a
-// sequence kept beside it (`sequence`) across every run of the station, so that lines lost or
-// gathered twice show. What the station is called in it comes from the fleet where it says so.
 namespace quorvane::records {
 
 // The station's state folder: the one named, else QUORVANE_STATE_DIR, else the system's

@@ -1,3 +1,4 @@
+// The report descriptors the simulated device tells.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Simulated devices described in words (HIDSIM_* variables, test tables): read into bus settings.
 #pragma once
 
 #include <functional>

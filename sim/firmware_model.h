@@ -1,3 +1,4 @@
+// The simulated device's firmware: its flash and its answer to every frame.
 #pragma once
 
 #include <array>

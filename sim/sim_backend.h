@@ -1,3 +1,4 @@
+// Simulated devices behind the HID services, in one process.
 #pragma once
 
 #include <cstdint>

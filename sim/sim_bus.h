@@ -1,3 +1,5 @@
+// One simulated device on its bus: how it is listed, its restarts and plugging, and the faults
+// it can be given.
 #pragma once
 
 #include <chrono>

@@ -1,3 +1,5 @@
+// What the application owns for its jobs: the device link, the buffers, the image, the list path
+// and the stop request.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The armed station: a list, and a skip-if-same load of every barcode device plugged in.
 #pragma once
 
 #include <chrono>

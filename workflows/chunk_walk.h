@@ -1,3 +1,4 @@
+// The walk through a data region, sector by sector and chunk by chunk.
 #pragma once
 
 #include <cstddef>

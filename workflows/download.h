@@ -1,3 +1,4 @@
+// The download: the image written into the device sector by sector, every chunk read back.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Erasing a device's lookup data.
 #pragma once
 
 #include "base/nodiscard.h"

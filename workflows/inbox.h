@@ -1,3 +1,11 @@
+// A station's inbox: a folder that lists are delivered into, by any copy tool. A delivery is
+// the list, its signature (LIST.minisig) where the station trusts keys, and last its manifest
+// NAME.sha256, one line as sha256sum writes it, which triggers it; files whose names start with
+// a dot are never looked at (copy tools write their temporary files so). The inbox is outside
+// input: it is opened once, its entries are read relative to it and never through a link, and a
+// delivery's list is copied into the station's own folder before anything else reads it. Only
+// a list the station accepted (the checks a load makes) is kept, by its SHA-256, among the
+// station's last lists; a manifest that names a kept hash without its list rolls back to it.
 #pragma once
 
 #include <cstdint>
@@ -12,14 +20,6 @@
 #include "base/result.h"
 #include "workflows/list_trust.h"
 
-// A station's inbox: a folder that lists are delivered into, by any copy tool. A delivery is
-// the list, its signature (LIST.minisig) where the station trusts keys, and last its manifest
-// NAME.sha256, one line as sha256sum writes it, which triggers it; files whose names start with
-// a dot are never looked at (copy tools write their temporary files so). The inbox is outside
-// input: it is opened once, its entries are read relative to it and never through a link, and a
-// delivery's list is copied into the station's own folder before anything else reads it. Only
-// a list the station accepted (the checks a load makes) is kept, by its SHA-256, among the
-// station's last lists; a manifest that names a kept hash without its list rolls back to it.
 namespace quorvane {
 
 struct Delivery {

@@ -1,3 +1,5 @@
+// A device job's record line as every front end writes it (the command line, the station
+// window, Auto-load), so that a station's records tell every job run there the same way.
 #pragma once
 
 #include <string>
@@ -6,8 +8,6 @@
 #include "workflows/app_state.h"
 #include "workflows/job_report.h"
 
-// A device job's record line as every front end writes it (the command line, the station
-// window, Auto-load), so that a station's records tell every job run there the same way.
 namespace quorvane {
 
 // "ok", "failed", "different", "interrupted", "no-device", "ambiguous-device" or "busy".

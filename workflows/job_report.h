@@ -1,3 +1,6 @@
+// How a station's job ended, told once in the terms every front end uses: the command line,
+// the station window and the watching station each print a JobReport and never look into a
+// job's state themselves. A run of jobs ends with their reports and one tally of them.
 #pragma once
 
 #include <cstddef>
@@ -11,9 +14,6 @@
 #include "workflows/download.h"
 #include "workflows/read_back.h"
 
-// How a station's job ended, told once in the terms every front end uses: the command line,
-// the station window and the watching station each print a JobReport and never look into a
-// job's state themselves. A run of jobs ends with their reports and one tally of them.
 namespace quorvane {
 
 enum class StationTask : std::uint8_t { kLoad, kVerify, kErase, kRead };

@@ -1,3 +1,7 @@
+// The program's own texts in a job's log, as forms that a window shows in the operator's
+// language: what varies stands as %1, %2, ... The device protocol's texts and the list checks'
+// are not among them; they are shown as they are. The catalogue's context for translation is
+// "JobTexts".
 #pragma once
 
 #include <optional>
@@ -5,10 +9,6 @@
 #include <string_view>
 #include <vector>
 
-// The program's own texts in a job's log, as forms that a window shows in the operator's
-// language: what varies stands as %1, %2, ... The device protocol's texts and the list checks'
-// are not among them; they are shown as they are. The catalogue's context for translation is
-// "JobTexts".
 namespace quorvane {
 
 struct OwnText {

@@ -1,3 +1,4 @@
+// The device jobs as the front ends start them: load, verify, read and delete.
 #pragma once
 
 #include <cstdint>

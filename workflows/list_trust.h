@@ -1,3 +1,7 @@
+// Which keys a station trusts with its barcode lists, and the check of a list's signature
+// against them. The machine's own keys (in a folder only administrators may write) always
+// count; keys named for one run are added to them, never put in their place. A list's
+// signature is a minisign file, LIST.minisig beside the list unless another one is named.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +14,6 @@
 #include "base/operator.h"
 #include "base/result.h"
 
-// Which keys a station trusts with its barcode lists, and the check of a list's signature
-// against them. The machine's own keys (in a folder only administrators may write) always
-// count; keys named for one run are added to them, never put in their place. A list's
-// signature is a minisign file, LIST.minisig beside the list unless another one is named.
 namespace quorvane {
 
 struct TrustedKey {

@@ -1,3 +1,10 @@
+// What a load of a list would do to each device present, told without sending any device a
+// command: from the device listing and the station's own record. A deployment engine's check
+// mode shows it, so that looking does not take a shop's scanners out of service (every read
+// of a device restarts it into its loader, where it waits for a person).
+//
+//   const auto plan = PlanLoad(choice.chosen, choice.present,
+//                              RecordedSeats(state_dir, station), list.sha256);
 #pragma once
 
 #include <cstdint>
@@ -7,13 +14,6 @@
 #include "device/device_link.h"
 #include "workflows/station.h"
 
-// What a load of a list would do to each device present, told without sending any device a
-// command: from the device listing and the station's own record. A deployment engine's check
-// mode shows it, so that looking does not take a shop's scanners out of service (every read
-// of a device restarts it into its loader, where it waits for a person).
-//
-//   const auto plan = PlanLoad(choice.chosen, choice.present,
-//                              RecordedSeats(state_dir, station), list.sha256);
 namespace quorvane {
 
 enum class PlanStep : std::uint8_t {

@@ -1,3 +1,4 @@
+// Bringing a device into its loader: found, sent its text commands, and followed as it restarts.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Plain words for the device protocol's terse texts.
 #pragma once
 
 #include <string_view>

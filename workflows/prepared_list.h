@@ -1,3 +1,6 @@
+// A barcode list read once for a run: the image every job of the run loads or verifies, shared
+// and never changed, with the SHA-256 of exactly the bytes it was built from. What a record
+// names is then what the devices got, whatever happens to the file during the run.
 #pragma once
 
 #include <atomic>
@@ -14,9 +17,6 @@
 #include "convert/lookup_image.h"
 #include "workflows/list_trust.h"
 
-// A barcode list read once for a run: the image every job of the run loads or verifies, shared
-// and never changed, with the SHA-256 of exactly the bytes it was built from. What a record
-// names is then what the devices got, whatever happens to the file during the run.
 namespace quorvane {
 
 // What a list file looked like when it was read: enough to tell cheaply whether it changed.

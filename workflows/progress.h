@@ -1,3 +1,4 @@
+// The percentage of a walk, moved as the work is done.
 #pragma once
 
 #include <algorithm>

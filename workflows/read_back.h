@@ -1,3 +1,4 @@
+// Reading a device's data region back: verify against an image, or read it whole.
 #pragma once
 
 #include <cstddef>

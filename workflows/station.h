@@ -1,3 +1,9 @@
+// The station: jobs on several devices at once, each on its own device, sharing one listing and
+// one stop request, each one's end told as it happens.
+//
+//   Station station(backend, settings);
+//   station.SetUp(ChooseStationDevices(station.roster(), {}, /*all=*/true), {});
+//   std::vector<JobReport> reports = station.Run(StationTask::kLoad, &image, observer);
 #pragma once
 
 #include <chrono>

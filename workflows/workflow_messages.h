@@ -1,3 +1,4 @@
+// The texts of the device workflows and jobs.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +8,6 @@
 
 #include "device/device_messages.h"
 
-// The texts of the device workflows and jobs.
 namespace quorvane::messages {
 
 inline constexpr const char* kUndetectedDevice = "Undetected device";

@@ -1,3 +1,5 @@
+// The station window's table of devices: a row per device present (or away during its job),
+// what it is doing and how its last job ended, as a Qt model.
 #pragma once
 
 #include <QAbstractTableModel>

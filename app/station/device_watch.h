@@ -1,3 +1,5 @@
+// The station window's eye on the devices: lists them on a thread of its own and hands each
+// change, with what the system would not open, to the window.
 #pragma once
 
 #include <chrono>

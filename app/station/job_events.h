@@ -1,3 +1,5 @@
+// How the station's jobs reach the window: their texts, lamps, percentages and ends, carried to
+// the window's thread; and the observers of a run and of the armed station.
 #pragma once
 
 #include <QObject>

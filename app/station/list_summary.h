@@ -1,3 +1,5 @@
+// The barcode list as the station window shows it: checked once, summed up in a line, and for a
+// refused list, what to fix.
 #pragma once
 
 #include <QCoreApplication>

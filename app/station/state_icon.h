@@ -1,3 +1,4 @@
+// The icons of a device's state in the station's table, told by their shapes.
 #pragma once
 
 #include <QIcon>

@@ -1,3 +1,4 @@
+// The station window as a program: its translations and its run.
 #pragma once
 
 #include <QCoreApplication>

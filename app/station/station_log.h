@@ -1,3 +1,5 @@
+// The station window's event log: every line with its time and its device, filtered per device
+// and saved as text.
 #pragma once
 
 #include <QCoreApplication>

@@ -1,3 +1,5 @@
+// What the station window keeps while jobs run: a run of jobs on the devices chosen, or the
+// armed station.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// The station window: one window for the people who look after several devices.
 #pragma once
 
 #include <QCheckBox>

@@ -1,0 +1,17 @@
+# Run with -P by the test header-openings: every header of the program's own folders opens with
+# a comment that says what its unit is for, before anything else (#pragma once included).
+set(folders app base cli convert device records sim workflows)
+set(bare)
+foreach(folder ${folders})
+  file(GLOB_RECURSE headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.h)
+  foreach(header ${headers})
+    file(STRINGS ${SOURCE_DIR}/${header} first LIMIT_COUNT 1)
+    if(NOT first MATCHES "^// ")
+      list(APPEND bare ${header})
+    endif()
+  endforeach()
+endforeach()
+if(bare)
+  list(JOIN bare "\n  " listed)
+  message(FATAL_ERROR "These headers do not open with what their unit is for:\n  ${listed}")
+endif()
