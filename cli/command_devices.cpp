@@ -17,6 +17,7 @@
 #include "device/device_link.h"
 #include "device/device_messages.h"
 #include "device/hidapi_backend.h"
+#include "workflows/device_watch.h"
 #include "workflows/loader_entry.h"
 
 namespace quorvane::cli {
@@ -67,51 +68,39 @@ nlohmann::json WatchedJson(const char* event, const PresentDevice& device) {
   return {{"event", event}, {"device", PresentDeviceJson(device)}};
 }
 
-bool Same(const PresentDevice& a, const PresentDevice& b) {
-  return a.info.path == b.info.path && a.mode == b.mode;
-}
-
-bool Among(const std::vector<PresentDevice>& devices, const PresentDevice& device) {
-  return std::any_of(devices.begin(), devices.end(),
-                     [&](const PresentDevice& d) { return Same(d, device); });
-}
-
-// The devices present, then one line per change (a device in another mode is another line),
-// until a signal ends it.
+// The devices present, then one line per change, until a signal ends it: a device plugged in
+// again, or restarting into its loader, leaves and comes back (see DeviceWatch).
 Outcome WatchDevices(const DevicesOptions& options, Console& console, HidBackend& backend) {
   StopRequest stop;
   InterruptListener interrupts(stop);
-  std::vector<PresentDevice> seen;
   const auto tell = [&](const char* event, const char* mark, const PresentDevice& device) {
     if (options.json) {
       PrintJsonLine(console, WatchedJson(event, device));
+      return;
+    }
+    if (*mark == '\0') {
+      std::fprintf(console.out, "%s\n", DeviceLine(device).c_str());
     } else {
-      if (*mark == '\0') {
-        std::fprintf(console.out, "%s\n", DeviceLine(device).c_str());
-      } else {
-        std::fprintf(console.out, "[%s] %s %s\n", TimeOfDay().c_str(), mark,
-                     DeviceLine(device).c_str());
-      }
-      std::fflush(console.out);
+      std::fprintf(console.out, "[%s] %s %s\n", TimeOfDay().c_str(), mark,
+                   DeviceLine(device).c_str());
     }
+    std::fflush(console.out);
   };
-  for (bool first = true; !stop.Requested(); first = false) {
-    const std::vector<PresentDevice> present = ListDevices(backend, DeviceVendorId, true);
-    for (const PresentDevice& gone : seen) {
-      if (!Among(present, gone)) tell("device-removed", "-", gone);
-    }
-    for (const PresentDevice& device : present) {
-      if (!Among(seen, device))
-        tell(first ? "device-present" : "device-added", first ? "" : "+", device);
-    }
-    if (first && !options.json) {
-      if (present.empty()) std::fputs("No barcode device found.\n", console.out);
-      std::fputs("Watching for changes; Ctrl+C ends.\n", console.out);
-      std::fflush(console.out);
-    }
-    seen = present;
-    for (int slice = 0; slice < 10 && !stop.Requested(); ++slice) SleepPause(50);
-  }
+  const DeviceWatch watch(
+      backend, DeviceVendorId, std::chrono::milliseconds(500),
+      [&](const DeviceChanges& changes, const OpenErrors&) {
+        for (const PresentDevice& gone : changes.removed) tell("device-removed", "-", gone);
+        for (const PresentDevice& device : changes.added) {
+          tell(changes.first ? "device-present" : "device-added", changes.first ? "" : "+", device);
+        }
+        if (changes.first && !options.json) {
+          if (changes.present.empty()) std::fputs("No barcode device found.\n", console.out);
+          std::fputs("Watching for changes; Ctrl+C ends.\n", console.out);
+          std::fflush(console.out);
+        }
+      },
+      /*with_unusable=*/true);
+  while (!stop.Requested()) SleepPause(50);
   return Outcome::kInterrupted;
 }
 

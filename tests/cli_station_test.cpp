@@ -522,9 +522,10 @@ TEST(CliStation, DevicesWatchTellsEachChangeUntilInterrupted) {
   TempDir dir;
   const std::string control = dir.Write("control", "");
   const std::string out = dir.File("out.txt");
-  // Each change once the one before was told, then SIGINT, as a person would.
+  // Each change once the one before was told (for at most 20 s), then SIGINT, as a person would.
   const auto until = [&](const std::string& text) {
-    return "until grep -q '" + text + "' " + Quote(out) + "; do sleep 0.02; done; ";
+    return "for i in $(seq 1000); do grep -q '" + text + "' " + Quote(out) +
+           " && break; sleep 0.02; done; ";
   };
   const CliRun run =
       Shell("env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" + Quote(QUORVANE_HIDSIM) +
@@ -532,7 +533,8 @@ TEST(CliStation, DevicesWatchTellsEachChangeUntilInterrupted) {
             Quote(QUORVANE_CLI) + " devices --watch --json >" + Quote(out) + " 2>&1 & p=$!; " +
             until("device-present") + "echo 'plug 2' >> " + Quote(control) + "; " +
             until("device-added") + "echo 'unplug 1' >> " + Quote(control) + "; " +
-            until("device-removed") + "kill -INT $p; wait $p");
+            until("device-removed") + "echo 'plug 1' >> " + Quote(control) + "; " +
+            until("SIM0001.*device-added") + "kill -INT $p; wait $p");
   EXPECT_EQ(run.code, 130) << ReadFile(out);
   std::vector<std::string> events;
   for (const auto& line : JsonLines(ReadFile(out))) {
@@ -540,8 +542,9 @@ TEST(CliStation, DevicesWatchTellsEachChangeUntilInterrupted) {
                      line["device"]["serial"].get<std::string>());
     EXPECT_TRUE(StampedWithOffset(line["time"])) << line.dump();
   }
+  // Plugged in again at its path, with no port told: a new arrival all the same.
   EXPECT_EQ(events, (std::vector<std::string>{"device-present SIM0001", "device-added SIM0002",
-                                              "device-removed SIM0001"}));
+                                              "device-removed SIM0001", "device-added SIM0001"}));
 }
 
 // Two programs on one device: the one that came second sends nothing and says why, and the

@@ -9,6 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include "workflows/device_watch.h"
+
 namespace quorvane {
 namespace {
 
@@ -103,38 +105,21 @@ class Watch {
  private:
   // Compares the devices present with those seen before: tells what left and what came.
   void Look() {
-    const std::vector<PresentDevice> present = roster_.Latest()->devices;
+    const DeviceChanges changes = CompareListings(seen_, roster_.Latest()->devices);
+    const std::vector<PresentDevice>& present = changes.present;
     const auto now = clock_.Now();
-    for (const PresentDevice& gone : seen_) {
-      if (Lists(present, gone)) continue;
+    for (const PresentDevice& gone : changes.removed) {
       // A running job's own device leaves for its restart: not an unplug.
       if (roster_.Owner(gone)) continue;
       if (Handled* handled = HandledAt(gone.info.path)) handled->left_at = now;
       observer_.Removed(gone, ShortName(gone, seen_));
     }
     std::erase_if(waiting_, [&](const PresentDevice& d) { return !Lists(present, d); });
-    // Those another program worked on, once it let go of them, as long as they stay.
     std::erase_if(elsewhere_, [&](const PresentDevice& d) { return !Lists(present, d); });
-    for (auto it = elsewhere_.begin(); it != elsewhere_.end();) {
-      if (WorkedElsewhere(*it)) {
-        ++it;
-        continue;
-      }
-      const PresentDevice device = *it;
-      it = elsewhere_.erase(it);
-      Take(device, present);
-    }
-    // Those that waited for a place, in the order they came, before any new arrival.
-    while (!waiting_.empty() && PlaceFree() && !stop_.Requested()) {
-      const PresentDevice device = waiting_.front();
-      waiting_.erase(waiting_.begin());
-      Start(device, present);
-    }
+    TakeFreed(present);
     // A device that appears where a job waits for its device to come back from its restart
     // may be that one: held until no job could be waiting for it.
-    for (const PresentDevice& device : present) {
-      if (!Lists(seen_, device)) held_.push_back({device, now, false});
-    }
+    for (const PresentDevice& device : changes.added) held_.push_back({device, now, false});
     seen_ = present;
     std::erase_if(held_, [&](const Held& h) { return !Lists(present, h.device); });
     for (auto it = held_.begin(); it != held_.end();) {
@@ -146,6 +131,25 @@ class Watch {
       const Held held = *it;
       it = held_.erase(it);
       Arrive(held.device, present, held.at);
+    }
+  }
+
+  // Those another program worked on, once it let go of them, as long as they stay; then those
+  // that waited for a place, in the order they came, before any new arrival.
+  void TakeFreed(const std::vector<PresentDevice>& present) {
+    for (auto it = elsewhere_.begin(); it != elsewhere_.end();) {
+      if (WorkedElsewhere(*it)) {
+        ++it;
+        continue;
+      }
+      const PresentDevice device = *it;
+      it = elsewhere_.erase(it);
+      Take(device, present);
+    }
+    while (!waiting_.empty() && PlaceFree() && !stop_.Requested()) {
+      const PresentDevice device = waiting_.front();
+      waiting_.erase(waiting_.begin());
+      Start(device, present);
     }
   }
 

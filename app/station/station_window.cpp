@@ -93,8 +93,8 @@ StationWindow::StationWindow(HidBackend& backend, const StationSettings& setting
   list_path_->setFocus();  // the keyboard starts where the work does
   watch_ = std::make_unique<DeviceWatch>(
       backend_, settings_.vendor_id, watch_every,
-      [this](std::vector<PresentDevice> present, OpenErrors errors) {
-        to_.Post([present = std::move(present), errors = std::move(errors)](StationEvents& e) {
+      [this](const DeviceChanges& changes, const OpenErrors& errors) {
+        to_.Post([present = changes.present, errors](StationEvents& e) {
           e.DevicesSeen(present, errors);
         });
       });

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "app/station/device_table.h"
-#include "app/station/device_watch.h"
 #include "app/station/job_events.h"
 #include "app/station/list_summary.h"
 #include "app/station/station_log.h"
 #include "device/hid_backend.h"
+#include "workflows/device_watch.h"
 #include "workflows/station.h"
 
 namespace quorvane {
