@@ -162,58 +162,41 @@ class WatchTeller : public ArmedObserver {
     out_.Line("unplugged", name);
   }
 
-  Operator& Started(const StationJob& job) override {
+  Operator& Started(std::size_t index, const StationJob& job) override {
     TellListChanged();
     if (options_.list.json) out_.Json({{"event", "job-started"}, {"name", JsonName(job.name())}});
     keeping_.push_back(
         std::make_unique<KeepingOperator>(out_.AddDevice(job.name(), current_->list.path)));
     keeping_.back()->Keep(current_->conversion);
-    by_job_.push_back({&job, current_});
+    began_with_.push_back(current_);
     // Devices plugged in one after another at one seat are told apart in the records: the
     // second arrival there is "seat#2". A device re-armed where it stays keeps its key.
     const std::size_t arrivals = plugged_[job.name()];
-    keys_[&job] = arrivals <= 1 ? job.name() : job.name() + "#" + std::to_string(arrivals);
+    keys_.push_back(arrivals <= 1 ? job.name() : job.name() + "#" + std::to_string(arrivals));
+    (void)index;  // jobs start one after another: the index is the place in these lists
     return *keeping_.back();
   }
 
-  void Ended(const StationJob& job) override {
-    KeepingOperator* op = nullptr;
-    std::shared_ptr<const ArmedList> began_with = current_;
-    for (std::size_t i = 0; i < by_job_.size(); ++i) {
-      if (by_job_[i].first == &job) {
-        op = keeping_[i].get();
-        began_with = by_job_[i].second;
-      }
-    }
-    const PreparedList& list = began_with->list;
-    const JobReport& report = job.report();
-    const char* result = ResultOf(report);
-    JobRecord record(options_.list.record, "load", list.path);
-    record.UseListSha256(list.sha256);
-    if (!list.signed_by.empty()) record.Also("signed_by", list.signed_by);
-    if (!list.signed_comment.empty()) record.Also("signed_comment", list.signed_comment);
-    (void)record.Prepare({});
-    record.DeviceKey(keys_.contains(&job) ? keys_[&job] : report.name);
-    record.Skipped(report.ending == JobEnding::kSkipped);
+  void Ended(std::size_t index, const JobReport& report) override {
+    KeepingOperator& op = *keeping_.at(index);
     const nlohmann::json device = FoundJson(report);
-    worst_ = Worse(worst_, record.Finish(OutcomeOf(report), result, began_with->image, device, op,
-                                         console_.err));
+    const nlohmann::json kept = Record(index, report, op);
     reports_.push_back(report);
     if (options_.list.json) {
       nlohmann::json event = {{"event", "job-ended"},
-                              {"name", JsonName(job.name())},
+                              {"name", JsonName(report.name)},
                               {"device", device},
-                              {"result", result},
+                              {"result", ResultOf(report)},
                               {"skipped", report.ending == JobEnding::kSkipped},
-                              {"lamp", LampName(op->lamp())},
-                              {"log", LogJson(*op)},
-                              {"record", record.status()}};
-      if (std::string_view(result) != "ok") event["plain"] = PlainJson(*op);
+                              {"lamp", LampName(op.lamp())},
+                              {"log", LogJson(op)},
+                              {"record", kept}};
+      if (std::string_view(ResultOf(report)) != "ok") event["plain"] = PlainJson(op);
       out_.Json(event);
       return;
     }
-    out_.SetState(job.name(), StateWord(report));
-    out_.Line(std::string("Lamp: ") + LampWords(op->lamp()), job.name());
+    out_.SetState(report.name, StateWord(report));
+    out_.Line(std::string("Lamp: ") + LampWords(op.lamp()), report.name);
   }
 
   StationConsole& out() { return out_; }
@@ -221,6 +204,22 @@ class WatchTeller : public ArmedObserver {
   StationTally tally() const { return TallyOf(reports_); }
 
  private:
+  // The job's line in the record, for the list it began with; what the record made of it.
+  nlohmann::json Record(std::size_t index, const JobReport& report, const KeepingOperator& op) {
+    const ArmedList& began_with = *began_with_.at(index);
+    const PreparedList& list = began_with.list;
+    JobRecord record(options_.list.record, "load", list.path);
+    record.UseListSha256(list.sha256);
+    if (!list.signed_by.empty()) record.Also("signed_by", list.signed_by);
+    if (!list.signed_comment.empty()) record.Also("signed_comment", list.signed_comment);
+    (void)record.Prepare({});
+    record.DeviceKey(keys_.at(index));
+    record.Skipped(report.ending == JobEnding::kSkipped);
+    worst_ = Worse(worst_, record.Finish(OutcomeOf(report), ResultOf(report), began_with.image,
+                                         FoundJson(report), &op, console_.err));
+    return record.status();
+  }
+
   // Once the list file no longer holds what was armed, says so once: every device still gets
   // the list as it was read.
   void TellListChanged() {
@@ -240,10 +239,11 @@ class WatchTeller : public ArmedObserver {
   std::shared_ptr<const ArmedList> current_;
   bool told_list_changed_ = false;
   StationConsole out_;
+  // Per job, by its index: its operator, the list it began with, its device key in the records.
   std::vector<std::unique_ptr<KeepingOperator>> keeping_;
-  std::vector<std::pair<const StationJob*, std::shared_ptr<const ArmedList>>> by_job_;
-  std::map<std::string, std::size_t> plugged_;     // arrivals per seat in this run
-  std::map<const StationJob*, std::string> keys_;  // each job's device key in the records
+  std::vector<std::shared_ptr<const ArmedList>> began_with_;
+  std::vector<std::string> keys_;
+  std::map<std::string, std::size_t> plugged_;  // arrivals per seat in this run
   Outcome worst_ = Outcome::kSuccess;
   std::vector<JobReport> reports_;
 };

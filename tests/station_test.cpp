@@ -209,15 +209,21 @@ class Told_ : public ArmedObserver {
   void Removed(const PresentDevice& device, const std::string&) override {
     Note(device.info.serial + " removed");
   }
-  Operator& Started(const StationJob&) override {
+  Operator& Started(std::size_t, const StationJob& job) override {
     std::lock_guard lock(mutex_);
     ops_.push_back(std::make_unique<RecordingOperator>());
+    serials_.push_back(job.device().info.serial);
     return *ops_.back();
   }
-  void Ended(const StationJob& job) override {
-    Note(job.device().info.serial + (job.report().ending == JobEnding::kSkipped ? " skipped"
-                                     : job.report().Done()                      ? " written"
-                                                                                : " failed"));
+  void Ended(std::size_t index, const JobReport& report) override {
+    std::string serial;
+    {
+      std::lock_guard lock(mutex_);
+      serial = serials_.at(index);
+    }
+    Note(serial + (report.ending == JobEnding::kSkipped ? " skipped"
+                   : report.Done()                      ? " written"
+                                                        : " failed"));
   }
 
   bool Has(const std::string& event) {
@@ -238,6 +244,7 @@ class Told_ : public ArmedObserver {
   std::mutex mutex_;
   std::vector<std::string> events_;
   std::vector<std::unique_ptr<RecordingOperator>> ops_;
+  std::vector<std::string> serials_;  // each job's device's, by index
 };
 
 // A station armed with `image` on a thread of its own, and what it told. A test that has not

@@ -97,19 +97,17 @@ class Kept : public ArmedObserver {
   explicit Kept(const StopRequest& stop) : stop_(stop) {}
   void Added(const PresentDevice&, const std::string&, Arrival) override {}
   void Removed(const PresentDevice&, const std::string&) override {}
-  Operator& Started(const StationJob& job) override {
+  Operator& Started(std::size_t index, const StationJob&) override {
     std::lock_guard lock(mutex_);
     if (stop_.Requested()) started_after_stop_ = true;
-    jobs_.push_back(&job);
+    EXPECT_EQ(index, ops_.size());
     ops_.push_back(std::make_unique<RecordingOperator>());
     reports_.emplace_back();
     return *ops_.back();
   }
-  void Ended(const StationJob& job) override {
+  void Ended(std::size_t index, const JobReport& report) override {
     std::lock_guard lock(mutex_);
-    // The latest job at that address: an ended job's may be taken by a later one.
-    const auto at = std::find(jobs_.rbegin(), jobs_.rend(), &job);
-    reports_[static_cast<std::size_t>(jobs_.rend() - at) - 1] = job.report();
+    reports_.at(index) = report;
   }
 
   // In the order the jobs started.
@@ -120,7 +118,6 @@ class Kept : public ArmedObserver {
  private:
   const StopRequest& stop_;
   std::mutex mutex_;
-  std::vector<const StationJob*> jobs_;
 };
 
 // Whether a job began on device k: /dev/hidraw-sim(k), or a Windows path with its number.

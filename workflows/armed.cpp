@@ -18,6 +18,7 @@ using TimePoint = Clock::TimePoint;
 
 // A job under way on its own thread.
 struct Running {
+  std::size_t index = 0;  // among the watch's jobs, in the order they started
   std::unique_ptr<StationJob> job;
   std::shared_ptr<const LookupImage> image;  // the list it began with
   int generation = 0;                        // the arming it began under
@@ -285,15 +286,10 @@ class Watch {
     running->job->state.skip_same = true;
     running->image = image_;
     running->generation = generation_;
-    Operator& op = observer_.Started(*running->job);
-    running->thread = std::jthread(
-        [this, job = running->job.get(), image = running->image.get(), flag = &running->finished,
-         op = &op](ClockMember member) {
-          member.Bind();
-          job->Run(StationTask::kLoad, image, *op, pause_);
-          flag->store(true);
-        },
-        ClockMember(clock_));
+    running->index = started_++;
+    Operator& op = observer_.Started(running->index, *running->job);
+    running->thread = StartJob(*running->job, StationTask::kLoad, running->image.get(), op, pause_,
+                               [flag = &running->finished] { flag->store(true); });
     running_.push_back(std::move(running));
   }
 
@@ -312,7 +308,7 @@ class Watch {
       if (report.ending == JobEnding::kBusyElsewhere) {
         // Another program took it between the look and the job: it waits for that one.
         elsewhere_.push_back(job.device());
-        observer_.Ended(job);
+        observer_.Ended(running.index, report);
         it = running_.erase(it);
         continue;
       }
@@ -324,7 +320,7 @@ class Watch {
                           running.generation});
       // Where it was left is no longer there: it left meanwhile.
       if (!Contains(seen_, report.left_path)) handled_.back().left_at = clock_.Now();
-      observer_.Ended(job);
+      observer_.Ended(running.index, report);
       if (running.generation != generation_) again.push_back(report.left_path);
       it = running_.erase(it);
     }
@@ -373,6 +369,7 @@ class Watch {
   std::vector<Held> held_;                // arrivals not told yet (see Look)
   std::map<std::string, std::set<std::string>> serials_;  // serial: the paths that told it
   std::size_t written_ = 0;
+  std::size_t started_ = 0;  // jobs started
 };
 
 }  // namespace

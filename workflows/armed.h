@@ -46,15 +46,14 @@ enum class Arrival : std::uint8_t {
   kBusyElsewhere,  // another program works on it: it waits until that one lets go
 };
 
-// What a watching station tells besides each job's own texts. Called from the station's own
-// thread; the operator Started returns is told from the job's thread.
-class ArmedObserver {
+// What a watching station tells: its jobs as a station's (StationObserver, every job of the
+// watch numbered in the order it started), and the devices that came, with what was done about
+// them, and left. Every call comes from the watch's own thread, Ended once the watch has seen
+// the job end (at its next look); the operator Started returns is told from the job's thread.
+class ArmedObserver : public StationObserver {
  public:
-  virtual ~ArmedObserver() = default;
   virtual void Added(const PresentDevice& device, const std::string& name, Arrival arrival) = 0;
   virtual void Removed(const PresentDevice& device, const std::string& name) = 0;
-  virtual Operator& Started(const StationJob& job) = 0;
-  virtual void Ended(const StationJob& job) = 0;
 };
 
 enum class ArmedEnd : std::uint8_t { kCount, kTimeout, kStopped };

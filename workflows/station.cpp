@@ -280,20 +280,27 @@ class OperatorsOnly : public StationObserver {
 
 }  // namespace
 
+std::jthread StartJob(StationJob& job, StationTask task, const LookupImage* image, Operator& op,
+                      Pause pause, std::function<void()> ended) {
+  // Each job runs by the clock of the devices it talks to.
+  return std::jthread(
+      [&job, task, image, &op, pause = std::move(pause),
+       ended = std::move(ended)](ClockMember member) {
+        member.Bind();
+        job.Run(task, image, op, pause);
+        ended();
+      },
+      ClockMember(job.state.link.backend().clock()));
+}
+
 void RunStation(std::vector<std::unique_ptr<StationJob>>& jobs, StationTask task,
                 const LookupImage* image, StationObserver& observer, const Pause& pause) {
   std::vector<std::jthread> threads;
   threads.reserve(jobs.size());
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    StationJob* job = jobs[i].get();
-    // Each job runs by the clock of the devices it talks to.
-    threads.emplace_back(
-        [&task, image, &pause, &observer, i, job](ClockMember member) {
-          member.Bind();
-          job->Run(task, image, observer.Started(i, *job), pause);
-          observer.Ended(i, job->report());
-        },
-        ClockMember(job->state.link.backend().clock()));
+    StationJob& job = *jobs[i];
+    threads.push_back(StartJob(job, task, image, observer.Started(i, job), pause,
+                               [&observer, &job, i] { observer.Ended(i, job.report()); }));
   }
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/operator.h"
@@ -156,10 +157,11 @@ StationChoice ChooseStationDevices(DeviceRoster& roster, const std::vector<std::
 // others afterwards: nothing is sent to any device then.
 StationChoice ChooseOneDevice(DeviceRoster& roster, const std::string& name);
 
-// What a run of jobs tells as it goes: the one way out of the engine for the front ends (the
-// command line's printer and record, the station window). Both calls come from the job's own
-// thread: Started before the job sends anything, Ended the moment it has ended, while the
-// other jobs may still work.
+// What a station tells as its jobs go: the one way out of the engine for the front ends (the
+// command line's printer and record, the station window, the armed station's). Started comes
+// before the job sends anything; for a run of jobs, Ended comes from the job's own thread the
+// moment it has ended, while the other jobs may still work. `index` numbers the jobs of a run
+// or of an armed station from 0, in the order they were set up or started.
 class StationObserver {
  public:
   virtual ~StationObserver() = default;
@@ -167,6 +169,11 @@ class StationObserver {
   virtual Operator& Started(std::size_t index, const StationJob& job) = 0;
   virtual void Ended(std::size_t index, const JobReport& report) = 0;
 };
+
+// The one way a job's thread starts: runs `task` on `job` (with `image` for a load or verify)
+// by the devices' clock, telling `op`, and calls `ended` on that thread once the job has ended.
+std::jthread StartJob(StationJob& job, StationTask task, const LookupImage* image, Operator& op,
+                      Pause pause, std::function<void()> ended);
 
 // Runs every job at once, each on its own thread, and returns when all have ended, telling
 // `observer` of each as it starts and ends.

@@ -50,10 +50,10 @@ void ArmedToWindow::Added(const PresentDevice& device, const std::string&, Arriv
   to_.Post([device, arrival](StationEvents& e) { e.Arrived(device, arrival); });
 }
 
-Operator& ArmedToWindow::Started(const StationJob& job) {
+Operator& ArmedToWindow::Started(std::size_t index, const StationJob& job) {
   to_.Post([device = job.device()](StationEvents& e) { e.JobStarted(device, StationTask::kLoad); });
   std::lock_guard lock(mutex_);
-  running_.push_back(&job);
+  running_[index] = &job;
   operators_.push_back(std::make_unique<JobOperator>(to_, job.device().info.path, list_.path));
   // Once the file no longer holds what was armed, told once: every device still gets the list
   // as it was read.
@@ -77,20 +77,21 @@ void RunToWindow::Ended(std::size_t index, const JobReport& report) {
   to_.Post([report](StationEvents& e) { e.JobEnded(report); });
 }
 
-void ArmedToWindow::Ended(const StationJob& job) {
+void ArmedToWindow::Ended(std::size_t index, const JobReport& report) {
   {
     std::lock_guard lock(mutex_);
-    std::erase(running_, &job);
+    running_.erase(index);
   }
-  JobOperator told(to_, job.device().info.path, list_.path);
-  RecordJob(job.report(), list_.sha256, told);
-  to_.Post([end = job.report()](StationEvents& e) { e.JobEnded(end); });
+  JobOperator told(to_, report.job_path, list_.path);
+  RecordJob(report, list_.sha256, told);
+  to_.Post([report](StationEvents& e) { e.JobEnded(report); });
 }
 
 bool ArmedToWindow::AnyChangedDevice() {
   std::lock_guard lock(mutex_);
-  return std::any_of(running_.begin(), running_.end(),
-                     [](const StationJob* job) { return job->state.stop.device_changed.load(); });
+  return std::any_of(running_.begin(), running_.end(), [](const auto& running) {
+    return running.second->state.stop.device_changed.load();
+  });
 }
 
 }  // namespace quorvane

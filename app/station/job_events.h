@@ -107,8 +107,8 @@ class ArmedToWindow : public ArmedObserver {
 
   void Added(const PresentDevice& device, const std::string& name, Arrival arrival) override;
   void Removed(const PresentDevice&, const std::string&) override {}
-  Operator& Started(const StationJob& job) override;
-  void Ended(const StationJob& job) override;
+  Operator& Started(std::size_t index, const StationJob& job) override;
+  void Ended(std::size_t index, const JobReport& report) override;
 
   // Whether a job under way has begun to change its device's memory.
   bool AnyChangedDevice();
@@ -119,7 +119,7 @@ class ArmedToWindow : public ArmedObserver {
   bool told_list_changed_ = false;
   std::mutex mutex_;
   std::vector<std::unique_ptr<JobOperator>> operators_;
-  std::vector<const StationJob*> running_;
+  std::map<std::size_t, const StationJob*> running_;  // by index
 };
 
 }  // namespace quorvane
