@@ -579,12 +579,11 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
     armed.next_list = [&deliveries] { return deliveries->Next(); };
   }
   TellArmed(teller, options, first.list.get(), backend, settings.vendor_id);
-  StopRequest stop;
+  Station station(backend, settings);
   ArmedEnd end;
   {
-    InterruptListener interrupts(stop);
-    end = RunArmed(backend, settings, first.list ? first.list->list.image : nullptr, armed, stop,
-                   teller);
+    InterruptListener interrupts(station.stop());
+    end = RunArmed(station, first.list ? first.list->list.image : nullptr, armed, teller);
   }
   return EndWatch(teller, options, deliveries ? deliveries->worst() : Outcome::kSuccess, end);
 }

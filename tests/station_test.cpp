@@ -252,12 +252,20 @@ class Told_ : public ArmedObserver {
 struct ArmedStation {
   ArmedStation(Devices& devices, const LookupImage& image, const ArmedOptions& options,
                Pause pause = SleepPause)
-      : pause_(std::move(pause)), thread([&devices, &image, &options, this] {
+      : pause_(std::move(pause)),
+        station(*devices.backend, Listing(options)),
+        thread([&image, &options, this] {
           // Not owned: the test's image outlives the station.
-          end = RunArmed(*devices.backend, Fast(),
-                         std::shared_ptr<const LookupImage>(std::shared_ptr<void>(), &image),
-                         options, stop, told, pause_);
+          end =
+              RunArmed(station, std::shared_ptr<const LookupImage>(std::shared_ptr<void>(), &image),
+                       options, told, pause_);
         }) {}
+  // The station's listings at least as often as the watch looks.
+  static StationSettings Listing(const ArmedOptions& options) {
+    StationSettings settings = Fast();
+    settings.listing_period = std::min(options.poll, settings.listing_period);
+    return settings;
+  }
   ~ArmedStation() { Stop(); }
 
   ArmedEnd Join() {
@@ -265,14 +273,14 @@ struct ArmedStation {
     return end;
   }
   ArmedEnd Stop() {
-    stop.requested = true;
+    station.stop().requested = true;
     return Join();
   }
 
-  StopRequest stop;
   Told_ told;
   ArmedEnd end = ArmedEnd::kStopped;
   Pause pause_;
+  Station station;
   std::thread thread;  // last: it starts once the rest is there
 };
 

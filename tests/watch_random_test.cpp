@@ -155,15 +155,15 @@ std::string RunWatchSeed(unsigned seed, const LookupImage& image) {
   // Time for the last device's job after every wait in vain for a loader, which where no port
   // is told hold the others' restarts back one after the other.
   options.timeout = std::chrono::milliseconds(last + 30000 + 65000 * (plan.stays + 1));
-  StopRequest stop;
-  Kept kept(stop);
+  Station station(*devices.backend, StationSettings{});
+  Kept kept(station.stop());
   std::vector<std::jthread> operators;
   if (plan.stop_at > 0) {
-    operators.push_back(At(clock, {plan.stop_at}, [&](std::size_t) { stop.requested = true; }));
+    operators.push_back(
+        At(clock, {plan.stop_at}, [&](std::size_t) { station.stop().requested = true; }));
   }
-  const ArmedEnd end = RunArmed(*devices.backend, StationSettings{},
-                                std::shared_ptr<const LookupImage>(std::shared_ptr<void>(), &image),
-                                options, stop, kept);
+  const ArmedEnd end = RunArmed(
+      station, std::shared_ptr<const LookupImage>(std::shared_ptr<void>(), &image), options, kept);
   for (std::jthread& hand : hands) hand.join();
   for (std::jthread& stopping : operators) stopping.join();
 

@@ -62,16 +62,14 @@ bool Contains(const std::vector<PresentDevice>& devices, const std::string& path
 
 class Watch {
  public:
-  Watch(HidBackend& backend, const StationSettings& settings,
-        std::shared_ptr<const LookupImage> image, const ArmedOptions& options,
-        const StopRequest& stop, ArmedObserver& observer, const Pause& pause)
-      : clock_(backend.clock()),
-        roster_(backend, settings.vendor_id, std::min(options.poll, DeviceRoster::kPeriod), {},
-                settings.settle),
-        settings_(settings),
+  Watch(Station& station, std::shared_ptr<const LookupImage> image, const ArmedOptions& options,
+        ArmedObserver& observer, const Pause& pause)
+      : clock_(station.roster().backend().clock()),
+        roster_(station.roster()),
+        settings_(station.settings()),
         image_(std::move(image)),
         options_(options),
-        stop_(stop),
+        stop_(station.stop()),
         observer_(observer),
         pause_(pause ? pause : by_clock_) {}
 
@@ -352,7 +350,7 @@ class Watch {
 
   Clock& clock_;
   const Pause by_clock_ = [this](int ms) { clock_.SleepFor(std::chrono::milliseconds(ms)); };
-  DeviceRoster roster_;
+  DeviceRoster& roster_;
   const StationSettings& settings_;
   std::shared_ptr<const LookupImage> image_;  // none: not armed yet
   int generation_ = 0;                        // one more for every new list
@@ -374,10 +372,9 @@ class Watch {
 
 }  // namespace
 
-ArmedEnd RunArmed(HidBackend& backend, const StationSettings& settings,
-                  std::shared_ptr<const LookupImage> image, const ArmedOptions& options,
-                  const StopRequest& stop, ArmedObserver& observer, const Pause& pause) {
-  return Watch(backend, settings, std::move(image), options, stop, observer, pause).Run();
+ArmedEnd RunArmed(Station& station, std::shared_ptr<const LookupImage> image,
+                  const ArmedOptions& options, ArmedObserver& observer, const Pause& pause) {
+  return Watch(station, std::move(image), options, observer, pause).Run();
 }
 
 }  // namespace quorvane

@@ -59,16 +59,21 @@ class ArmedObserver : public StationObserver {
 enum class ArmedEnd : std::uint8_t { kCount, kTimeout, kStopped };
 
 // Watches for barcode devices and runs a skip-if-same load of `image` on each new arrival (the
-// devices present when it starts count as arrivals), side by side; a device is loaded again
-// only once it was unplugged and plugged in again. A device that appears where a job may be
-// waiting for its device to come back from its restart is held until no job could be; a loader
-// counts as an arrival unless a job of this run took it or left its device there. Ends after
+// devices present when it starts count as arrivals), side by side, as jobs of `station`: one
+// listing and one claim table (its roster) for the watch and every job, one stop request (its
+// stop(), which ends the watch and reaches its jobs). A device is loaded again only once it was
+// unplugged and plugged in again. A device that appears where a job may be waiting for its
+// device to come back from its restart is held until no job could be; a loader counts as an
+// arrival unless a job of this run took it or left its device there. Ends after
 // `options.count` devices were written, after the time-out (the jobs running then end their own
-// way), or on `stop`, which reaches the jobs running. It polls and its jobs pause by the
-// devices' clock (`backend.clock()`) unless `pause` is given.
-// With no `image`, arrivals wait until `options.next_list` gives one.
-ArmedEnd RunArmed(HidBackend& backend, const StationSettings& settings,
-                  std::shared_ptr<const LookupImage> image, const ArmedOptions& options,
-                  const StopRequest& stop, ArmedObserver& observer, const Pause& pause = {});
+// way), or on the station's stop request; no job starts once that is asked for. It polls and
+// its jobs pause by the devices' clock unless `pause` is given. With no `image`, arrivals wait
+// until `options.next_list` gives one.
+//
+//   Station station(backend, settings);
+//   InterruptListener interrupts(station.stop());
+//   const ArmedEnd end = RunArmed(station, image, options, observer);
+ArmedEnd RunArmed(Station& station, std::shared_ptr<const LookupImage> image,
+                  const ArmedOptions& options, ArmedObserver& observer, const Pause& pause = {});
 
 }  // namespace quorvane

@@ -195,6 +195,7 @@ class Station {
   Station& operator=(const Station&) = delete;
 
   DeviceRoster& roster() { return roster_; }
+  const StationSettings& settings() const { return settings_; }
   // Reaches every job at once (Ctrl+C, the window's Stop).
   StopRequest& stop() { return stop_; }
 

@@ -24,7 +24,7 @@ StationWindow::~StationWindow() {
     if (run_->thread.joinable()) run_->thread.join();
   }
   if (armed_) {
-    armed_->stop.requested = true;
+    armed_->station.stop().requested = true;
     if (armed_->thread.joinable()) armed_->thread.join();
   }
 }
@@ -266,7 +266,7 @@ void StationWindow::OnAutoLoad() {
   QString headline = summary_->text();
   while (headline.endsWith(QLatin1Char('.')) || headline.endsWith(QChar(0x3002))) headline.chop(1);
   table_.DropAbsent();
-  armed_ = std::make_unique<Armed>(to_, std::move(*list));
+  armed_ = std::make_unique<Armed>(backend_, settings_, to_, std::move(*list));
   banner_text_->setText(
       tr("Auto-load is on: every barcode device plugged in gets %1 (%2). A device that already "
          "holds it is left as it is.")
@@ -274,8 +274,8 @@ void StationWindow::OnAutoLoad() {
   banner_->show();
   Note(banner_text_->text());
   armed_->thread = std::jthread([this, armed = armed_.get()] {
-    const ArmedEnd end = RunArmed(backend_, settings_, armed->list.image, armed->options,
-                                  armed->stop, armed->observer, pause_);
+    const ArmedEnd end =
+        RunArmed(armed->station, armed->list.image, armed->options, armed->observer, pause_);
     to_.Post([end](StationEvents& e) { e.ArmedEnded(end); });
   });
   UpdateActions();
@@ -305,7 +305,7 @@ bool StationWindow::MayStop() {
 
 void StationWindow::RequestStop() {
   if (run_) run_->station->stop().requested = true;
-  if (armed_) armed_->stop.requested = true;
+  if (armed_) armed_->station.stop().requested = true;
   Note(tr("Stopping: each job ends at its next step."));
   UpdateActions();
 }
@@ -348,8 +348,8 @@ void StationWindow::UpdateActions() {
   erase_->setEnabled(!busy && !Targets(false).empty());
   skip_same_->setEnabled(!busy);
   auto_load_->setEnabled(!busy && list_ok);
-  const bool stopping =
-      (run_ && run_->station->stop().requested.load()) || (armed_ && armed_->stop.requested.load());
+  const bool stopping = (run_ && run_->station->stop().requested.load()) ||
+                        (armed_ && armed_->station.stop().requested.load());
   stop_->setEnabled(busy && !stopping);
   disarm_->setEnabled(armed_ != nullptr && !stopping);
   list_path_->setEnabled(!busy);

@@ -29,11 +29,12 @@ struct StationWindow::Run {
 
 // The armed station: its image, and the thread that watches for devices.
 struct StationWindow::Armed {
-  Armed(const ToWindow& to, PreparedList prepared)
-      : list(std::move(prepared)), observer(to, list) {}
+  Armed(HidBackend& backend, const StationSettings& settings, const ToWindow& to,
+        PreparedList prepared)
+      : list(std::move(prepared)), station(backend, settings), observer(to, list) {}
   const PreparedList list;  // as read once when armed
   ArmedOptions options;
-  StopRequest stop;
+  Station station;  // its listing and claims; its stop request ends the armed mode
   ArmedToWindow observer;
   std::jthread thread;
 };
