@@ -87,7 +87,7 @@ void ArmedToWindow::Ended(std::size_t index, const JobReport& report) {
   to_.Post([report](StationEvents& e) { e.JobEnded(report); });
 }
 
-bool ArmedToWindow::AnyChangedDevice() {
+bool ArmedToWindow::AnyChangedDevice() const {
   std::lock_guard lock(mutex_);
   return std::any_of(running_.begin(), running_.end(), [](const auto& running) {
     return running.second->state.stop.device_changed.load();

@@ -111,13 +111,13 @@ class ArmedToWindow : public ArmedObserver {
   void Ended(std::size_t index, const JobReport& report) override;
 
   // Whether a job under way has begun to change its device's memory.
-  bool AnyChangedDevice();
+  bool AnyChangedDevice() const;
 
  private:
   const ToWindow& to_;
   const PreparedList& list_;
   bool told_list_changed_ = false;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::vector<std::unique_ptr<JobOperator>> operators_;
   std::map<std::size_t, const StationJob*> running_;  // by index
 };

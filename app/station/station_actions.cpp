@@ -5,7 +5,6 @@
 #include <QSaveFile>
 #include <algorithm>
 
-#include "app/station/station_run.h"
 #include "app/station/station_window.h"
 #include "workflows/jobs.h"
 #include "workflows/plain_words.h"
@@ -19,18 +18,11 @@ StationWindow::~StationWindow() {
   table_.disconnect(this);
   watch_.reset();
   // The jobs stop at their next frame boundary; what they still tell is dropped with the window.
-  if (run_) {
-    run_->station->stop().requested = true;
-    if (run_->thread.joinable()) run_->thread.join();
-  }
-  if (armed_) {
-    armed_->station.stop().requested = true;
-    if (armed_->thread.joinable()) armed_->thread.join();
-  }
+  control_.StopAndWait();
 }
 
 bool StationWindow::Busy() const {
-  return run_ != nullptr || armed_ != nullptr;
+  return control_.state() != StationControl::State::kIdle;
 }
 
 std::vector<const DeviceRow*> StationWindow::Targets(bool all_if_none) {
@@ -106,44 +98,31 @@ void StationWindow::OnErase() {
 void StationWindow::StartRun(StationTask task, const std::vector<const DeviceRow*>& rows,
                              std::shared_ptr<const LookupImage> image,
                              const std::string& list_sha256, const QString& save_to) {
-  std::vector<std::string> paths;
-  for (const DeviceRow* row : rows) paths.push_back(row->device.info.path);
-  // Exactly the devices chosen, by their paths as listed now: one gone meanwhile is refused
-  // before any is touched.
-  auto station = std::make_unique<Station>(backend_, settings_);
-  const StationChoice choice = ChooseStationDevices(station->roster(), paths, false);
-  if (choice.refusal != StationChoice::Refusal::kNone) {
+  StationControl::RunRequest request;
+  request.task = task;
+  for (const DeviceRow* row : rows) request.paths.push_back(row->device.info.path);
+  request.image = std::move(image);
+  request.list_sha256 = list_sha256;
+  request.list_path = ListPath();
+  request.options = {
+      require13_->isChecked(), task == StationTask::kLoad && skip_same_->isChecked(), {}};
+  const auto chosen = control_.StartRun(request);
+  if (!chosen) {
     Tell(tr("%1 is no longer there: nothing was started. Choose the devices again.")
-             .arg(QString::fromStdString(choice.name)));
+             .arg(QString::fromStdString(chosen.error().name)));
     return;
   }
+  run_task_ = task;
+  save_to_ = save_to;
   table_.DropAbsent();
-  auto run = std::make_unique<Run>(to_, list_sha256);
-  run->task = task;
-  run->image = std::move(image);
-  run->save_to = save_to;
-  station->SetUp(
-      choice, {require13_->isChecked(), task == StationTask::kLoad && skip_same_->isChecked(), {}});
-  run->station = std::move(station);
-  for (const PresentDevice& device : choice.chosen) {
-    run->observer.AddJob(device.info.path, ListPath());
-    JobStarted(device, task);
-  }
-  run_ = std::move(run);
-  run_->thread = std::jthread([this, run = run_.get()] {
-    // Each job's end reaches its row as it happens (RunToWindow); the counts once all have.
-    const std::vector<JobReport> reports =
-        run->station->Run(run->task, run->image.get(), run->observer, pause_);
-    to_.Post([tally = TallyOf(reports)](StationEvents& e) { e.RunEnded(tally); });
-  });
+  for (const PresentDevice& device : chosen.value()) JobStarted(device, task);
   UpdateActions();
 }
 
 void StationWindow::RunEnded(const StationTally& tally) {
-  if (!run_) return;
-  if (run_->thread.joinable()) run_->thread.join();
+  control_.RunEnded();
   const QString summary =
-      run_->task == StationTask::kLoad
+      run_task_ == StationTask::kLoad
           ? tr("Devices: %1. Done: %2. Failed: %3. Already holding the list: %4.")
                 .arg(tally.devices)
                 .arg(tally.done)
@@ -154,7 +133,6 @@ void StationWindow::RunEnded(const StationTally& tally) {
                 .arg(tally.done)
                 .arg(tally.failed);
   Note(summary);
-  run_.reset();
   CloseStopQuestion();
   UpdateActions();
   // The keyboard goes back to where the next job starts.
@@ -203,7 +181,7 @@ void StationWindow::ShowDone(DeviceRow& row, const JobReport& end) {
 }
 
 void StationWindow::SaveRead(DeviceRow& row, const RegionReadOutcome& read) {
-  const QString to = run_ ? run_->save_to : QString();
+  const QString& to = save_to_;
   QSaveFile file(to);
   const std::vector<std::uint8_t> dump = FlashDumpOf(read);
   const auto size = static_cast<qint64>(dump.size());
@@ -266,26 +244,19 @@ void StationWindow::OnAutoLoad() {
   QString headline = summary_->text();
   while (headline.endsWith(QLatin1Char('.')) || headline.endsWith(QChar(0x3002))) headline.chop(1);
   table_.DropAbsent();
-  armed_ = std::make_unique<Armed>(backend_, settings_, to_, std::move(*list));
   banner_text_->setText(
       tr("Auto-load is on: every barcode device plugged in gets %1 (%2). A device that already "
          "holds it is left as it is.")
           .arg(list_path_->currentText(), headline));
   banner_->show();
   Note(banner_text_->text());
-  armed_->thread = std::jthread([this, armed = armed_.get()] {
-    const ArmedEnd end =
-        RunArmed(armed->station, armed->list.image, armed->options, armed->observer, pause_);
-    to_.Post([end](StationEvents& e) { e.ArmedEnded(end); });
-  });
+  control_.Arm(std::move(*list));
   UpdateActions();
   disarm_->setFocus();
 }
 
 void StationWindow::ArmedEnded(ArmedEnd) {
-  if (!armed_) return;
-  if (armed_->thread.joinable()) armed_->thread.join();
-  armed_.reset();
+  control_.ArmedEnded();
   banner_->hide();
   Note(tr("Auto-load is off."));
   CloseStopQuestion();
@@ -295,17 +266,14 @@ void StationWindow::ArmedEnded(ArmedEnd) {
 }
 
 bool StationWindow::MayStop() {
-  const bool changed = (run_ && run_->station->AnyChangedDevice()) ||
-                       (armed_ && armed_->observer.AnyChangedDevice());
-  if (!changed) return true;
+  if (!control_.AnyChangedDevice()) return true;
   return AskToStop(
       tr("A job has begun to erase or write its device. Stopped now, that device holds no "
          "complete list until it is loaded again. Stop anyway?"));
 }
 
 void StationWindow::RequestStop() {
-  if (run_) run_->station->stop().requested = true;
-  if (armed_) armed_->station.stop().requested = true;
+  control_.Stop();
   Note(tr("Stopping: each job ends at its next step."));
   UpdateActions();
 }
@@ -348,10 +316,10 @@ void StationWindow::UpdateActions() {
   erase_->setEnabled(!busy && !Targets(false).empty());
   skip_same_->setEnabled(!busy);
   auto_load_->setEnabled(!busy && list_ok);
-  const bool stopping = (run_ && run_->station->stop().requested.load()) ||
-                        (armed_ && armed_->station.stop().requested.load());
-  stop_->setEnabled(busy && !stopping);
-  disarm_->setEnabled(armed_ != nullptr && !stopping);
+  const StationControl::State state = control_.state();
+  stop_->setEnabled(state == StationControl::State::kRunning ||
+                    state == StationControl::State::kArmed);
+  disarm_->setEnabled(state == StationControl::State::kArmed);
   list_path_->setEnabled(!busy);
   open_->setEnabled(!busy);
   require13_->setEnabled(!busy);

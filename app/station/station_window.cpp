@@ -22,7 +22,6 @@
 
 #include "app/code_page_text.h"
 #include "app/screen_room.h"
-#include "app/station/station_run.h"
 #include "workflows/job_texts.h"
 #include "workflows/plain_words.h"
 
@@ -60,7 +59,11 @@ QString ShownText(std::string_view text) {
 
 StationWindow::StationWindow(HidBackend& backend, const StationSettings& settings,
                              std::chrono::milliseconds watch_every, QWidget* parent)
-    : QMainWindow(parent), backend_(backend), settings_(settings), to_(*this) {
+    : QMainWindow(parent),
+      backend_(backend),
+      settings_(settings),
+      to_(*this),
+      control_(backend_, settings_, to_) {
   setObjectName(QStringLiteral("StationWindow"));
   setWindowTitle(tr("Quorvane Station"));
   setWindowIcon(QIcon(QStringLiteral(":/icon_256.png")));
@@ -581,7 +584,7 @@ void StationWindow::SetNextFileName(std::optional<QString> name) {
 }
 
 void StationWindow::SetPause(Pause pause) {
-  pause_ = std::move(pause);
+  control_.SetPause(std::move(pause));
 }
 
 // What the jobs tell

@@ -20,6 +20,7 @@
 #include "app/station/device_table.h"
 #include "app/station/job_events.h"
 #include "app/station/list_summary.h"
+#include "app/station/station_control.h"
 #include "app/station/station_log.h"
 #include "device/hid_backend.h"
 #include "workflows/device_watch.h"
@@ -68,9 +69,6 @@ class StationWindow : public QMainWindow, private StationEvents {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  struct Run;
-  struct Armed;
-
   QWidget* BuildList();
   QWidget* BuildBanner(QWidget* page);
   QWidget* BuildDevices();
@@ -141,8 +139,11 @@ class StationWindow : public QMainWindow, private StationEvents {
 
   HidBackend& backend_;
   StationSettings settings_;
-  Pause pause_ = SleepPause;
   ToWindow to_;
+  // The jobs: a run or the armed station, in one state.
+  StationControl control_;
+  StationTask run_task_ = StationTask::kLoad;  // the task of the run under way or last run
+  QString save_to_;                            // a read's file
   DeviceTable table_;
   StationLog log_;
   std::optional<ListCheck> list_;
@@ -168,8 +169,6 @@ class StationWindow : public QMainWindow, private StationEvents {
   QPushButton* copy_log_ = nullptr;
   QPushButton* save_log_ = nullptr;
 
-  std::unique_ptr<Run> run_;
-  std::unique_ptr<Armed> armed_;
   bool close_when_idle_ = false;
   bool follow_log_ = true;
   QMessageBox* stop_question_ = nullptr;  // while the Stop question is open
