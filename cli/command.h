@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,15 +37,33 @@ enum class QUORVANE_NODISCARD Outcome {
   kInterrupted,      // 128 + the signal: a signal stopped the job (main adds the signal)
 };
 
-// Where a command writes: its results and log texts to `out`, its own complaints to `err`;
-// and the HID services its device work goes through: the system's through hidapi unless
-// `backend` names others.
+// What a command complained of, as it told it (from any of its threads): under --json, a
+// command that ends without a document of its own ends with one that carries them.
+class Complaints {
+ public:
+  void Add(std::string_view text);
+  // The first line of each, one a line.
+  std::string Joined() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> told_;
+};
+
+// Where a command writes: its results and log texts to `out`, its own complaints to `err`
+// (through Complain); and the HID services its device work goes through: the system's through
+// hidapi unless `backend` names others.
 struct Console {
   std::FILE* out = stdout;
   std::FILE* err = stderr;
   HidBackend* backend = nullptr;
   int documents = 0;  // JSON documents printed on `out`
+  std::shared_ptr<Complaints> complaints = std::make_shared<Complaints>();
 };
+
+// Tells `text` on the error stream at once as the program's complaint ("quorvane-cli: TEXT";
+// a text of several lines as it is), and keeps it among the console's complaints.
+void Complain(Console& console, std::string_view text);
 
 // The exit status of an outcome (for kInterrupted, 128 + `signal`).
 int ExitCode(Outcome outcome, int signal = 0);

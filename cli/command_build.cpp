@@ -33,14 +33,13 @@ void PrintBuildHelp(const CLI::App& command, std::FILE* to) {
 namespace {
 
 Outcome RunBuild(ListOptions& options, Console& console) {
-  if (!TakeList(options, console.err, kOutput, "build")) return Outcome::kUsage;
+  if (!TakeList(options, console, kOutput, "build")) return Outcome::kUsage;
   const auto target = ResolveOutputFile(options.output, options.list);
   if (!target) {
-    std::fprintf(console.err, "quorvane-cli: %s\n",
-                 NameForTerminal(target.error().message).c_str());
+    Complain(console, NameForTerminal(target.error().message));
     return Outcome::kIoError;
   }
-  const auto trust = TakeTrust(options.trust, false, console.err);
+  const auto trust = TakeTrust(options.trust, false, console);
   if (!trust) return Outcome::kIoError;
   ConsoleOperator op(console.out);
   if (auto refused = TellSignature(options.list, *trust, op)) {
@@ -58,15 +57,13 @@ Outcome RunBuild(ListOptions& options, Console& console) {
 
   const auto built = image->Built();
   if (const Status written = WriteFileAtomically(target.value(), built); !written) {
-    std::fprintf(console.err, "quorvane-cli: %s\n",
-                 NameForTerminal(written.error().message).c_str());
+    Complain(console, NameForTerminal(written.error().message));
     return Outcome::kIoError;
   }
   const std::string shown = NameForTerminal(options.output);
   std::fprintf(console.out, "Wrote %zu bytes to %s\n", built.size(), shown.c_str());
   if (std::fflush(console.out) != 0 || std::ferror(console.out)) {
-    std::fprintf(console.err, "quorvane-cli: the image was written to %s; its report was lost\n",
-                 shown.c_str());
+    Complain(console, "the image was written to " + shown + "; its report was lost");
   }
   return Outcome::kSuccess;
 }

@@ -32,8 +32,8 @@ void PrintCheckHelp(const CLI::App& command, std::FILE* to) {
 namespace {
 
 Outcome RunCheck(ListOptions& options, Console& console) {
-  if (!TakeList(options, console.err, kJson, "check")) return Outcome::kUsage;
-  const auto trust = TakeTrust(options.trust, false, console.err);
+  if (!TakeList(options, console, kJson, "check")) return Outcome::kUsage;
+  const auto trust = TakeTrust(options.trust, false, console);
   if (!trust) return Outcome::kIoError;
   ConsoleOperator console_op(console.out);
   SilentOperator silent;

@@ -186,7 +186,7 @@ void PrintDevices(const std::vector<ListedDevice>& listed, std::FILE* out) {
 
 Outcome RunDevices(const DevicesOptions& options, Console& console) {
   if (!options.names.empty()) {
-    std::fprintf(console.err, "quorvane-cli: devices takes only --json and --watch\n");
+    Complain(console, "devices takes only --json and --watch");
     TryHelp(console.err, "devices");
     return Outcome::kUsage;
   }

@@ -33,9 +33,9 @@ struct InspectOptions {
 };
 
 // Takes the one file to read: IMAGE or --flash FILE.
-bool TakeFile(InspectOptions& options, std::FILE* err) {
+bool TakeFile(InspectOptions& options, Console& console) {
   if (options.names.size() + (options.flash_file.empty() ? 0 : 1) > 1) {
-    std::fprintf(err, "quorvane-cli: give either IMAGE or --flash FILE, once\n");
+    Complain(console, "give either IMAGE or --flash FILE, once");
     return false;
   }
   options.flash = !options.flash_file.empty();
@@ -43,7 +43,7 @@ bool TakeFile(InspectOptions& options, std::FILE* err) {
                  : options.names.empty() ? std::string()
                                          : options.names.front();
   if (options.file.empty()) {
-    std::fprintf(err, "quorvane-cli: no image given\n");
+    Complain(console, "no image given");
     return false;
   }
   return true;
@@ -68,14 +68,13 @@ void PrintInspectHelp(const CLI::App& command, std::FILE* to) {
 namespace {
 
 Outcome RunInspect(InspectOptions& options, Console& console) {
-  if (!TakeFile(options, console.err)) {
+  if (!TakeFile(options, console)) {
     TryHelp(console.err, "inspect");
     return Outcome::kUsage;
   }
   const auto content = ReadWholeFile(options.file, kMaxInputSize);
   if (!content) {
-    std::fprintf(console.err, "quorvane-cli: %s\n",
-                 NameForTerminal(content.error().message).c_str());
+    Complain(console, NameForTerminal(content.error().message));
     return Outcome::kIoError;
   }
   std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(content.value().data()),

@@ -168,6 +168,26 @@ const char* ResultWord(Outcome outcome) {
   return "failed";
 }
 
+void Complaints::Add(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  told_.emplace_back(text.substr(0, text.find('\n')));
+}
+
+std::string Complaints::Joined() const {
+  std::lock_guard lock(mutex_);
+  std::string joined;
+  for (const std::string& line : told_) joined += (joined.empty() ? "" : "\n") + line;
+  return joined;
+}
+
+void Complain(Console& console, std::string_view text) {
+  std::string line = "quorvane-cli: " + std::string(text);
+  if (!line.ends_with('\n')) line += '\n';
+  std::fputs(line.c_str(), console.err);
+  std::fflush(console.err);
+  console.complaints->Add(text);
+}
+
 HidBackend& BackendOf(Console& console, std::optional<HidapiBackend>& own) {
   if (console.backend != nullptr) return *console.backend;
   return own.emplace();
@@ -184,8 +204,7 @@ const CommandEntry* FindCommand(std::string_view name) {
 Outcome UnknownCommand(std::string_view name, Console& console) {
   std::vector<std::string> names;
   for (const CommandEntry& command : kCommands) names.emplace_back(command.name);
-  std::fprintf(console.err, "quorvane-cli: unknown command '%s'%s\n", NameForTerminal(name).c_str(),
-               Suggestion(name, names).c_str());
+  Complain(console, "unknown command '" + NameForTerminal(name) + "'" + Suggestion(name, names));
   std::fputs("Try 'quorvane-cli --help'.\n", console.err);
   return Outcome::kUsage;
 }
@@ -206,9 +225,9 @@ Outcome RunHelp(Args args, Console& console) {
 Outcome RunProgramOptions(CLI::App& app, bool version, bool help, std::string_view first,
                           Console& console) {
   if (const std::vector<std::string> extra = app.remaining(); !extra.empty()) {
-    std::fprintf(console.err, "quorvane-cli: unknown option %s%s\nTry 'quorvane-cli --help'.\n",
-                 NameForTerminal(extra.front()).c_str(),
-                 Suggestion(extra.front(), OptionNames(app)).c_str());
+    Complain(console, "unknown option " + NameForTerminal(extra.front()) +
+                          Suggestion(extra.front(), OptionNames(app)));
+    std::fputs("Try 'quorvane-cli --help'.\n", console.err);
     return Outcome::kUsage;
   }
   if (version) {
@@ -219,8 +238,8 @@ Outcome RunProgramOptions(CLI::App& app, bool version, bool help, std::string_vi
     PrintUsage(console.out);
     return Outcome::kSuccess;
   }
-  std::fprintf(console.err, "quorvane-cli: unknown option %s\nTry 'quorvane-cli --help'.\n",
-               NameForTerminal(first).c_str());
+  Complain(console, "unknown option " + NameForTerminal(first));
+  std::fputs("Try 'quorvane-cli --help'.\n", console.err);
   return Outcome::kUsage;
 }
 
@@ -235,9 +254,8 @@ Outcome RunParsed(const CommandEntry& named, CLI::App& command, bool command_hel
   std::vector<std::string> extra = command.remaining();
   std::erase(extra, "--");
   if (!extra.empty()) {
-    std::fprintf(console.err, "quorvane-cli: unknown option %s%s\n",
-                 NameForTerminal(extra.front()).c_str(),
-                 Suggestion(extra.front(), OptionNames(command)).c_str());
+    Complain(console, "unknown option " + NameForTerminal(extra.front()) +
+                          Suggestion(extra.front(), OptionNames(command)));
     TryHelp(console.err, named.name);
     return Outcome::kUsage;
   }
@@ -246,7 +264,8 @@ Outcome RunParsed(const CommandEntry& named, CLI::App& command, bool command_hel
 
 Outcome RunWords(Args args, Console& console) {
   if (args.empty()) {
-    std::fputs("quorvane-cli: no command given\nTry 'quorvane-cli --help'.\n", console.err);
+    Complain(console, "no command given");
+    std::fputs("Try 'quorvane-cli --help'.\n", console.err);
     return Outcome::kUsage;
   }
   const std::string_view first = args[0];
@@ -278,7 +297,7 @@ Outcome RunWords(Args args, Console& console) {
   try {
     app.parse(words);
   } catch (const CLI::ParseError& error) {
-    std::fprintf(console.err, "quorvane-cli: %s\n", NameForTerminal(error.what()).c_str());
+    Complain(console, NameForTerminal(error.what()));
     if (named != nullptr) {
       TryHelp(console.err, named->name);
     } else {
@@ -290,64 +309,27 @@ Outcome RunWords(Args args, Console& console) {
   return RunParsed(*named, *command, command_help, run, console);
 }
 
-// The program's own complaint among what a command told on its error stream: the lines after
-// "quorvane-cli: ", or the first line when none has it.
-std::string Complaint(const std::string& told) {
-  std::string complaint;
-  std::string first;
-  std::size_t at = 0;
-  while (at < told.size()) {
-    const std::size_t end = std::min(told.find('\n', at), told.size());
-    const std::string line = told.substr(at, end - at);
-    if (first.empty()) first = line;
-    if (line.starts_with("quorvane-cli: ")) {
-      complaint += (complaint.empty() ? "" : "\n") + line.substr(14);
-    }
-    at = end + 1;
-  }
-  return complaint.empty() ? first : complaint;
-}
-
-std::string ReadAll(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-  return text;
-}
-
 }  // namespace
 
 Outcome RunCommandLine(Args args, Console& console) {
   const bool json = std::find(args.begin(), args.end(), "--json") != args.end();
-  std::FILE* captured = json ? std::tmpfile() : nullptr;
-  if (captured == nullptr) return RunWords(args, console);
-  // With --json every path ends in one document: where the command printed none (a usage
-  // error, a refusal, a file it could not read), its complaint becomes one. The complaint
-  // still goes to the error stream as well.
-  std::FILE* err = console.err;
-  console.err = captured;
   const int documents = console.documents;
   const Outcome outcome = RunWords(args, console);
-  console.err = err;
-  const std::string told = ReadAll(captured);
-  std::fclose(captured);
-  std::fwrite(told.data(), 1, told.size(), err);
-  if (console.documents == documents) {
-    const bool known = std::any_of(std::begin(kCommands), std::end(kCommands),
-                                   [&](const CommandEntry& c) { return c.name == args[0]; });
-    nlohmann::json document = {
-        {"command", known ? nlohmann::json(args[0]) : nlohmann::json(nullptr)},
-        {"result", ResultWord(outcome)},
-        {"message", Complaint(told)},
-        {"log", nlohmann::json::array()}};
-    // A device job refused before it began: the complaint is already in plain words.
-    if (outcome != Outcome::kSuccess && outcome != Outcome::kUsage) {
-      document["plain"] = document["message"];
-    }
-    PrintJson(console, document);
+  // With --json every path ends in one document: where the command printed none (a usage
+  // error, a refusal, a file it could not read), its complaints, told as they came on the
+  // error stream, become one.
+  if (!json || console.documents != documents) return outcome;
+  const bool known = std::any_of(std::begin(kCommands), std::end(kCommands),
+                                 [&](const CommandEntry& c) { return c.name == args[0]; });
+  nlohmann::json document = {{"command", known ? nlohmann::json(args[0]) : nlohmann::json(nullptr)},
+                             {"result", ResultWord(outcome)},
+                             {"message", console.complaints->Joined()},
+                             {"log", nlohmann::json::array()}};
+  // A device job refused before it began: the complaint is already in plain words.
+  if (outcome != Outcome::kSuccess && outcome != Outcome::kUsage) {
+    document["plain"] = document["message"];
   }
+  PrintJson(console, document);
   return outcome;
 }
 

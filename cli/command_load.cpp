@@ -60,8 +60,8 @@ void PrintEraseHelp(const CLI::App& command, std::FILE* to) {
 namespace {
 
 Outcome RunLoad(ListOptions& options, bool dry_run, Console& console) {
-  if (!TakeList(options, console.err, kJson | kRecord, "load")) return Outcome::kUsage;
-  if (!DevicesFit(options.device, console.err, "load")) return Outcome::kUsage;
+  if (!TakeList(options, console, kJson | kRecord, "load")) return Outcome::kUsage;
+  if (!DevicesFit(options.device, console, "load")) return Outcome::kUsage;
   const StationRequest request{
       "load",       StationTask::kLoad, options.list,   !options.any_length, options.allow_empty,
       options.json, options.record,     options.device, options.trust};
@@ -78,15 +78,14 @@ struct EraseOptions {
 
 Outcome RunErase(const EraseOptions& options, Console& console) {
   if (!options.yes || !options.names.empty()) {
-    std::fputs(options.names.empty()
-                   ? "quorvane-cli: erase deletes the stored data; confirm with --yes\n"
-                   : "quorvane-cli: erase takes only --yes, --json, --record FILE, --device "
-                     "DEVICE, --all and --query-pattern BYTES\n",
-               console.err);
+    Complain(console, options.names.empty()
+                          ? "erase deletes the stored data; confirm with --yes"
+                          : "erase takes only --yes, --json, --record FILE, --device DEVICE, "
+                            "--all and --query-pattern BYTES");
     TryHelp(console.err, "erase");
     return Outcome::kUsage;
   }
-  if (!DevicesFit(options.device, console.err, "erase")) return Outcome::kUsage;
+  if (!DevicesFit(options.device, console, "erase")) return Outcome::kUsage;
   return RunStationCommand({"erase",
                             StationTask::kErase,
                             {},

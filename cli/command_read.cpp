@@ -60,7 +60,7 @@ std::optional<Outcome> RefusedWords(const ReadOptions& options, Console& console
     complaint = "no flash dump given (-o FILE)";
   }
   if (complaint == nullptr) return std::nullopt;
-  std::fprintf(console.err, "quorvane-cli: %s\n", complaint);
+  Complain(console, complaint);
   TryHelp(console.err, "read");
   return Outcome::kUsage;
 }
@@ -116,7 +116,7 @@ struct ReadEnd {
   }
 
   Outcome NotSaved(const std::string& message) {
-    std::fprintf(console.err, "quorvane-cli: %s\n", NameForTerminal(message).c_str());
+    Complain(console, NameForTerminal(message));
     if (options.json) {
       nlohmann::json document = {{"command", "read"},        {"result", "io-error"},
                                  {"message", message},       {"file", JsonName(options.output)},
@@ -148,12 +148,11 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
   if (const auto refused = RefusedWords(options, console)) return *refused;
   const auto target = ResolveOutputFile(options.output, "");
   if (!target) {
-    std::fprintf(console.err, "quorvane-cli: %s\n",
-                 NameForTerminal(target.error().message).c_str());
+    Complain(console, NameForTerminal(target.error().message));
     return Outcome::kIoError;
   }
   StationSettings settings;
-  if (!TakeQueryPattern(options.device, settings.query_pattern, console.err)) {
+  if (!TakeQueryPattern(options.device, settings.query_pattern, console)) {
     return Outcome::kUsage;
   }
   std::optional<HidapiBackend> system;
@@ -161,7 +160,7 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
   const StationChoice choice = ChooseOneDevice(station.roster(), options.device.Single());
   if (const auto refused = RefusalOf(choice)) {
     JobRecord no_record = JobRecord::Off("read");
-    return EndRefused(*refused, no_record, console.err);
+    return EndRefused(*refused, no_record, console);
   }
   station.SetUp(choice, {});
   ConsoleOperator console_op(console.out, JobStyle(console.out));

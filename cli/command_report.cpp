@@ -250,37 +250,35 @@ void PrintText(std::FILE* out, const FleetReport& report) {
 
 Outcome RunReport(const ReportOptions& options, Console& console) {
   if (options.json && options.csv) {
-    std::fprintf(console.err, "quorvane-cli: --json and --csv exclude each other\n");
+    Complain(console, "--json and --csv exclude each other");
     TryHelp(console.err, "report");
     return Outcome::kUsage;
   }
   if (options.paths.empty()) {
-    std::fprintf(console.err, "quorvane-cli: no record file or folder given\n");
+    Complain(console, "no record file or folder given");
     TryHelp(console.err, "report");
     return Outcome::kUsage;
   }
   if (options.min_done && (*options.min_done < 0 || *options.min_done > 100)) {
-    std::fprintf(console.err, "quorvane-cli: --min-done is a percentage from 0 to 100\n");
+    Complain(console, "--min-done is a percentage from 0 to 100");
     return Outcome::kUsage;
   }
   if (options.max_silent < 0 || options.max_silent > 100) {
-    std::fprintf(console.err, "quorvane-cli: --max-silent is a percentage from 0 to 100\n");
+    Complain(console, "--max-silent is a percentage from 0 to 100");
     return Outcome::kUsage;
   }
   std::vector<std::string> expected;
   if (!options.expect.empty()) {
     const auto names = ExpectedStations(options.expect);
     if (!names) {
-      std::fprintf(console.err, "quorvane-cli: %s\n",
-                   NameForTerminal(names.error().message).c_str());
+      Complain(console, NameForTerminal(names.error().message));
       return Outcome::kIoError;
     }
     expected = names.value();
   }
   const auto gathered = records::Gather(options.paths);
   if (!gathered) {
-    std::fprintf(console.err, "quorvane-cli: %s\n",
-                 NameForTerminal(gathered.error().message).c_str());
+    Complain(console, NameForTerminal(gathered.error().message));
     return Outcome::kIoError;
   }
   const FleetReport report =
@@ -292,8 +290,7 @@ Outcome RunReport(const ReportOptions& options, Console& console) {
     const Status written = WriteFileAtomically(
         options.html, std::span(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()));
     if (!written) {
-      std::fprintf(console.err, "quorvane-cli: %s\n",
-                   NameForTerminal(written.error().message).c_str());
+      Complain(console, NameForTerminal(written.error().message));
       return Outcome::kIoError;
     }
   }

@@ -34,8 +34,8 @@ void PrintVerifyHelp(const CLI::App& command, std::FILE* to) {
 namespace {
 
 Outcome RunVerify(ListOptions& options, Console& console) {
-  if (!TakeList(options, console.err, kJson | kRecord, "verify")) return Outcome::kUsage;
-  if (!DevicesFit(options.device, console.err, "verify")) return Outcome::kUsage;
+  if (!TakeList(options, console, kJson | kRecord, "verify")) return Outcome::kUsage;
+  if (!DevicesFit(options.device, console, "verify")) return Outcome::kUsage;
   return RunStationCommand({"verify", StationTask::kVerify, options.list, !options.any_length,
                             false, options.json, options.record, options.device, options.trust},
                            console);

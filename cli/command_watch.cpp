@@ -216,7 +216,7 @@ class WatchTeller : public ArmedObserver {
     record.DeviceKey(keys_.at(index));
     record.Skipped(report.ending == JobEnding::kSkipped);
     worst_ = Worse(worst_, record.Finish(OutcomeOf(report), ResultOf(report), began_with.image,
-                                         FoundJson(report), &op, console_.err));
+                                         FoundJson(report), &op, console_));
     return record.status();
   }
 
@@ -298,7 +298,7 @@ class Deliveries {
     }
     record.Also("rollback", rollback);
     worst_ = Worse(worst_, record.Finish(Outcome::kSuccess, "ok", armed->image, nullptr,
-                                         &converting, console_.err));
+                                         &converting, console_));
     teller_.Arm(armed);
     TellRearmed(*delivery, *armed, rollback);
     return armed->list.image;
@@ -365,7 +365,7 @@ class Deliveries {
     record.Also("plain", why);
     if (!delivery.sha256.empty()) record.UseListSha256(delivery.sha256);
     // A refused delivery is recorded; the run's own outcome stays that of its jobs.
-    (void)record.Finish(Outcome::kFailure, "rejected", nullptr, nullptr, &converting, console_.err);
+    (void)record.Finish(Outcome::kFailure, "rejected", nullptr, nullptr, &converting, console_);
     if (options_.list.json) {
       teller_.out().Json({{"event", "delivery-refused"},
                           {"manifest", JsonName(delivery.manifest)},
@@ -390,11 +390,11 @@ std::optional<Outcome> RefusedWords(WatchOptions& options, Console& console) {
   ListOptions& list = options.list;
   // With an inbox the list may come later: from the station's kept lists, or a delivery.
   if (!(!options.inbox.empty() && list.names.empty()) &&
-      !TakeList(list, console.err, kJson | kRecord, "watch")) {
+      !TakeList(list, console, kJson | kRecord, "watch")) {
     return Outcome::kUsage;
   }
   if (options.timeout < 0 || options.timeout > 1e7) {
-    std::fputs("quorvane-cli: --timeout takes a number of seconds\n", console.err);
+    Complain(console, "--timeout takes a number of seconds");
     TryHelp(console.err, "watch");
     return Outcome::kUsage;
   }
@@ -540,7 +540,7 @@ Outcome EndWatch(WatchTeller& teller, const WatchOptions& options, Outcome deliv
 }
 
 Outcome Refuse(Console& console, const std::string& message) {
-  std::fprintf(console.err, "quorvane-cli: %s\n", NameForTerminal(message).c_str());
+  Complain(console, NameForTerminal(message));
   return Outcome::kIoError;
 }
 
@@ -548,8 +548,8 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
   if (const auto refused = RefusedWords(options, console)) return *refused;
   ListOptions& list = options.list;
   StationSettings settings;
-  if (!TakeQueryPattern(list.device, settings.query_pattern, console.err)) return Outcome::kUsage;
-  const auto trust = TakeTrust(list.trust, true, console.err);
+  if (!TakeQueryPattern(list.device, settings.query_pattern, console)) return Outcome::kUsage;
+  const auto trust = TakeTrust(list.trust, true, console);
   if (!trust) return Outcome::kIoError;
   std::optional<OpenedInbox> inbox;
   if (!options.inbox.empty()) {

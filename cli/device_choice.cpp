@@ -60,18 +60,17 @@ std::optional<DeviceRefusal> RefusalOf(const StationChoice& choice) {
   return std::nullopt;
 }
 
-Outcome EndRefused(const DeviceRefusal& refusal, JobRecord& record, std::FILE* err) {
-  std::fprintf(err, "quorvane-cli: %s", refusal.message.c_str());
+Outcome EndRefused(const DeviceRefusal& refusal, JobRecord& record, Console& console) {
+  Complain(console, refusal.message);
   std::string message = refusal.message;
   if (message.ends_with('\n')) message.pop_back();
-  return record.Finish(refusal.outcome, ResultWord(refusal.outcome), nullptr, nullptr, nullptr, err,
-                       message);
+  return record.Finish(refusal.outcome, ResultWord(refusal.outcome), nullptr, nullptr, nullptr,
+                       console, message);
 }
 
-bool RecordTargetFits(JobRecord& record, const std::vector<std::string>& others, std::FILE* err) {
+bool RecordTargetFits(JobRecord& record, const std::vector<std::string>& others, Console& console) {
   if (const Status target = record.Prepare(others); !target) {
-    std::fprintf(err, "quorvane-cli: cannot keep the record: %s\n",
-                 NameForTerminal(target.error().message).c_str());
+    Complain(console, "cannot keep the record: " + NameForTerminal(target.error().message));
     return false;
   }
   return true;

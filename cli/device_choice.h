@@ -30,10 +30,10 @@ std::optional<DeviceRefusal> RefusalOf(const StationChoice& choice);
 
 // Tells a refusal on `err`, its first line after the program's name, and keeps it in the
 // record. What the command ends with.
-Outcome EndRefused(const DeviceRefusal& refusal, JobRecord& record, std::FILE* err);
+Outcome EndRefused(const DeviceRefusal& refusal, JobRecord& record, Console& console);
 
 // Before any device is looked at: whether the record can be kept (see JobRecord::Prepare); a
 // target that cannot is told on `err`.
-bool RecordTargetFits(JobRecord& record, const std::vector<std::string>& others, std::FILE* err);
+bool RecordTargetFits(JobRecord& record, const std::vector<std::string>& others, Console& console);
 
 }  // namespace quorvane::cli

@@ -211,7 +211,7 @@ Status JobRecord::Prepare(const std::vector<std::string>& others) {
 }
 
 Outcome JobRecord::Finish(Outcome outcome, std::string_view result, const nlohmann::json& image,
-                          const nlohmann::json& device, const KeepingOperator* op, std::FILE* err,
+                          const nlohmann::json& device, const KeepingOperator* op, Console& console,
                           const std::string& message) {
   if (!keep_) return outcome;
   std::error_code error;
@@ -254,8 +254,7 @@ Outcome JobRecord::Finish(Outcome outcome, std::string_view result, const nlohma
     if (!appended && failed) failed = appended;
   }
   if (failed) return outcome;
-  std::fprintf(err, "quorvane-cli: the run's record was not written: %s\n",
-               NameForTerminal(failed.error().message).c_str());
+  Complain(console, "the run's record was not written: " + NameForTerminal(failed.error().message));
   return outcome == Outcome::kSuccess ? Outcome::kNotRecorded : outcome;
 }
 

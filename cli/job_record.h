@@ -126,7 +126,7 @@ class JobRecord {
   // ends with `outcome`; a job that was done ends kNotRecorded when its line could not be written,
   // said on `err` after the job's own outcome.
   Outcome Finish(Outcome outcome, std::string_view result, const nlohmann::json& image,
-                 const nlohmann::json& device, const KeepingOperator* op, std::FILE* err,
+                 const nlohmann::json& device, const KeepingOperator* op, Console& console,
                  const std::string& message = {});
 
   // A field of the job's own for the line ("signed_by", "manifest", "rollback", ...).

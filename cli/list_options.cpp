@@ -85,11 +85,10 @@ void AddTrustOptions(CLI::App& command, TrustOptions& trust) {
       ->type_name("FILE");
 }
 
-std::optional<ListTrust> TakeTrust(const TrustOptions& options, bool devices, std::FILE* err) {
+std::optional<ListTrust> TakeTrust(const TrustOptions& options, bool devices, Console& console) {
   auto keys = ReadTrustedKeys(os::SystemTrustedKeysFolder(), options.keys);
   if (!keys) {
-    std::fprintf(err, "quorvane-cli: cannot read the trusted keys: %s\n",
-                 NameForTerminal(keys.error().message).c_str());
+    Complain(console, "cannot read the trusted keys: " + NameForTerminal(keys.error().message));
     return std::nullopt;
   }
   ListTrust trust;
@@ -119,18 +118,18 @@ CLI::Option* AddJsonOption(CLI::App& command, bool& json) {
 
 namespace {
 
-bool CheckList(ListOptions& options, std::FILE* err, unsigned extras) {
+bool CheckList(ListOptions& options, Console& console, unsigned extras) {
   if (options.names.size() > 1) {
-    std::fprintf(err, "quorvane-cli: only one list can be given\n");
+    Complain(console, "only one list can be given");
     return false;
   }
   if (options.names.empty() || options.names.front().empty()) {
-    std::fprintf(err, "quorvane-cli: no barcode list given\n");
+    Complain(console, "no barcode list given");
     return false;
   }
   options.list = options.names.front();
   if ((extras & kOutput) != 0 && options.output.empty()) {
-    std::fprintf(err, "quorvane-cli: no image file given (-o IMAGE)\n");
+    Complain(console, "no image file given (-o IMAGE)");
     return false;
   }
   return true;
@@ -138,21 +137,20 @@ bool CheckList(ListOptions& options, std::FILE* err, unsigned extras) {
 
 }  // namespace
 
-bool TakeList(ListOptions& options, std::FILE* err, unsigned extras, std::string_view command) {
-  if (CheckList(options, err, extras)) return true;
-  TryHelp(err, command);
+bool TakeList(ListOptions& options, Console& console, unsigned extras, std::string_view command) {
+  if (CheckList(options, console, extras)) return true;
+  TryHelp(console.err, command);
   return false;
 }
 
-bool DevicesFit(const DeviceOptions& device, std::FILE* err, std::string_view command) {
+bool DevicesFit(const DeviceOptions& device, Console& console, std::string_view command) {
   if (!device.all || device.devices.empty()) return true;
-  std::fputs("quorvane-cli: --all takes every device present; name none with --device beside it\n",
-             err);
-  TryHelp(err, command);
+  Complain(console, "--all takes every device present; name none with --device beside it");
+  TryHelp(console.err, command);
   return false;
 }
 
-bool TakeQueryPattern(const DeviceOptions& device, QueryBytes& pattern, std::FILE* err) {
+bool TakeQueryPattern(const DeviceOptions& device, QueryBytes& pattern, Console& console) {
   const char* setting = std::getenv("QUORVANE_QUERY_PATTERN");
   const std::string text = !device.query_pattern.empty() ? device.query_pattern
                            : setting != nullptr          ? setting
@@ -160,11 +158,10 @@ bool TakeQueryPattern(const DeviceOptions& device, QueryBytes& pattern, std::FIL
   if (text.empty()) return true;
   const auto bytes = ParseQueryPattern(text);
   if (!bytes) {
-    std::fprintf(err,
-                 "quorvane-cli: the query pattern '%s' (%s) is not four bytes in hex, such "
-                 "as 51,56,44,54\n",
-                 NameForTerminal(text).c_str(),
-                 device.query_pattern.empty() ? "QUORVANE_QUERY_PATTERN" : "--query-pattern");
+    Complain(console,
+             "the query pattern '" + NameForTerminal(text) + "' (" +
+                 (device.query_pattern.empty() ? "QUORVANE_QUERY_PATTERN" : "--query-pattern") +
+                 ") is not four bytes in hex, such as 51,56,44,54");
     return false;
   }
   pattern = *bytes;

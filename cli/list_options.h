@@ -69,7 +69,7 @@ void AddTrustOptions(CLI::App& command, TrustOptions& trust);
 // command that reads or writes devices (`devices`) requires a signature as soon as there is a
 // key; check and build only where --trusted-key was given. None, told on `err`, where a key file
 // cannot be read.
-std::optional<ListTrust> TakeTrust(const TrustOptions& options, bool devices, std::FILE* err);
+std::optional<ListTrust> TakeTrust(const TrustOptions& options, bool devices, Console& console);
 
 // Registers the list, --any-length and the `extras` on `command`.
 void AddListOptions(CLI::App& command, ListOptions& options, unsigned extras);
@@ -100,15 +100,15 @@ void AddQueryPatternOption(CLI::App& command, std::string& query_pattern);
 
 // Whether --device and --all fit together: --all names no device beside it. When they do not,
 // says so on `err` with where to read more.
-bool DevicesFit(const DeviceOptions& device, std::FILE* err, std::string_view command);
+bool DevicesFit(const DeviceOptions& device, Console& console, std::string_view command);
 
 // Reads the query pattern: --query-pattern, else QUORVANE_QUERY_PATTERN, else the built-in one.
 // False, with the complaint told on `err`, when it is not four bytes.
-bool TakeQueryPattern(const DeviceOptions& device, QueryBytes& pattern, std::FILE* err);
+bool TakeQueryPattern(const DeviceOptions& device, QueryBytes& pattern, Console& console);
 
 // Takes the one list from the parsed words; with kOutput, -o FILE is required. When the words
 // do not fit, says what is wrong and says on `err` where to read more, and returns false.
-bool TakeList(ListOptions& options, std::FILE* err, unsigned extras, std::string_view command);
+bool TakeList(ListOptions& options, Console& console, unsigned extras, std::string_view command);
 
 // How a command ends when the list was not taken: a rejected list fails; a path that names no
 // readable file (a missing one included) is an I/O error.

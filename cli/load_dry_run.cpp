@@ -107,10 +107,10 @@ Outcome EndRejected(Console& console, bool json, const ListRejection& rejection)
 
 Outcome RunLoadDryRun(const StationRequest& request, Console& console) {
   StationSettings settings;
-  if (!TakeQueryPattern(request.device, settings.query_pattern, console.err)) {
+  if (!TakeQueryPattern(request.device, settings.query_pattern, console)) {
     return Outcome::kUsage;
   }
-  const std::optional<ListTrust> trust = TakeTrust(request.trust, true, console.err);
+  const std::optional<ListTrust> trust = TakeTrust(request.trust, true, console);
   if (!trust) return Outcome::kIoError;
   // The check's own words, as a load tells them; in JSON those of a refusal only.
   SilentOperator silent;
@@ -128,7 +128,7 @@ Outcome RunLoadDryRun(const StationRequest& request, Console& console) {
                            request.device.all || request.device.devices.empty());
   if (const auto refused = RefusalOf(choice)) {
     JobRecord none = JobRecord::Off("load");
-    return EndRefused(*refused, none, console.err);
+    return EndRefused(*refused, none, console);
   }
   const std::vector<PlannedDevice> plan =
       PlanLoad(choice.chosen, choice.present,

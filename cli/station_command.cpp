@@ -30,7 +30,7 @@ Outcome EndRejectedList(Console& console, bool json, const ListRejection& reject
   const bool unreadable = rejection.kind == ListRejection::Kind::kUnreadable;
   word = unreadable ? "io-error" : "rejected";
   return record.Finish(unreadable ? Outcome::kIoError : Outcome::kFailure, word, nullptr, nullptr,
-                       &converting, console.err);
+                       &converting, console);
 }
 
 namespace {
@@ -79,7 +79,7 @@ class RunTeller : public StationObserver {
       record.Skipped(report.ending == JobEnding::kSkipped);
     }
     const Outcome outcome = record.Finish(OutcomeOf(report), ResultOf(report), image_json_,
-                                          FoundJson(report), &op, console_.err);
+                                          FoundJson(report), &op, console_);
     std::lock_guard lock(mutex_);
     worst_ = Worse(worst_, outcome);
     return record.status();
@@ -147,15 +147,15 @@ Outcome RunJobs(const StationRequest& request, Console& console, Station& statio
 
 Outcome RunStationCommand(const StationRequest& request, Console& console) {
   StationSettings settings;
-  if (!TakeQueryPattern(request.device, settings.query_pattern, console.err)) {
+  if (!TakeQueryPattern(request.device, settings.query_pattern, console)) {
     return Outcome::kUsage;
   }
   const bool with_list = request.task != StationTask::kErase;
   std::optional<ListTrust> trust;
-  if (with_list && !(trust = TakeTrust(request.trust, true, console.err))) return Outcome::kIoError;
+  if (with_list && !(trust = TakeTrust(request.trust, true, console))) return Outcome::kIoError;
   JobRecord check(request.record, request.command, request.list);
   if (!RecordTargetFits(check, with_list ? std::vector{request.list} : std::vector<std::string>{},
-                        console.err)) {
+                        console)) {
     return Outcome::kIoError;
   }
   std::optional<HidapiBackend> system;
@@ -164,7 +164,7 @@ Outcome RunStationCommand(const StationRequest& request, Console& console) {
   const StationChoice choice =
       several ? ChooseStationDevices(station.roster(), request.device.devices, request.device.all)
               : ChooseOneDevice(station.roster(), request.device.Single());
-  if (const auto refused = RefusalOf(choice)) return EndRefused(*refused, check, console.err);
+  if (const auto refused = RefusalOf(choice)) return EndRefused(*refused, check, console);
 
   StationOutput out(console, request.json, several, request.list);
   // The list, read and converted once for every device: a rejected one reaches none.
