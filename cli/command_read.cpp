@@ -109,7 +109,7 @@ struct ReadEnd {
         {"dump", dump},
         {"lamp", LampName(op.lamp())},
         {"log", LogJson(op)}};
-    if (document["result"] != "ok") document["plain"] = PlainJson(op);
+    if (document["result"] != "ok") document["plain"] = PlainJson(job);
     AddDevices(document, job);
     PrintJson(console, document);
     return outcome;

@@ -191,7 +191,7 @@ class WatchTeller : public ArmedObserver {
                               {"lamp", LampName(op.lamp())},
                               {"log", LogJson(op)},
                               {"record", kept}};
-      if (std::string_view(ResultOf(report)) != "ok") event["plain"] = PlainJson(op);
+      if (std::string_view(ResultOf(report)) != "ok") event["plain"] = PlainJson(report);
       out_.Json(event);
       return;
     }
@@ -214,6 +214,7 @@ class WatchTeller : public ArmedObserver {
     if (!list.signed_comment.empty()) record.Also("signed_comment", list.signed_comment);
     (void)record.Prepare({});
     record.DeviceKey(keys_.at(index));
+    record.Plain(PlainJson(report));
     record.Skipped(report.ending == JobEnding::kSkipped);
     worst_ = Worse(worst_, record.Finish(OutcomeOf(report), ResultOf(report), began_with.image,
                                          FoundJson(report), &op, console_));

@@ -235,7 +235,9 @@ Outcome JobRecord::Finish(Outcome outcome, std::string_view result, const nlohma
       {"message", JsonName(message)},
       {"lamp", op == nullptr ? nlohmann::json(nullptr) : nlohmann::json(LampName(op->lamp()))},
       {"log", op == nullptr ? nlohmann::json::array() : LogJson(*op)}};
-  if (result != "ok") line.rest["plain"] = op != nullptr ? PlainJson(*op) : JsonName(message);
+  if (result != "ok") {
+    line.rest["plain"] = plain_ ? *plain_ : op != nullptr ? PlainJson(*op) : JsonName(message);
+  }
   line.rest.update(also_);
   // The station's own record; where its folder could not be prepared, --record still gets the
   // line, and the run tells why the station's did not.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,6 +132,9 @@ class JobRecord {
 
   // A field of the job's own for the line ("signed_by", "manifest", "rollback", ...).
   void Also(const std::string& key, nlohmann::json value) { also_[key] = std::move(value); }
+  // What a failed job's line says in plain words, from how the job ended; without it, from
+  // what the operator kept.
+  void Plain(nlohmann::json plain) { plain_ = std::move(plain); }
 
   // What Finish made of the --record line: null when no file was named, else whether it was
   // written.
@@ -147,6 +151,7 @@ class JobRecord {
   std::string device_key_;
   bool skipped_ = false;
   nlohmann::json job_ = nullptr;
+  std::optional<nlohmann::json> plain_;
   nlohmann::json also_ = nlohmann::json::object();
   std::string list_sha256_;
   nlohmann::json status_ = nullptr;

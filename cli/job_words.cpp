@@ -1,5 +1,7 @@
 #include "cli/job_words.h"
 
+#include "workflows/plain_words.h"
+
 #include "workflows/job_line.h"
 
 namespace quorvane::cli {
@@ -83,6 +85,14 @@ std::string WorstResult(const nlohmann::json& entries) {
     if (rank(word) > rank(worst)) worst = word;
   }
   return worst;
+}
+
+nlohmann::json PlainJson(const JobReport& report) {
+  if (report.told.empty()) return nullptr;
+  if (const char* plain = PlainWords(report.told)) return plain;
+  std::string_view text = report.told;
+  if (text.ends_with("\r\n")) text.remove_suffix(2);
+  return JsonText(text);
 }
 
 }  // namespace quorvane::cli

@@ -20,6 +20,10 @@ const char* ResultOf(const JobReport& report);
 // "Done", "Already up to date" or "Failed".
 const char* StateWord(const JobReport& report);
 
+// What the text the job ended on means in plain words (PlainWords), else that text itself;
+// null where the job told none.
+nlohmann::json PlainJson(const JobReport& report);
+
 // The device the job worked on: {"path", "mode", "serial", "port"}; null when none was found.
 nlohmann::json FoundJson(const JobReport& report);
 

@@ -75,6 +75,7 @@ class RunTeller : public StationObserver {
     if (!list_.signed_comment.empty()) record.Also("signed_comment", list_.signed_comment);
     (void)record.Prepare({});
     record.DeviceKey(report.name);
+    record.Plain(PlainJson(report));
     if (request_.task == StationTask::kLoad) {
       record.Skipped(report.ending == JobEnding::kSkipped);
     }

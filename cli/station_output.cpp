@@ -75,7 +75,7 @@ nlohmann::json StationDocument(const char* command, StationTask task, const std:
     nlohmann::json fields = {{"device", FoundJson(job.report)}, {"result", ResultOf(job.report)},
                              {"changed", job.report.changed},   {"lamp", LampName(job.op->lamp())},
                              {"log", LogJson(*job.op)},         {"record", job.record}};
-    if (fields["result"] != "ok") fields["plain"] = PlainJson(*job.op);
+    if (fields["result"] != "ok") fields["plain"] = PlainJson(job.report);
     const bool recorded = job.report.ending == JobEnding::kRecorded;
     if (task == StationTask::kLoad) {
       fields["skipped"] = job.report.ending == JobEnding::kSkipped;

@@ -101,6 +101,11 @@ TEST_P(StationLoad, EachDeviceEndsInItsOwnWords) {
     if (!c.told[k].empty()) {
       EXPECT_TRUE(Told(ops[k], c.told[k])) << c.told[k];
     }
+    // The text the job ended on, which the front ends' plain words come from: its last message,
+    // else its last log text.
+    ASSERT_FALSE(ops[k].log.empty());
+    EXPECT_EQ(jobs[k]->report().told,
+              ops[k].messages.empty() ? ops[k].log.back() : ops[k].messages.back());
     // A write given up on closes its handle once the system lets go of it.
     EXPECT_TRUE(PollUntil([&] { return devices[k].open_handles() == 0; }));
   }

@@ -233,11 +233,11 @@ TEST(StationWindow, LoadAllTellsEachDeviceItsOwnEnd) {
   EXPECT_EQ(cell(DeviceTable::kName), QStringLiteral("1-3 (unplugged)"));
   EXPECT_EQ(cell(DeviceTable::kMode), QStringLiteral("Unplugged"));
   EXPECT_TRUE(log.contains(QStringLiteral("1-3 unplugged."))) << log.toStdString();
-  const QString plain = QString::fromUtf8(PlainWords(s.Row(2).last_told));
-  ASSERT_FALSE(plain.isEmpty()) << s.Row(2).last_told;
+  const QString plain = QString::fromUtf8(PlainWords(s.Row(2).ended_on));
+  ASSERT_FALSE(plain.isEmpty()) << s.Row(2).ended_on;
   EXPECT_TRUE(cell(DeviceTable::kResult).startsWith(QStringLiteral("Failed: ") + plain));
   EXPECT_TRUE(cell(DeviceTable::kResult, Qt::ToolTipRole)
-                  .contains(QString::fromStdString(s.Row(2).last_told)));
+                  .contains(QString::fromStdString(s.Row(2).ended_on)));
   s.devices[2].Plug();
   ASSERT_TRUE(s.WaitFor([&] { return s.Row(2).present; }, 5000));
   EXPECT_TRUE(cell(DeviceTable::kMode).endsWith(QStringLiteral("; holds no complete list")))

@@ -52,6 +52,9 @@ struct JobReport {
   bool update = false;   // a skip-same load: only the sectors that differed were written
   VerifyOutcome verify;  // kVerify
   std::shared_ptr<const RegionReadOutcome> read;  // kRead
+  // The text the job ended on, as it told it (in the code page): its last message, else its
+  // last log text; empty where it told none. What a front end's plain words are looked up by.
+  std::string told;
 
   // Whether the job did what it was for: a device that held the list already counts.
   bool Done() const {

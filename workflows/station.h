@@ -106,6 +106,7 @@ class StationJob {
   void TakeRecord(const std::vector<RecordedSeat>& recorded);
 
  private:
+  void RunTask(StationTask task, const LookupImage* image, Operator& op, const Pause& pause);
   // Ends the job at once where the station's record says its device holds the list.
   bool EndOnRecord(StationTask task, Operator& op);
 

@@ -35,9 +35,9 @@ struct DeviceRow {
   QString result;         // how its last job ended
   QString result_detail;  // what that means, in plain words
   QDateTime result_time;
-  QString last_text;      // the last text of its job under way
-  QString last_message;   // the last text its job asked to be acknowledged
-  std::string last_told;  // as the job told it: its last message, else its last text
+  QString last_text;     // the last text of its job under way
+  QString last_message;  // the last text its job asked to be acknowledged
+  std::string ended_on;  // the text its last job ended on, as it told it (JobReport::told)
 };
 
 // The devices of the station's table. Rows follow their device across a change of path: a

@@ -151,7 +151,7 @@ void StationWindow::ShowNotDone(DeviceRow& row, const JobReport& end) {
   // A failure in plain words where the device's text is terse; that text in the tooltip.
   const QString what = end.ending == JobEnding::kStopped ? tr("Stopped: %1") : tr("Failed: %1");
   row.result = what.arg(cause);
-  if (const char* plain = PlainWords(row.last_told)) {
+  if (const char* plain = PlainWords(end.told)) {
     row.result = what.arg(QCoreApplication::translate("PlainWords", plain));
     row.result_detail = cause;
   }
@@ -201,6 +201,7 @@ void StationWindow::JobEnded(const JobReport& end) {
   // Where the job left it (its loader, usually): the next listing finds the row there.
   if (!row->present && !end.left_path.empty()) row->device.info.path = end.left_path;
   row->result_detail.clear();
+  row->ended_on = end.told;
   if (end.Done()) {
     row->incomplete = false;
     ShowDone(*row, end);

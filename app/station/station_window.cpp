@@ -600,7 +600,7 @@ void StationWindow::JobStarted(const PresentDevice& device, StationTask task) {
   row.result_detail.clear();
   row.last_text.clear();
   row.last_message.clear();
-  row.last_told.clear();
+  row.ended_on.clear();
   const QString list = list_path_->currentText();
   LogLine line;
   line.row = row.id;
@@ -634,7 +634,6 @@ void StationWindow::JobText(const std::string& job, const std::string& text, boo
   line.kind = message ? LogLine::Kind::kMessage : LogLine::Kind::kText;
   if (row != nullptr) {
     (message ? row->last_message : row->last_text) = line.text;
-    if (message || row->last_message.isEmpty()) row->last_told = text;
   }
   LogLine plain = line;
   Add(std::move(line));
