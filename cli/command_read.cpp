@@ -99,16 +99,12 @@ struct ReadEnd {
     const char* verdict = done                                   ? "intact"
                           : read.result == ReadBackResult::kRead ? "damaged"
                                                                  : "failed";
-    nlohmann::json document = {
-        {"command", "read"},
-        {"result", outcome != Outcome::kFailure ? ResultWord(outcome) : verdict},
-        {"file", JsonName(options.output)},
-        {"verdict", verdict},
-        {"fixed_part_only", read.fixed_part_only},
-        {"device", FoundJson(job)},
-        {"dump", dump},
-        {"lamp", LampName(op.lamp())},
-        {"log", LogJson(op)}};
+    nlohmann::json document =
+        Document(outcome != Outcome::kFailure ? ResultWord(outcome) : verdict);
+    document.update({{"verdict", verdict},
+                     {"fixed_part_only", read.fixed_part_only},
+                     {"dump", dump},
+                     {"lamp", LampName(op.lamp())}});
     if (document["result"] != "ok") document["plain"] = PlainJson(job);
     AddDevices(document, job);
     PrintJson(console, document);
@@ -118,13 +114,21 @@ struct ReadEnd {
   Outcome NotSaved(const std::string& message) {
     Complain(console, NameForTerminal(message));
     if (options.json) {
-      nlohmann::json document = {{"command", "read"},        {"result", "io-error"},
-                                 {"message", message},       {"file", JsonName(options.output)},
-                                 {"device", FoundJson(job)}, {"log", LogJson(op)}};
+      nlohmann::json document = Document("io-error");
+      document["message"] = message;
       AddDevices(document, job);
       PrintJson(console, document);
     }
     return Outcome::kIoError;
+  }
+
+  // What every read document holds: its result, the file, the device and the log.
+  nlohmann::json Document(const char* result) const {
+    return {{"command", "read"},
+            {"result", result},
+            {"file", JsonName(options.output)},
+            {"device", FoundJson(job)},
+            {"log", LogJson(op)}};
   }
 };
 

@@ -261,6 +261,13 @@ const char* EndWord(ArmedEnd end) {
   return "interrupted";
 }
 
+// The event a watch ends with, the one way: its result word, why it ended ("count", "timeout",
+// "interrupted", or "rejected" where its list armed nothing) and its jobs counted.
+nlohmann::json DisarmedEvent(const char* result, const char* reason, const StationTally& tally) {
+  return {{"event", "disarmed"},   {"result", result},         {"reason", reason},
+          {"written", tally.done}, {"skipped", tally.skipped}, {"failed", tally.failed}};
+}
+
 // A delivery of the inbox, checked and converted, re-arms the station; one refused is told
 // and recorded, and the station keeps its list.
 class Deliveries {
@@ -468,10 +475,8 @@ FirstList ReadFirstList(ListOptions& list, const ListTrust& trust,
     const Outcome recorded =
         EndRejectedList(console, list.json, rejection, converting, check, word);
     if (list.json) {
-      nlohmann::json event = {{"event", "disarmed"},
-                              {"result", word},
-                              {"list", JsonName(list.list)},
-                              {"log", LogJson(converting)}};
+      nlohmann::json event = DisarmedEvent(word, "rejected", {});
+      event.update({{"list", JsonName(list.list)}, {"log", LogJson(converting)}});
       event.update(RejectionJson(rejection));
       PrintJsonLine(console, event);
     }
@@ -526,12 +531,7 @@ Outcome EndWatch(WatchTeller& teller, const WatchOptions& options, Outcome deliv
   }
   const StationTally tally = teller.tally();
   if (options.list.json) {
-    teller.out().Json({{"event", "disarmed"},
-                       {"result", ResultWord(outcome)},
-                       {"reason", EndWord(end)},
-                       {"written", tally.done},
-                       {"skipped", tally.skipped},
-                       {"failed", tally.failed}});
+    teller.out().Json(DisarmedEvent(ResultWord(outcome), EndWord(end), tally));
   } else {
     teller.out().Line("Disarmed (" + std::string(EndWord(end)) + "): " +
                       std::to_string(tally.done) + " written, " + std::to_string(tally.skipped) +

@@ -104,15 +104,14 @@ Outcome EndRejected(const StationRequest& request, Console& console, StationOutp
   const Outcome recorded =
       EndRejectedList(console, request.json, rejection, out.converting(), check, word);
   if (!request.json) return recorded;
-  nlohmann::json document = {{"command", request.command},
-                             {"result", word},
-                             {"list", JsonName(request.list)},
-                             {"image", nullptr},
-                             {"device", nullptr},
-                             {"devices", nlohmann::json::array()},
-                             {"lamp", LampName(Lamp::Failure)},
-                             {"log", LogJson(out.converting())},
-                             {"record", check.status()}};
+  // The run's document, of no device: what the list's check told, and why it refused it.
+  nlohmann::json document =
+      StationDocument(request.command, request.task, request.list, nullptr, nullptr, {});
+  document.update({{"result", word},
+                   {"device", nullptr},
+                   {"lamp", LampName(Lamp::Failure)},
+                   {"log", LogJson(out.converting())},
+                   {"record", check.status()}});
   if (request.task == StationTask::kLoad) document["skipped"] = false;
   document.update(RejectionJson(rejection));
   const std::string plain = RejectionPlain(rejection);
