@@ -1,5 +1,7 @@
 #include "app/station/device_table.h"
 
+#include "workflows/plain_words.h"
+
 #include <QCoreApplication>
 #include <algorithm>
 
@@ -231,6 +233,65 @@ std::vector<int> DeviceTable::Follow(const std::vector<PresentDevice>& present) 
   }
   if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumns - 1));
   return added;
+}
+
+DeviceRow* DeviceTable::Apply(const JobReport& end) {
+  DeviceRow* row = OfJob(end.job_path);
+  if (row == nullptr) return nullptr;
+  row->running = false;
+  // Where the job left it (its loader, usually): the next listing finds the row there.
+  if (!row->present && !end.left_path.empty()) row->device.info.path = end.left_path;
+  row->result_detail.clear();
+  row->ended_on = end.told;
+  if (end.Done()) {
+    row->incomplete = false;
+    ShowDone(*row, end);
+  } else {
+    if (end.changed) row->incomplete = true;
+    ShowNotDone(*row, end);
+  }
+  row->result_time = QDateTime::currentDateTime();
+  return row;
+}
+
+void DeviceTable::ShowNotDone(DeviceRow& row, const JobReport& end) {
+  const QString cause = !row.last_message.isEmpty() ? row.last_message : row.last_text;
+  row.state = DeviceState::kFailed;
+  if (end.ending == JobEnding::kDifferent) {
+    row.result = tr("Holds another list");
+    row.result_detail = cause;
+    return;
+  }
+  // A failure in plain words where the device's text is terse; that text in the tooltip.
+  const QString what = end.ending == JobEnding::kStopped ? tr("Stopped: %1") : tr("Failed: %1");
+  row.result = what.arg(cause);
+  if (const char* plain = PlainWords(end.told)) {
+    row.result = what.arg(QCoreApplication::translate("PlainWords", plain));
+    row.result_detail = cause;
+  }
+}
+
+void DeviceTable::ShowDone(DeviceRow& row, const JobReport& end) {
+  row.state = DeviceState::kDone;
+  switch (end.task) {
+    case StationTask::kLoad:
+      if (end.ending == JobEnding::kSkipped) {
+        row.state = DeviceState::kUpToDate;
+        row.result = tr("Already held this list");
+      } else {
+        row.result = tr("Loaded");
+      }
+      break;
+    case StationTask::kVerify:
+      row.result = tr("Holds this list");
+      break;
+    case StationTask::kErase:
+      row.result = tr("Erased");
+      break;
+    case StationTask::kRead:
+      row.result = tr("Read");  // the window says where it saved the data
+      break;
+  }
 }
 
 DeviceRow* DeviceTable::Find(int id) {

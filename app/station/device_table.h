@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "device/device_link.h"
+#include "workflows/job_report.h"
 
 namespace quorvane {
 
@@ -74,6 +75,9 @@ class DeviceTable : public QAbstractTableModel {
   void Changed(int id);
   // Removes the rows of devices gone whose failure was kept in view.
   void DropAbsent();
+  // Applies a job's end to the row of the job that ended: its state, its result in words and
+  // the time; the row, or none where the table has no row for it.
+  DeviceRow* Apply(const JobReport& end);
   // Redraws the progress of the rows at work (their time left moves on).
   void Tick();
 
@@ -84,6 +88,9 @@ class DeviceTable : public QAbstractTableModel {
   static QString ModeWord(DiscoveryResult mode);
 
  private:
+  // What a row says of its job's end.
+  void ShowDone(DeviceRow& row, const JobReport& end);
+  void ShowNotDone(DeviceRow& row, const JobReport& end);
   // Follow's steps: a row takes the device at its path, else the one device at its USB port,
   // else the one device of its serial number; `claimed` marks the rows that found theirs.
   void Claim(std::size_t row, const PresentDevice& device, std::vector<bool>& claimed);

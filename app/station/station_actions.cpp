@@ -140,46 +140,6 @@ void StationWindow::RunEnded(const StationTally& tally) {
   if (close_when_idle_) close();
 }
 
-void StationWindow::ShowNotDone(DeviceRow& row, const JobReport& end) {
-  const QString cause = !row.last_message.isEmpty() ? row.last_message : row.last_text;
-  row.state = DeviceState::kFailed;
-  if (end.ending == JobEnding::kDifferent) {
-    row.result = tr("Holds another list");
-    row.result_detail = cause;
-    return;
-  }
-  // A failure in plain words where the device's text is terse; that text in the tooltip.
-  const QString what = end.ending == JobEnding::kStopped ? tr("Stopped: %1") : tr("Failed: %1");
-  row.result = what.arg(cause);
-  if (const char* plain = PlainWords(end.told)) {
-    row.result = what.arg(QCoreApplication::translate("PlainWords", plain));
-    row.result_detail = cause;
-  }
-}
-
-void StationWindow::ShowDone(DeviceRow& row, const JobReport& end) {
-  row.state = DeviceState::kDone;
-  switch (end.task) {
-    case StationTask::kLoad:
-      if (end.ending == JobEnding::kSkipped) {
-        row.state = DeviceState::kUpToDate;
-        row.result = tr("Already held this list");
-      } else {
-        row.result = tr("Loaded");
-      }
-      break;
-    case StationTask::kVerify:
-      row.result = tr("Holds this list");
-      break;
-    case StationTask::kErase:
-      row.result = tr("Erased");
-      break;
-    case StationTask::kRead:
-      SaveRead(row, *end.read);
-      break;
-  }
-}
-
 void StationWindow::SaveRead(DeviceRow& row, const RegionReadOutcome& read) {
   const QString& to = save_to_;
   QSaveFile file(to);
@@ -195,21 +155,9 @@ void StationWindow::SaveRead(DeviceRow& row, const RegionReadOutcome& read) {
 }
 
 void StationWindow::JobEnded(const JobReport& end) {
-  DeviceRow* row = table_.OfJob(end.job_path);
+  DeviceRow* row = table_.Apply(end);
   if (row == nullptr) return;
-  row->running = false;
-  // Where the job left it (its loader, usually): the next listing finds the row there.
-  if (!row->present && !end.left_path.empty()) row->device.info.path = end.left_path;
-  row->result_detail.clear();
-  row->ended_on = end.told;
-  if (end.Done()) {
-    row->incomplete = false;
-    ShowDone(*row, end);
-  } else {
-    if (end.changed) row->incomplete = true;
-    ShowNotDone(*row, end);
-  }
-  row->result_time = QDateTime::currentDateTime();
+  if (end.task == StationTask::kRead && end.Done()) SaveRead(*row, *end.read);
   Note(tr("%1: %2").arg(row->name, row->result), row->id);
   table_.Changed(row->id);
   UpdateActions();

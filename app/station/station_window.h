@@ -128,9 +128,7 @@ class StationWindow : public QMainWindow, private StationEvents {
   void JobLamp(const std::string& job, Lamp lamp) override;
   void JobProgress(const std::string& job, int percent) override;
   void JobEnded(const JobReport& end) override;
-  // What a row says of its job's end.
-  void ShowDone(DeviceRow& row, const JobReport& end);
-  void ShowNotDone(DeviceRow& row, const JobReport& end);
+  // Saves a read's data where the operator asked, and says so in its row.
   void SaveRead(DeviceRow& row, const RegionReadOutcome& read);
   void Arrived(const PresentDevice& device, Arrival arrival) override;
   void DevicesSeen(const std::vector<PresentDevice>& present, const OpenErrors& errors) override;
