@@ -131,6 +131,7 @@ ZH = {
     "Loaded": "已加载",
     "Holds this list": "保存的是此列表",
     "Erased": "已擦除",
+    "Read": "已读取",
     "Read, but not saved to %1: %2": "已读取，但未能保存到 %1：%2",
     "Read and saved to %1": "已读取并保存到 %1",
     "%1: %2": "%1：%2",

@@ -418,6 +418,38 @@
             <source>Cannot be opened</source>
             <translation>无法打开</translation>
         </message>
+        <message>
+            <source>Holds another list</source>
+            <translation>保存的是另一个列表</translation>
+        </message>
+        <message>
+            <source>Stopped: %1</source>
+            <translation>已停止：%1</translation>
+        </message>
+        <message>
+            <source>Failed: %1</source>
+            <translation>失败：%1</translation>
+        </message>
+        <message>
+            <source>Already held this list</source>
+            <translation>已有此列表</translation>
+        </message>
+        <message>
+            <source>Loaded</source>
+            <translation>已加载</translation>
+        </message>
+        <message>
+            <source>Holds this list</source>
+            <translation>保存的是此列表</translation>
+        </message>
+        <message>
+            <source>Erased</source>
+            <translation>已擦除</translation>
+        </message>
+        <message>
+            <source>Read</source>
+            <translation>已读取</translation>
+        </message>
     </context>
     <context>
         <name>quorvane::StationWindow</name>
@@ -444,34 +476,6 @@
         <message>
             <source>Devices: %1. Done: %2. Failed: %3.</source>
             <translation>设备：%1 台。完成：%2 台。失败：%3 台。</translation>
-        </message>
-        <message>
-            <source>Stopped: %1</source>
-            <translation>已停止：%1</translation>
-        </message>
-        <message>
-            <source>Holds another list</source>
-            <translation>保存的是另一个列表</translation>
-        </message>
-        <message>
-            <source>Failed: %1</source>
-            <translation>失败：%1</translation>
-        </message>
-        <message>
-            <source>Already held this list</source>
-            <translation>已有此列表</translation>
-        </message>
-        <message>
-            <source>Loaded</source>
-            <translation>已加载</translation>
-        </message>
-        <message>
-            <source>Holds this list</source>
-            <translation>保存的是此列表</translation>
-        </message>
-        <message>
-            <source>Erased</source>
-            <translation>已擦除</translation>
         </message>
         <message>
             <source>Read, but not saved to %1: %2</source>
