@@ -11,7 +11,7 @@
 #include "cli/console_operator.h"
 #include "cli/device_choice.h"
 #include "cli/interrupt.h"
-#include "cli/job_record.h"
+#include "cli/json_output.h"
 #include "cli/option_help.h"
 #include "cli/terminal_text.h"
 #include "device/device_link.h"

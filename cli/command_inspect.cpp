@@ -11,7 +11,7 @@
 #include "cli/command.h"
 #include "cli/console_operator.h"
 #include "cli/inspect_report.h"
-#include "cli/job_record.h"
+#include "cli/json_output.h"
 #include "cli/list_options.h"
 #include "cli/option_help.h"
 #include "cli/terminal_text.h"

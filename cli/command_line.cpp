@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/job_record.h"
+#include "cli/json_output.h"
 #include "cli/option_help.h"
 #include "cli/terminal_text.h"
 #include "quorvane/version.h"

@@ -12,7 +12,7 @@
 
 #include "base/atomic_file.h"
 #include "cli/command.h"
-#include "cli/job_record.h"
+#include "cli/json_output.h"
 #include "cli/list_options.h"
 #include "cli/option_help.h"
 #include "cli/report_html.h"

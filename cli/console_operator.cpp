@@ -9,7 +9,7 @@
 
 #include "base/os.h"
 #include "cli/command.h"
-#include "cli/job_record.h"
+#include "cli/json_output.h"
 #include "workflows/plain_words.h"
 
 namespace quorvane::cli {

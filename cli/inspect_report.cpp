@@ -6,7 +6,7 @@
 
 #include "base/hex.h"
 #include "cli/console_operator.h"
-#include "cli/job_record.h"
+#include "cli/json_output.h"
 #include "cli/terminal_text.h"
 #include "convert/lookup_image.h"
 

@@ -1,5 +1,5 @@
-// A job as the command line keeps it: every text with its time (KeepingOperator), the JSON
-// shapes of its parts, and its line in the record (JobRecord).
+// A device job's line in the records: the station's own record and --record FILE (JobRecord),
+// and where they go (RecordOptions).
 #pragma once
 
 #include <cstdio>
@@ -11,76 +11,12 @@
 #include <nlohmann/json.hpp>
 
 #include "base/append_file.h"
-#include "base/operator.h"
 #include "base/result.h"
 #include "cli/command.h"
-#include "convert/lookup_image.h"
-#include "device/device_link.h"
-#include "workflows/read_back.h"
+#include "cli/json_output.h"
+#include "cli/keeping_operator.h"
 
 namespace quorvane::cli {
-
-// Keeps every log text and message of a job with its local time, and its last lamp, while the
-// operator it wraps tells them as usual.
-class KeepingOperator : public Operator {
- public:
-  struct Entry {
-    std::string time;  // "2026-12-15T17:31:02.123"
-    std::string text;  // as told, in the program's code page
-    bool message = false;
-  };
-
-  explicit KeepingOperator(Operator& inner) : inner_(inner) {}
-
-  void AppendLog(std::string_view text) override;
-  void ShowMessage(std::string_view text) override;
-  void SetLamp(Lamp lamp) override;
-  void SetProgress(int percent) override { inner_.SetProgress(percent); }
-  std::string ReadPath() override { return inner_.ReadPath(); }
-  void EnableCommand(Command command) override { inner_.EnableCommand(command); }
-
-  const std::vector<Entry>& entries() const { return entries_; }
-  // Keeps entries told before this operator took over (the list's conversion, once for several
-  // devices), without telling them again.
-  void Keep(const std::vector<Entry>& earlier) {
-    entries_.insert(entries_.begin(), earlier.begin(), earlier.end());
-  }
-  Lamp lamp() const { return lamp_; }
-
- private:
-  Operator& inner_;
-  std::vector<Entry> entries_;
-  Lamp lamp_ = Lamp::Success;
-};
-
-// The program's texts as JSON strings: converted from the program's code page to UTF-8.
-std::string JsonText(std::string_view text);
-
-// The kept entries as a JSON array of {"time", "text"} (and "message": true for a box).
-nlohmann::json LogJson(const KeepingOperator& op);
-
-// What ended a job that did not end ok, for a person: the plain words (PlainWords) of its last
-// message box, or of its last log text where it showed none; that text itself where it says
-// enough on its own. Null when it told nothing.
-nlohmann::json PlainJson(const KeepingOperator& op);
-
-// "application", "loader", "direct" or "none".
-const char* ModeWord(DiscoveryResult mode);
-
-// What a built image is: {"length", "crc", "barcodes"}; null when none was built.
-nlohmann::json ImageJson(const LookupImage& image);
-
-// What a verify found, the same for one device or many: {"verdict" (same, different or
-// failed), "chunks", "differing_chunks", "first_difference" ({"flash_address", "where"}, or
-// null)}.
-nlohmann::json VerifyJson(const LookupImage& image, const VerifyOutcome& outcome);
-
-// A device as a listing found it: {"path", "mode", "serial", "port"}.
-nlohmann::json PresentDeviceJson(const PresentDevice& device);
-
-// A path or a name the system or a device told, for JSON: as it is (UTF-8 where the system
-// speaks it), never taken for the list's code page; null when empty.
-nlohmann::json JsonName(std::string_view name);
 
 // Where a device job's record lines go, and what names the station and the campaign in them.
 struct RecordOptions {
@@ -156,23 +92,5 @@ class JobRecord {
   std::string list_sha256_;
   nlohmann::json status_ = nullptr;
 };
-
-// The lamp in words, one table for every place that names it: its colour ("red", "green",
-// "yellow", the JSON and record word) and the colour with its meaning ("red (failed)").
-struct LampText {
-  const char* name;
-  const char* words;
-};
-LampText LampTexts(Lamp lamp);
-const char* LampName(Lamp lamp);
-
-// The local time now, as the entries carry it.
-std::string NowStamp();
-
-// Prints one JSON document on the console's output, ended by a line feed, and counts it.
-void PrintJson(Console& console, const nlohmann::json& document);
-// The same on one line, for a stream of events (JSON Lines); an event without a "time" gets
-// the local time now with its UTC offset, as records carry it.
-void PrintJsonLine(Console& console, const nlohmann::json& document);
 
 }  // namespace quorvane::cli

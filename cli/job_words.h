@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/command.h"
-#include "cli/job_record.h"
+#include "cli/json_output.h"
 #include "workflows/job_report.h"
 
 namespace quorvane::cli {

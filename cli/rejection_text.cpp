@@ -1,6 +1,6 @@
 #include "cli/rejection_text.h"
 
-#include "cli/job_record.h"
+#include "cli/json_output.h"
 #include "cli/terminal_text.h"
 
 namespace quorvane::cli {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "cli/console_operator.h"
-#include "cli/job_record.h"
+#include "cli/json_output.h"
 #include "cli/terminal_text.h"
 
 namespace quorvane::cli {

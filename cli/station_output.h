@@ -16,7 +16,8 @@
 #include "base/silent_operator.h"
 #include "cli/command.h"
 #include "cli/console_operator.h"
-#include "cli/job_record.h"
+#include "cli/json_output.h"
+#include "cli/keeping_operator.h"
 #include "cli/station_console.h"
 #include "workflows/job_report.h"
 
