@@ -141,7 +141,6 @@ class WatchTeller : public ArmedObserver {
   }
 
   void Added(const PresentDevice& device, const std::string& name, Arrival arrival) override {
-    if (arrival == Arrival::kLoading) ++plugged_[name];
     if (options_.list.json) {
       out_.Json({{"event", "device-added"},
                  {"name", JsonName(name)},
@@ -169,10 +168,6 @@ class WatchTeller : public ArmedObserver {
         std::make_unique<KeepingOperator>(out_.AddDevice(job.name(), current_->list.path)));
     keeping_.back()->Keep(current_->conversion);
     began_with_.push_back(current_);
-    // Devices plugged in one after another at one seat are told apart in the records: the
-    // second arrival there is "seat#2". A device re-armed where it stays keeps its key.
-    const std::size_t arrivals = plugged_[job.name()];
-    keys_.push_back(arrivals <= 1 ? job.name() : job.name() + "#" + std::to_string(arrivals));
     (void)index;  // jobs start one after another: the index is the place in these lists
     return *keeping_.back();
   }
@@ -213,7 +208,7 @@ class WatchTeller : public ArmedObserver {
     if (!list.signed_by.empty()) record.Also("signed_by", list.signed_by);
     if (!list.signed_comment.empty()) record.Also("signed_comment", list.signed_comment);
     (void)record.Prepare({});
-    record.DeviceKey(keys_.at(index));
+    record.DeviceKey(report.record_key);
     record.Plain(PlainJson(report));
     record.Skipped(report.ending == JobEnding::kSkipped);
     worst_ = Worse(worst_, record.Finish(OutcomeOf(report), ResultOf(report), began_with.image,
@@ -240,11 +235,9 @@ class WatchTeller : public ArmedObserver {
   std::shared_ptr<const ArmedList> current_;
   bool told_list_changed_ = false;
   StationConsole out_;
-  // Per job, by its index: its operator, the list it began with, its device key in the records.
+  // Per job, by its index: its operator and the list it began with.
   std::vector<std::unique_ptr<KeepingOperator>> keeping_;
   std::vector<std::shared_ptr<const ArmedList>> began_with_;
-  std::vector<std::string> keys_;
-  std::map<std::string, std::size_t> plugged_;  // arrivals per seat in this run
   Outcome worst_ = Outcome::kSuccess;
   std::vector<JobReport> reports_;
 };

@@ -74,7 +74,7 @@ class RunTeller : public StationObserver {
     if (!list_.signed_by.empty()) record.Also("signed_by", list_.signed_by);
     if (!list_.signed_comment.empty()) record.Also("signed_comment", list_.signed_comment);
     (void)record.Prepare({});
-    record.DeviceKey(report.name);
+    record.DeviceKey(report.record_key);
     record.Plain(PlainJson(report));
     if (request_.task == StationTask::kLoad) {
       record.Skipped(report.ending == JobEnding::kSkipped);

@@ -225,6 +225,7 @@ class Told_ : public ArmedObserver {
     {
       std::lock_guard lock(mutex_);
       serial = serials_.at(index);
+      record_keys_.push_back(report.record_key);
     }
     Note(serial + (report.ending == JobEnding::kSkipped ? " skipped"
                    : report.Done()                      ? " written"
@@ -239,6 +240,11 @@ class Told_ : public ArmedObserver {
     std::lock_guard lock(mutex_);
     return events_;
   }
+  // Each ended job's key in the records, in the order they ended.
+  std::vector<std::string> record_keys() {
+    std::lock_guard lock(mutex_);
+    return record_keys_;
+  }
 
  private:
   void Note(std::string event) {
@@ -250,6 +256,7 @@ class Told_ : public ArmedObserver {
   std::vector<std::string> events_;
   std::vector<std::unique_ptr<RecordingOperator>> ops_;
   std::vector<std::string> serials_;  // each job's device's, by index
+  std::vector<std::string> record_keys_;
 };
 
 // A station armed with `image` on a thread of its own, and what it told. A test that has not
@@ -559,6 +566,11 @@ TEST(Armed, ADeviceIsLoadedAgainOnlyOncePluggedInAgain) {
     EXPECT_TRUE(PollUntil(
         [&] { return station.told.Has(quickly ? "SIM0001 came back" : "SIM0001 skipped"); }));
     station.Stop();
+    // The second device plugged in at one seat is told apart from the first in the records.
+    const std::string seat = *words == 0 ? "1-1" : "SIM0001";
+    const std::vector<std::string> keys =
+        quickly ? std::vector<std::string>{seat} : std::vector<std::string>{seat, seat + "#2"};
+    EXPECT_EQ(station.told.record_keys(), keys);
   }
 }
 

@@ -285,6 +285,10 @@ class Watch {
     running->image = image_;
     running->generation = generation_;
     running->index = started_++;
+    // The N-th device plugged in at one seat in this run is "seat#N" in the records.
+    const std::string& name = running->job->name();
+    const std::size_t arrivals = rearming_ ? arrivals_[name] : ++arrivals_[name];
+    if (arrivals > 1) running->job->SetRecordKey(name + "#" + std::to_string(arrivals));
     Operator& op = observer_.Started(running->index, *running->job);
     running->thread = StartJob(*running->job, StationTask::kLoad, running->image.get(), op, pause_,
                                [flag = &running->finished] { flag->store(true); });
@@ -367,7 +371,8 @@ class Watch {
   std::vector<Held> held_;                // arrivals not told yet (see Look)
   std::map<std::string, std::set<std::string>> serials_;  // serial: the paths that told it
   std::size_t written_ = 0;
-  std::size_t started_ = 0;  // jobs started
+  std::size_t started_ = 0;                      // jobs started
+  std::map<std::string, std::size_t> arrivals_;  // devices plugged in per seat, by its name
 };
 
 }  // namespace

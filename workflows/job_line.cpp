@@ -44,7 +44,7 @@ const char* TaskWord(StationTask task) {
 records::RecordLine JobLine(const JobReport& report, const std::string& list_sha256) {
   records::RecordLine line;
   line.command = TaskWord(report.task);
-  line.device_key = report.name;
+  line.device_key = report.record_key.empty() ? report.name : report.record_key;
   line.result = JobResultWord(report);
   line.skipped = report.ending == JobEnding::kSkipped;
   if (report.task == StationTask::kLoad || report.task == StationTask::kVerify) {

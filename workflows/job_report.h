@@ -43,6 +43,10 @@ struct JobReport {
   // The device's short name among those present when the job was set up; empty for the job of
   // a station of one that started with no device present.
   std::string name;
+  // The device's key in the records: its short name; in an armed run, the N-th arrival at one
+  // seat (devices plugged in one after another there) is "name#N", so that the records tell
+  // them apart. A device re-armed where it stays keeps its key. Empty: its name.
+  std::string record_key;
   std::string job_path;   // where the job started
   std::string left_path;  // where it left the device (its loader, usually)
   JobEnding ending = JobEnding::kFailed;

@@ -93,6 +93,7 @@ StationJob::StationJob(DeviceRoster& roster, const StationSettings& settings,
   claimed_ = device.info.path.empty() || roster.Claim(seat_.job, device);
   state.stop.station = &station_stop;
   report_.name = name_;
+  report_.record_key = name_;
   report_.job_path = device.info.path;
 }
 

@@ -94,6 +94,8 @@ class StationJob {
 
   const PresentDevice& device() const { return device_; }
   const std::string& name() const { return name_; }
+  // The device's key in the records (JobReport::record_key); its name unless set.
+  void SetRecordKey(std::string key) { report_.record_key = std::move(key); }
 
   AppState state;
 
