@@ -120,6 +120,8 @@ struct ArmedList {
   PreparedList list;
   nlohmann::json image;
   std::vector<KeepingOperator::Entry> conversion;
+  // What the station's jobs are given; each job's report names it (JobReport::list).
+  std::shared_ptr<const PreparedList> given = std::make_shared<PreparedList>(list);
 };
 
 // What the watch tells, as lines or JSON Lines; one record line per job, for the list the job
@@ -136,6 +138,7 @@ class WatchTeller : public ArmedObserver {
 
   // The list for the jobs that start from now on.
   void Arm(std::shared_ptr<const ArmedList> list) {
+    armed_[list->given.get()] = list;
     current_ = std::move(list);
     told_list_changed_ = false;
   }
@@ -164,18 +167,19 @@ class WatchTeller : public ArmedObserver {
   Operator& Started(std::size_t index, const StationJob& job) override {
     TellListChanged();
     if (options_.list.json) out_.Json({{"event", "job-started"}, {"name", JsonName(job.name())}});
+    // The list the station gave the job.
+    const ArmedList& given = *armed_.at(job.report().list.get());
     keeping_.push_back(
-        std::make_unique<KeepingOperator>(out_.AddDevice(job.name(), current_->list.path)));
-    keeping_.back()->Keep(current_->conversion);
-    began_with_.push_back(current_);
-    (void)index;  // jobs start one after another: the index is the place in these lists
+        std::make_unique<KeepingOperator>(out_.AddDevice(job.name(), given.list.path)));
+    keeping_.back()->Keep(given.conversion);
+    (void)index;  // jobs start one after another: the index is their operator's place
     return *keeping_.back();
   }
 
   void Ended(std::size_t index, const JobReport& report) override {
     KeepingOperator& op = *keeping_.at(index);
     const nlohmann::json device = FoundJson(report);
-    const nlohmann::json kept = Record(index, report, op);
+    const nlohmann::json kept = Record(report, op);
     reports_.push_back(report);
     if (options_.list.json) {
       nlohmann::json event = {{"event", "job-ended"},
@@ -200,8 +204,8 @@ class WatchTeller : public ArmedObserver {
 
  private:
   // The job's line in the record, for the list it began with; what the record made of it.
-  nlohmann::json Record(std::size_t index, const JobReport& report, const KeepingOperator& op) {
-    const ArmedList& began_with = *began_with_.at(index);
+  nlohmann::json Record(const JobReport& report, const KeepingOperator& op) {
+    const ArmedList& began_with = *armed_.at(report.list.get());
     const PreparedList& list = began_with.list;
     JobRecord record(options_.list.record, "load", list.path);
     record.UseListSha256(list.sha256);
@@ -235,9 +239,9 @@ class WatchTeller : public ArmedObserver {
   std::shared_ptr<const ArmedList> current_;
   bool told_list_changed_ = false;
   StationConsole out_;
-  // Per job, by its index: its operator and the list it began with.
-  std::vector<std::unique_ptr<KeepingOperator>> keeping_;
-  std::vector<std::shared_ptr<const ArmedList>> began_with_;
+  std::vector<std::unique_ptr<KeepingOperator>> keeping_;  // per job, by its index
+  // Every list the watch was armed with, by what its jobs were given.
+  std::map<const PreparedList*, std::shared_ptr<const ArmedList>> armed_;
   Outcome worst_ = Outcome::kSuccess;
   std::vector<JobReport> reports_;
 };
@@ -269,7 +273,7 @@ class Deliveries {
              Console& console)
       : inbox_(inbox), options_(options), trust_(trust), teller_(teller), console_(console) {}
 
-  std::shared_ptr<const LookupImage> Next() {
+  std::shared_ptr<const PreparedList> Next() {
     SilentOperator silent;
     KeepingOperator converting(silent);
     std::optional<PreparedList> prepared;
@@ -302,7 +306,7 @@ class Deliveries {
                                          &converting, console_));
     teller_.Arm(armed);
     TellRearmed(*delivery, *armed, rollback);
-    return armed->list.image;
+    return armed->given;
   }
 
   Outcome worst() const { return worst_; }
@@ -361,8 +365,8 @@ class Deliveries {
     }
   }
 
-  std::shared_ptr<const LookupImage> Refused(const Delivery& delivery, const std::string& why,
-                                             KeepingOperator& converting, JobRecord& record) {
+  std::shared_ptr<const PreparedList> Refused(const Delivery& delivery, const std::string& why,
+                                              KeepingOperator& converting, JobRecord& record) {
     record.Also("plain", why);
     if (!delivery.sha256.empty()) record.UseListSha256(delivery.sha256);
     // A refused delivery is recorded; the run's own outcome stays that of its jobs.
@@ -577,7 +581,7 @@ Outcome RunWatch(WatchOptions& options, Console& console) {
   ArmedEnd end;
   {
     InterruptListener interrupts(station.stop());
-    end = RunArmed(station, first.list ? first.list->list.image : nullptr, armed, teller);
+    end = RunArmed(station, first.list ? first.list->given : nullptr, armed, teller);
   }
   return EndWatch(teller, options, deliveries ? deliveries->worst() : Outcome::kSuccess, end);
 }

@@ -268,9 +268,7 @@ struct ArmedStation {
         station(*devices.backend, Listing(options)),
         thread([&image, &options, this] {
           // Not owned: the test's image outlives the station.
-          end =
-              RunArmed(station, std::shared_ptr<const LookupImage>(std::shared_ptr<void>(), &image),
-                       options, told, pause_);
+          end = RunArmed(station, ListOf(image), options, told, pause_);
         }) {}
   // The station's listings at least as often as the watch looks.
   static StationSettings Listing(const ArmedOptions& options) {
@@ -365,16 +363,16 @@ TEST(Armed, ANewListReachesEveryDevicePresentOnce) {
   Devices devices(std::vector<std::string>{"", "delay=20"});
   LoadBeforehand(devices, 0, *first);
   std::mutex mutex;
-  std::shared_ptr<const LookupImage> next;
+  std::shared_ptr<const PreparedList> next;
   ArmedOptions options;
   options.poll = std::chrono::milliseconds(20);
   options.next_list = [&] {
     std::lock_guard lock(mutex);
     return std::exchange(next, nullptr);
   };
-  const auto deliver = [&](std::shared_ptr<const LookupImage> image) {
+  const auto deliver = [&](const std::shared_ptr<const LookupImage>& image) {
     std::lock_guard lock(mutex);
-    next = std::move(image);
+    next = ListOf(*image);
   };
   ArmedStation station(devices, *first, options);
   // SIM0002 answers slowly: its job for the first list is under way when the second comes.

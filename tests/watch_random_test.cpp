@@ -162,8 +162,7 @@ std::string RunWatchSeed(unsigned seed, const LookupImage& image) {
     operators.push_back(
         At(clock, {plan.stop_at}, [&](std::size_t) { station.stop().requested = true; }));
   }
-  const ArmedEnd end = RunArmed(
-      station, std::shared_ptr<const LookupImage>(std::shared_ptr<void>(), &image), options, kept);
+  const ArmedEnd end = RunArmed(station, ListOf(image), options, kept);
   for (std::jthread& hand : hands) hand.join();
   for (std::jthread& stopping : operators) stopping.join();
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "tests/sim_texts.h"
 #include "tests/test_support.h"
 #include "workflows/app_state.h"
+#include "workflows/prepared_list.h"
 
 namespace quorvane::testing {
 
@@ -44,5 +46,12 @@ struct Harness {
   AppState state;
   RecordingOperator op;
 };
+
+// A list for an armed station, of an image the caller keeps.
+inline std::shared_ptr<const PreparedList> ListOf(const LookupImage& image) {
+  auto list = std::make_shared<PreparedList>();
+  list->image = std::shared_ptr<const LookupImage>(std::shared_ptr<void>(), &image);
+  return list;
+}
 
 }  // namespace quorvane::testing

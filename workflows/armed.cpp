@@ -20,7 +20,7 @@ using TimePoint = Clock::TimePoint;
 struct Running {
   std::size_t index = 0;  // among the watch's jobs, in the order they started
   std::unique_ptr<StationJob> job;
-  std::shared_ptr<const LookupImage> image;  // the list it began with
+  std::shared_ptr<const PreparedList> list;  // the list it began with
   int generation = 0;                        // the arming it began under
   std::atomic<bool> finished{false};
   std::jthread thread;
@@ -62,12 +62,12 @@ bool Contains(const std::vector<PresentDevice>& devices, const std::string& path
 
 class Watch {
  public:
-  Watch(Station& station, std::shared_ptr<const LookupImage> image, const ArmedOptions& options,
+  Watch(Station& station, std::shared_ptr<const PreparedList> list, const ArmedOptions& options,
         ArmedObserver& observer, const Pause& pause)
       : clock_(station.roster().backend().clock()),
         roster_(station.roster()),
         settings_(station.settings()),
-        image_(std::move(image)),
+        list_(std::move(list)),
         options_(options),
         stop_(station.stop()),
         observer_(observer),
@@ -156,7 +156,7 @@ class Watch {
   // most likely the restarting device's own, and told only if no job takes it; so is an
   // application where a restarting device was, which its job tells as back unrestarted.
   void TellHeld(Held& held, const std::vector<PresentDevice>& present) {
-    if (held.told || held.device.mode == DiscoveryResult::FoundLoader || !image_ ||
+    if (held.told || held.device.mode == DiscoveryResult::FoundLoader || !list_ ||
         stop_.Requested() || roster_.Claimed(held.device) || roster_.RestartingFrom(held.device)) {
       return;
     }
@@ -168,9 +168,9 @@ class Watch {
   // as an arrival; those under way are taken again when their jobs end (see Reap).
   void Rearm() {
     if (!options_.next_list) return;
-    std::shared_ptr<const LookupImage> next = options_.next_list();
+    std::shared_ptr<const PreparedList> next = options_.next_list();
     if (!next) return;
-    image_ = std::move(next);
+    list_ = std::move(next);
     ++generation_;
     waiting_.clear();
     const std::vector<PresentDevice> present = seen_;
@@ -252,7 +252,7 @@ class Watch {
   // An arrival to be loaded: unless `only` leaves it out, now or once a place is free.
   void Take(const PresentDevice& device, const std::vector<PresentDevice>& present) {
     const std::string name = ShortName(device, present);
-    if (!image_) return;            // not armed yet: taken when a list comes
+    if (!list_) return;             // not armed yet: taken when a list comes
     if (stop_.Requested()) return;  // stopping: no job starts any more
     if (!Allowed(device, options_.only)) {
       observer_.Added(device, name, Arrival::kNotAllowed);
@@ -282,7 +282,8 @@ class Watch {
     auto running = std::make_unique<Running>();
     running->job = std::make_unique<StationJob>(roster_, settings_, device, present, stop_);
     running->job->state.skip_same = true;
-    running->image = image_;
+    running->list = list_;
+    running->job->GiveList(list_);
     running->generation = generation_;
     running->index = started_++;
     // The N-th device plugged in at one seat in this run is "seat#N" in the records.
@@ -290,8 +291,8 @@ class Watch {
     const std::size_t arrivals = rearming_ ? arrivals_[name] : ++arrivals_[name];
     if (arrivals > 1) running->job->SetRecordKey(name + "#" + std::to_string(arrivals));
     Operator& op = observer_.Started(running->index, *running->job);
-    running->thread = StartJob(*running->job, StationTask::kLoad, running->image.get(), op, pause_,
-                               [flag = &running->finished] { flag->store(true); });
+    running->thread = StartJob(*running->job, StationTask::kLoad, running->list->image.get(), op,
+                               pause_, [flag = &running->finished] { flag->store(true); });
     running_.push_back(std::move(running));
   }
 
@@ -356,7 +357,7 @@ class Watch {
   const Pause by_clock_ = [this](int ms) { clock_.SleepFor(std::chrono::milliseconds(ms)); };
   DeviceRoster& roster_;
   const StationSettings& settings_;
-  std::shared_ptr<const LookupImage> image_;  // none: not armed yet
+  std::shared_ptr<const PreparedList> list_;  // none: not armed yet
   int generation_ = 0;                        // one more for every new list
   bool rearming_ = false;                     // the devices present are taken for a new list
   const ArmedOptions& options_;
@@ -377,9 +378,9 @@ class Watch {
 
 }  // namespace
 
-ArmedEnd RunArmed(Station& station, std::shared_ptr<const LookupImage> image,
+ArmedEnd RunArmed(Station& station, std::shared_ptr<const PreparedList> list,
                   const ArmedOptions& options, ArmedObserver& observer, const Pause& pause) {
-  return Watch(station, std::move(image), options, observer, pause).Run();
+  return Watch(station, std::move(list), options, observer, pause).Run();
 }
 
 }  // namespace quorvane

@@ -30,7 +30,7 @@ struct ArmedOptions {
   // station: jobs under way finish with the list they began with; every device present is
   // loaded again, skip-if-same, so only those that do not hold the new list are written, and a
   // device whose job was under way is loaded again once that job ends.
-  std::function<std::shared_ptr<const LookupImage>()> next_list;
+  std::function<std::shared_ptr<const PreparedList>()> next_list;
 };
 
 // What a watching station made of a device that appeared.
@@ -58,7 +58,7 @@ class ArmedObserver : public StationObserver {
 
 enum class ArmedEnd : std::uint8_t { kCount, kTimeout, kStopped };
 
-// Watches for barcode devices and runs a skip-if-same load of `image` on each new arrival (the
+// Watches for barcode devices and runs a skip-if-same load of `list` on each new arrival (the
 // devices present when it starts count as arrivals), side by side, as jobs of `station`: one
 // listing and one claim table (its roster) for the watch and every job, one stop request (its
 // stop(), which ends the watch and reaches its jobs). A device is loaded again only once it was
@@ -67,13 +67,13 @@ enum class ArmedEnd : std::uint8_t { kCount, kTimeout, kStopped };
 // arrival unless a job of this run took it or left its device there. Ends after
 // `options.count` devices were written, after the time-out (the jobs running then end their own
 // way), or on the station's stop request; no job starts once that is asked for. It polls and
-// its jobs pause by the devices' clock unless `pause` is given. With no `image`, arrivals wait
-// until `options.next_list` gives one.
+// its jobs pause by the devices' clock unless `pause` is given. With no `list`, arrivals wait
+// until `options.next_list` gives one. Each job's report names the list it was given.
 //
 //   Station station(backend, settings);
 //   InterruptListener interrupts(station.stop());
-//   const ArmedEnd end = RunArmed(station, image, options, observer);
-ArmedEnd RunArmed(Station& station, std::shared_ptr<const LookupImage> image,
+//   const ArmedEnd end = RunArmed(station, list, options, observer);
+ArmedEnd RunArmed(Station& station, std::shared_ptr<const PreparedList> list,
                   const ArmedOptions& options, ArmedObserver& observer, const Pause& pause = {});
 
 }  // namespace quorvane

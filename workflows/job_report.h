@@ -12,6 +12,7 @@
 
 #include "device/device_link.h"
 #include "workflows/download.h"
+#include "workflows/prepared_list.h"
 #include "workflows/read_back.h"
 
 namespace quorvane {
@@ -56,6 +57,9 @@ struct JobReport {
   bool update = false;   // a skip-same load: only the sectors that differed were written
   VerifyOutcome verify;  // kVerify
   std::shared_ptr<const RegionReadOutcome> read;  // kRead
+  // The list an armed station's job was given, as read once when the station was armed with
+  // it: jobs under way when a new list comes end with the one they began with.
+  std::shared_ptr<const PreparedList> list;
   // The text the job ended on, as it told it (in the code page): its last message, else its
   // last log text; empty where it told none. What a front end's plain words are looked up by.
   std::string told;

@@ -96,6 +96,8 @@ class StationJob {
   const std::string& name() const { return name_; }
   // The device's key in the records (JobReport::record_key); its name unless set.
   void SetRecordKey(std::string key) { report_.record_key = std::move(key); }
+  // The list the job is given (JobReport::list).
+  void GiveList(std::shared_ptr<const PreparedList> list) { report_.list = std::move(list); }
 
   AppState state;
 

@@ -20,8 +20,10 @@ struct StationControl::Run {
 struct StationControl::Armed {
   Armed(HidBackend& backend, const StationSettings& settings, const ToWindow& to,
         PreparedList prepared)
-      : list(std::move(prepared)), station(backend, settings), observer(to, list) {}
-  const PreparedList list;  // as read once when armed
+      : list(std::make_shared<const PreparedList>(std::move(prepared))),
+        station(backend, settings),
+        observer(to, *list) {}
+  const std::shared_ptr<const PreparedList> list;  // as read once when armed
   ArmedOptions options;
   Station station;  // its listing and claims; its stop request ends the armed mode
   ArmedToWindow observer;
@@ -75,7 +77,7 @@ void StationControl::Arm(PreparedList list) {
   armed_ = std::make_unique<Armed>(backend_, settings_, to_, std::move(list));
   armed_->thread = std::jthread([this, armed = armed_.get()] {
     const ArmedEnd end =
-        RunArmed(armed->station, armed->list.image, armed->options, armed->observer, pause_);
+        RunArmed(armed->station, armed->list, armed->options, armed->observer, pause_);
     to_.Post([end](StationEvents& e) { e.ArmedEnded(end); });
   });
 }
