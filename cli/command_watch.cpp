@@ -26,6 +26,7 @@
 #include "workflows/armed.h"
 #include "workflows/download.h"
 #include "workflows/inbox.h"
+#include "workflows/inbox_list.h"
 #include "workflows/prepared_list.h"
 #include "workflows/workflow_messages.h"
 
@@ -276,26 +277,27 @@ class Deliveries {
   std::shared_ptr<const PreparedList> Next() {
     SilentOperator silent;
     KeepingOperator converting(silent);
-    std::optional<PreparedList> prepared;
-    const std::optional<Delivery> delivery =
-        inbox_.Next(teller_.ArmedSha256(), [&](const std::string& path, const std::string& sha256) {
-          return Accept(path, sha256, converting, prepared);
-        });
-    if (!delivery) return nullptr;
-    if (delivery->verdict == Delivery::Verdict::kUnchanged) {
-      Unchanged(*delivery);
+    const std::atomic<bool> require_13_digits{!options_.list.any_length};
+    std::optional<InboxList> taken =
+        TakeInboxList(inbox_, teller_.ArmedSha256(),
+                      {require_13_digits, !options_.list.allow_empty, &trust_}, converting);
+    if (!taken) return nullptr;
+    const Delivery& delivery = taken->delivery;
+    if (delivery.verdict == Delivery::Verdict::kUnchanged) {
+      Unchanged(delivery);
       return nullptr;
     }
-    JobRecord record(options_.list.record, "rearm", delivery->list);
+    JobRecord record(options_.list.record, "rearm", delivery.list);
     (void)record.Prepare({});
-    record.Also("manifest", JsonName(delivery->manifest));
-    if (delivery->verdict == Delivery::Verdict::kRefused) {
-      return Refused(*delivery, delivery->reason, converting, record);
+    record.Also("manifest", JsonName(delivery.manifest));
+    if (!taken->list) {
+      // The figures of a list's refusal say more than its last text.
+      const std::string plain = taken->rejection ? RejectionPlain(*taken->rejection) : "";
+      return Refused(delivery, plain.empty() ? delivery.reason : plain, converting, record);
     }
-    prepared->path = delivery->list;  // kept now under its hash
     auto armed = std::make_shared<ArmedList>(
-        ArmedList{*prepared, ImageJson(*prepared->image), converting.entries()});
-    const bool rollback = delivery->verdict == Delivery::Verdict::kRolledBack;
+        ArmedList{*taken->list, ImageJson(*taken->list->image), converting.entries()});
+    const bool rollback = delivery.verdict == Delivery::Verdict::kRolledBack;
     record.UseListSha256(armed->list.sha256);
     if (!armed->list.signed_by.empty()) record.Also("signed_by", armed->list.signed_by);
     if (!armed->list.signed_comment.empty()) {
@@ -305,34 +307,13 @@ class Deliveries {
     worst_ = Worse(worst_, record.Finish(Outcome::kSuccess, "ok", armed->image, nullptr,
                                          &converting, console_));
     teller_.Arm(armed);
-    TellRearmed(*delivery, *armed, rollback);
+    TellRearmed(delivery, *armed, rollback);
     return armed->given;
   }
 
   Outcome worst() const { return worst_; }
 
  private:
-  // The list is read and checked as a load would, from the station's own copy; the inbox
-  // keeps it only once it is taken here. Why not, where it is refused.
-  std::optional<std::string> Accept(const std::string& path, const std::string& sha256,
-                                    KeepingOperator& converting,
-                                    std::optional<PreparedList>& prepared) {
-    const ListOptions& list = options_.list;
-    const std::atomic<bool> require_13_digits{!list.any_length};
-    auto read = PrepareList(path, {require_13_digits, !list.allow_empty, &trust_}, converting);
-    if (!read) {
-      const std::string plain = RejectionPlain(read.error());
-      if (!plain.empty()) return plain;
-      return converting.entries().empty() ? std::string("The list was refused.")
-                                          : converting.entries().back().text;
-    }
-    if (read->sha256 != sha256) {
-      return "The kept list no longer has the SHA-256 " + sha256 + " it was kept by.";
-    }
-    prepared = std::move(read).value();
-    return std::nullopt;
-  }
-
   void TellRearmed(const Delivery& delivery, const ArmedList& armed, bool rollback) {
     if (options_.list.json) {
       teller_.out().Json(

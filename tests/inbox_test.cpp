@@ -13,6 +13,7 @@
 #include "base/sha256.h"
 #include "tests/test_support.h"
 #include "workflows/inbox.h"
+#include "workflows/inbox_list.h"
 #include "workflows/prepared_list.h"
 
 #ifndef _WIN32
@@ -308,6 +309,40 @@ TEST(Inbox, WithoutAKeyOnlyTheStationMayWriteThere) {
   EXPECT_FALSE(Inbox::Open(s.dir.File("missing"), s.kept, s.trust).ok());
 }
 #endif
+
+// The armed station's next list: taken as a load takes a list, or refused with what its
+// checks found; the list kept under its hash is the one the jobs get.
+TEST(InboxList, TakesTheListAsALoadWouldOrTellsItsRefusal) {
+  Station station;
+  Inbox inbox = Inbox::Open(station.inbox, station.kept, station.trust).value();
+  const std::atomic<bool> require_13{true};
+  const ListPreparation how{require_13, true, &station.trust};
+  const std::string twice = kList + "5012345678900\tCup\r\n";
+  station.Deliver("twice.txt", twice, Hash(twice));
+  testing::RecordingOperator op;
+  const std::optional<InboxList> refused = TakeInboxList(inbox, "", how, op);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->delivery.verdict, Delivery::Verdict::kRefused);
+  EXPECT_FALSE(refused->list.has_value());
+  ASSERT_TRUE(refused->rejection.has_value());
+  EXPECT_EQ(refused->rejection->kind, ListRejection::Kind::kDuplicate);
+  EXPECT_FALSE(refused->delivery.reason.empty());
+  EXPECT_TRUE(fs::exists(station.inbox + "/twice.sha256.refused"));
+
+  station.Deliver("prices.txt", kList, Hash(kList));
+  const std::optional<InboxList> taken = TakeInboxList(inbox, "", how, op);
+  ASSERT_TRUE(taken && taken->list);
+  EXPECT_EQ(taken->delivery.verdict, Delivery::Verdict::kTaken);
+  EXPECT_EQ(taken->list->sha256, Hash(kList));
+  EXPECT_EQ(taken->list->path, taken->delivery.list);
+  EXPECT_EQ(Read(taken->list->path), kList);
+  // Delivered again, the list armed changes nothing.
+  station.Deliver("prices.txt", kList, Hash(kList));
+  const std::optional<InboxList> again = TakeInboxList(inbox, Hash(kList), how, op);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->delivery.verdict, Delivery::Verdict::kUnchanged);
+  EXPECT_FALSE(again->list.has_value());
+}
 
 }  // namespace
 }  // namespace quorvane

@@ -5,37 +5,13 @@
 
 #include "records/recorded.h"
 #include "records/station_log.h"
+#include "workflows/ending_text.h"
 #include "workflows/jobs.h"
 #include "workflows/workflow_messages.h"
 
 namespace quorvane {
 
 namespace {
-
-// Tells the job's operator everything and keeps the text the job ends on (see JobReport::told).
-class KeepsEnding : public Operator {
- public:
-  explicit KeepsEnding(Operator& op) : op_(op) {}
-  void AppendLog(std::string_view text) override {
-    if (!message_) told_ = text;
-    op_.AppendLog(text);
-  }
-  void ShowMessage(std::string_view text) override {
-    told_ = text;
-    message_ = true;
-    op_.ShowMessage(text);
-  }
-  void SetLamp(Lamp lamp) override { op_.SetLamp(lamp); }
-  void SetProgress(int percent) override { op_.SetProgress(percent); }
-  std::string ReadPath() override { return op_.ReadPath(); }
-  void EnableCommand(Command command) override { op_.EnableCommand(command); }
-  const std::string& told() const { return told_; }
-
- private:
-  Operator& op_;
-  std::string told_;
-  bool message_ = false;  // a message was told: a later log text does not take its place
-};
 
 JobEnding EndingOf(const AppState& state, StationTask task, bool done,
                    const VerifyOutcome& verify) {
@@ -182,7 +158,7 @@ bool StationJob::EndOnRecord(StationTask task, Operator& op) {
 
 void StationJob::Run(StationTask task, const LookupImage* image, Operator& told,
                      const Pause& pause) {
-  KeepsEnding op(told);
+  EndingText op(told);
   RunTask(task, image, op, pause);
   report_.told = op.told();
 }
