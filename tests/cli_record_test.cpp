@@ -336,8 +336,8 @@ TEST(CliInterrupt, ASignalStopsTheLoadAtAFrameBoundary) {
         "env ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" + Quote(QUORVANE_HIDSIM) +
         " HIDSIM_MODE=loader HIDSIM_FAULT=delay=10 HIDSIM_FLASH=" + Quote(flash) + " " +
         Quote(QUORVANE_CLI) + " load --record " + Quote(record) + " " + Quote(kExample) + " >" +
-        Quote(out) + " 2>&1 & pid=$!; until grep -q 'Progress: [1-9]' " + Quote(out) +
-        "; do sleep 0.02; done; kill -" + row.signal + " $pid; wait $pid";
+        Quote(out) + " 2>&1 & pid=$!; for i in $(seq 1000); do grep -q 'Progress: [1-9]' " +
+        Quote(out) + " && break; sleep 0.02; done; kill -" + row.signal + " $pid; wait $pid";
     const CliRun run = Shell(script);
     EXPECT_EQ(run.code, row.code) << ReadFile(out);
     const std::string told = ReadFile(out);

@@ -182,9 +182,10 @@ TEST(CliInbox, DeliveriesReArmTheStation) {
   EXPECT_TRUE(Cli({"inspect", "--flash", dir.File("flash"), "--lookup", "4010433218190"})
                   .out.find("Ballpoint pen, blue") != std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(inbox + "/broken.sha256.refused"));
-  const std::string records = ReadFile(state + "/records.jsonl");
-  EXPECT_EQ(std::count(records.begin(), records.end(), '\n'), 7);
-  EXPECT_NE(records.find("\"command\":\"rearm\""), std::string::npos);
+  const std::vector<nlohmann::json> records = JsonLines(ReadFile(state + "/records.jsonl"));
+  EXPECT_EQ(records.size(), 7U);
+  EXPECT_TRUE(std::any_of(records.begin(), records.end(),
+                          [](const nlohmann::json& line) { return line["command"] == "rearm"; }));
 
   // An inbox anyone may write into is refused where no key is trusted.
   std::filesystem::permissions(inbox, std::filesystem::perms::all);

@@ -497,8 +497,8 @@ TEST(CliStation, ASignalStopsEveryJob) {
       " HIDSIM_DEVICES=2 HIDSIM_MODE=loader HIDSIM_2_MODE=loader HIDSIM_FAULT=delay=10" +
       " HIDSIM_2_FAULT=delay=10 " + Quote(QUORVANE_CLI) + " load --all --record " + Quote(record) +
       " " + Quote(kExample) + " >" + Quote(out) +
-      " 2>&1 & pid=$!; until [ $(grep -c 'Progress: [1-9]' " + Quote(out) +
-      ") -ge 2 ]; do sleep 0.02; done; kill -INT $pid; wait $pid";
+      " 2>&1 & pid=$!; for i in $(seq 1000); do [ $(grep -c 'Progress: [1-9]' " + Quote(out) +
+      ") -ge 2 ] && break; sleep 0.02; done; kill -INT $pid; wait $pid";
   const CliRun run = Shell(script);
   EXPECT_EQ(run.code, 130) << ReadFile(out);
   const std::string told = ReadFile(out);
@@ -508,14 +508,9 @@ TEST(CliStation, ASignalStopsEveryJob) {
         std::string::npos)
         << told;
   }
-  const std::string lines = ReadFile(record);
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2);
-  size_t interrupted = 0;
-  for (std::size_t at = 0;
-       (at = lines.find("\"outcome\":\"interrupted\"", at)) != std::string::npos; ++at) {
-    ++interrupted;
-  }
-  EXPECT_EQ(interrupted, 2u);
+  const std::vector<nlohmann::json> lines = JsonLines(ReadFile(record));
+  ASSERT_EQ(lines.size(), 2U);
+  for (const nlohmann::json& line : lines) EXPECT_EQ(line["outcome"], "interrupted") << line.dump();
 }
 
 TEST(CliStation, DevicesWatchTellsEachChangeUntilInterrupted) {
