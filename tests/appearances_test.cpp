@@ -28,9 +28,9 @@ struct AppearancesCase {
 };
 using testing::PrintTo;
 
-class Appearing : public ::testing::TestWithParam<AppearancesCase> {};
+class Numbered : public ::testing::TestWithParam<AppearancesCase> {};
 
-TEST_P(Appearing, AnEntryIsTheSameAppearanceOnlyWhileEveryListingShowsIt) {
+TEST_P(Numbered, AnEntryIsTheSameAppearanceOnlyWhileEveryListingShowsIt) {
   const AppearancesCase& c = GetParam();
   Appearances book;
   std::map<char, std::uint32_t> numbers;
@@ -56,7 +56,7 @@ TEST_P(Appearing, AnEntryIsTheSameAppearanceOnlyWhileEveryListingShowsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Listings, Appearing,
+    Appearances, Numbered,
     ::testing::Values(
         AppearancesCase{
             "StaysWhileListed", {{Entry("p0")}, {Entry("p0")}, {Entry("p0")}}, {"a", "a", "a"}},

@@ -306,7 +306,7 @@ void LoadBeforehand(Devices& devices, std::size_t k, const LookupImage& image) {
   devices[k].Plug();
 }
 
-TEST(Armed, LoadsArrivalsOnceLeavesTheOthersAlone) {
+TEST(RunArmed, LoadsArrivalsOnceLeavesTheOthersAlone) {
   TempDir dir;
   const auto image = ImageOf(dir, kList);
   // SIM0001 present and holding the list already; SIM0002 and SIM0003 plugged in later, the
@@ -333,7 +333,7 @@ TEST(Armed, LoadsArrivalsOnceLeavesTheOthersAlone) {
 
 // --count N: a job takes a place when it starts and gives it back when it skips; no job starts
 // while every place is taken, and a device that waited is not touched once N were written.
-TEST(Armed, TheCountIsOfPlacesTakenWhenJobsStart) {
+TEST(RunArmed, TheCountIsOfPlacesTakenWhenJobsStart) {
   TempDir dir;
   const auto image = ImageOf(dir, kList);
   // SIM0001 holds the list already; SIM0002 and SIM0003 are blank. All three are there at once.
@@ -356,7 +356,7 @@ TEST(Armed, TheCountIsOfPlacesTakenWhenJobsStart) {
 // A new list re-arms the station: a job under way finishes with the list it began with and its
 // device then takes the new one; the devices present are loaded where they do not hold it, so
 // the same list again writes nothing.
-TEST(Armed, ANewListReachesEveryDevicePresentOnce) {
+TEST(RunArmed, ANewListReachesEveryDevicePresentOnce) {
   TempDir dir;
   const auto first = ImageOf(dir, kList);
   const std::shared_ptr<const LookupImage> second = ImageOf(dir, kOtherList);
@@ -399,7 +399,7 @@ TEST(Armed, ANewListReachesEveryDevicePresentOnce) {
   EXPECT_EQ(std::count(events.begin(), events.end(), "SIM0002 written"), 2);
 }
 
-TEST(Armed, ALoaderPluggedInIsLoadedAndOneLeftByAJobIsNot) {
+TEST(RunArmed, ALoaderPluggedInIsLoadedAndOneLeftByAJobIsNot) {
   TempDir dir;
   const auto image = ImageOf(dir, kList);
   Devices devices({{sim::Mode::kApplication, ""}, {sim::Mode::kLoader, ""}});
@@ -421,7 +421,7 @@ TEST(Armed, ALoaderPluggedInIsLoadedAndOneLeftByAJobIsNot) {
 // "Came back" only after a job that succeeded on that very device: one whose load failed is
 // loaded again when it is plugged back at once, and another device of the same serial and no
 // port, plugged in while the first is settling, is loaded too.
-TEST(Armed, OnlyTheDeviceJustLoadedComesBack) {
+TEST(RunArmed, OnlyTheDeviceJustLoadedComesBack) {
   TempDir dir;
   const auto image = ImageOf(dir, kList);
   ArmedOptions options;
@@ -513,7 +513,7 @@ TEST(Station, ALoaderNotChosenIsNeverTouched) {
 // longer than that): it comes back as a new device, and its job ends without writing (where no
 // port is told, as soon as the device is seen back unrestarted; else after its wait in vain).
 // The device is the next job's only once that job has ended: never two jobs on one device.
-TEST(Armed, ADeviceBackBeforeItsRestartWaitsForItsJobToEnd) {
+TEST(RunArmed, ADeviceBackBeforeItsRestartWaitsForItsJobToEnd) {
   TempDir dir;
   const auto image = ImageOf(dir, kList);
   for (const char* words : {"", "port="}) {
@@ -546,7 +546,7 @@ TEST(Armed, ADeviceBackBeforeItsRestartWaitsForItsJobToEnd) {
 
 // A loaded device that leaves its loader: back soon on the same port with the same serial, it
 // is the one loaded; after the settling time, a device plugged in again.
-TEST(Armed, ADeviceIsLoadedAgainOnlyOncePluggedInAgain) {
+TEST(RunArmed, ADeviceIsLoadedAgainOnlyOncePluggedInAgain) {
   TempDir dir;
   const auto image = ImageOf(dir, kList);
   for (const auto& [words, quickly] :
@@ -575,7 +575,7 @@ TEST(Armed, ADeviceIsLoadedAgainOnlyOncePluggedInAgain) {
 // Where no port is told, a device plugged in while another restarts may be that one coming
 // back: it is told as waiting and loaded once the restart is over, and the restarting device
 // still finds its loader.
-TEST(Armed, AnArrivalDuringARestartWithoutPortsWaitsAndIsLoaded) {
+TEST(RunArmed, AnArrivalDuringARestartWithoutPortsWaitsAndIsLoaded) {
   TempDir dir;
   const auto image = ImageOf(dir, kList);
   Devices devices({"port=", "port="}, std::nullopt);

@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                     1}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST(Workflows, RejectedListSendsNothing) {
+TEST(Jobs, RejectedListSendsNothing) {
   Harness h(sim::Mode::kLoader);
   h.op.path = "/nonexistent/list.txt";
   EXPECT_FALSE(LoadFileWorker(h.state, h.op));
@@ -184,7 +184,7 @@ TEST(Workflows, RejectedListSendsNothing) {
   EXPECT_TRUE(h.op.progress.empty());
 }
 
-TEST(Workflows, AFailedClosingCommandStillCountsAsDone) {
+TEST(Jobs, AFailedClosingCommandStillCountsAsDone) {
   TempDir dir;
   // The title line alone: a body of 1280 bytes, one erase and 25 chunks, then the closing frame.
   Harness h(sim::Mode::kLoader, "noreply@52");
@@ -197,7 +197,7 @@ TEST(Workflows, AFailedClosingCommandStillCountsAsDone) {
   EXPECT_EQ(h.bus.reports_from_host(), 52);
 }
 
-TEST(Workflows, ALoaderThatNeverAppearsIsGivenUpAfter600Polls) {
+TEST(Jobs, ALoaderThatNeverAppearsIsGivenUpAfter600Polls) {
   TempDir dir;
   Harness h(sim::Mode::kApplication, "stay");
   h.op.path = WriteList(dir);
@@ -225,7 +225,7 @@ TEST(Workflows, ALoaderThatNeverAppearsIsGivenUpAfter600Polls) {
   EXPECT_EQ(h.op.lamps.back(), Lamp::Failure);
 }
 
-TEST(Workflows, OneDeviceJobAtATime) {
+TEST(Jobs, OneDeviceJobAtATime) {
   Harness h(sim::Mode::kLoader);
   ASSERT_TRUE(h.state.jobs.TryAcquire());
   EXPECT_FALSE(DeleteDataWorker(h.state, h.op));
@@ -239,7 +239,7 @@ TEST(Workflows, OneDeviceJobAtATime) {
 
 // Giving the command back is a job's last act: an operator who starts the next job the moment
 // the command comes back finds no job running.
-TEST(Workflows, TheCommandComesBackOnlyAfterTheJobHasEnded) {
+TEST(Jobs, TheCommandComesBackOnlyAfterTheJobHasEnded) {
   Harness h(sim::Mode::kLoader);
   struct Eager : RecordingOperator {
     AppState* state = nullptr;
@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(Workflows, EraseRoad,
                                            EraseCase{"Direct", sim::Mode::kDirect, 0x62}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST(Workflows, EraseSwitchesAnApplicationToItsLoaderFirst) {
+TEST(Jobs, EraseSwitchesAnApplicationToItsLoaderFirst) {
   Harness h(sim::Mode::kApplication);
   ASSERT_TRUE(DeleteDataWorker(h.state, h.op));
   EXPECT_EQ(h.op.log, (std::vector<std::string>{"Looking for equipment...", "Eradicating data...",
@@ -328,7 +328,7 @@ TEST(Workflows, EraseSwitchesAnApplicationToItsLoaderFirst) {
 
 // Two devices present and none named, as the window works: the job takes the first, says so,
 // and keeps to it across its restart, though the other is in its loader all along.
-TEST(Workflows, WithTwoDevicesTheJobKeepsToTheOneItFound) {
+TEST(Jobs, WithTwoDevicesTheJobKeepsToTheOneItFound) {
   TempDir dir;
   for (const bool renumbered : {false, true}) {
     SCOPED_TRACE(renumbered ? "its node renumbered" : "same node");
@@ -562,7 +562,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A write the link gave up on is still held by the system when the job ends; the backend
 // that goes away (the CLI's, as its command returns) waits for it to end and close its device.
-TEST(Workflows, ABackendGoingAwayWaitsForTheWriteItGaveUpOn) {
+TEST(Jobs, ABackendGoingAwayWaitsForTheWriteItGaveUpOn) {
   TempDir dir;
   sim::BusSettings settings = DeviceSettings(sim::Mode::kLoader, "stall@2");
   settings.stall_time = std::chrono::milliseconds(800);
