@@ -207,17 +207,9 @@ class WatchTeller : public ArmedObserver {
   // The job's line in the record, for the list it began with; what the record made of it.
   nlohmann::json Record(const JobReport& report, const KeepingOperator& op) {
     const ArmedList& began_with = *armed_.at(report.list.get());
-    const PreparedList& list = began_with.list;
-    JobRecord record(options_.list.record, "load", list.path);
-    record.UseListSha256(list.sha256);
-    if (!list.signed_by.empty()) record.Also("signed_by", list.signed_by);
-    if (!list.signed_comment.empty()) record.Also("signed_comment", list.signed_comment);
-    (void)record.Prepare({});
-    record.DeviceKey(report.record_key);
-    record.Plain(PlainJson(report));
-    record.Skipped(report.ending == JobEnding::kSkipped);
-    worst_ = Worse(worst_, record.Finish(OutcomeOf(report), ResultOf(report), began_with.image,
-                                         FoundJson(report), &op, console_));
+    JobRecord record(options_.list.record, "load", began_with.list.path);
+    worst_ = Worse(worst_,
+                   RecordJobEnd(record, &began_with.list, report, began_with.image, op, console_));
     return record.status();
   }
 

@@ -14,6 +14,7 @@
 #include "base/os.h"
 #include "base/regular_file.h"
 #include "base/sha256.h"
+#include "cli/job_words.h"
 #include "cli/terminal_text.h"
 #include "convert/image_reader.h"
 #include "quorvane/version.h"
@@ -112,6 +113,20 @@ Outcome JobRecord::Finish(Outcome outcome, std::string_view result, const nlohma
   if (failed) return outcome;
   Complain(console, "the run's record was not written: " + NameForTerminal(failed.error().message));
   return outcome == Outcome::kSuccess ? Outcome::kNotRecorded : outcome;
+}
+
+Outcome RecordJobEnd(JobRecord& record, const PreparedList* list, const JobReport& report,
+                     const nlohmann::json& image, const KeepingOperator& op, Console& console) {
+  if (list != nullptr) {
+    record.UseListSha256(list->sha256);
+    if (!list->signed_by.empty()) record.Also("signed_by", list->signed_by);
+    if (!list->signed_comment.empty()) record.Also("signed_comment", list->signed_comment);
+  }
+  (void)record.Prepare({});
+  record.DeviceKey(report.record_key);
+  record.Plain(PlainJson(report));
+  if (report.task == StationTask::kLoad) record.Skipped(report.ending == JobEnding::kSkipped);
+  return record.Finish(OutcomeOf(report), ResultOf(report), image, FoundJson(report), &op, console);
 }
 
 }  // namespace quorvane::cli

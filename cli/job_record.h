@@ -15,6 +15,8 @@
 #include "cli/command.h"
 #include "cli/json_output.h"
 #include "cli/keeping_operator.h"
+#include "workflows/job_report.h"
+#include "workflows/prepared_list.h"
 
 namespace quorvane::cli {
 
@@ -92,5 +94,12 @@ class JobRecord {
   std::string list_sha256_;
   nlohmann::json status_ = nullptr;
 };
+
+// Writes the line of a job that ended as `report` tells into `record`: the list it was given
+// (`list`: its SHA-256, signer and comment; none for erase), the device's key, the plain words
+// of a failure, whether a load was skipped, with the job's kept texts from `op`. What the
+// record's Finish makes of the job's outcome.
+Outcome RecordJobEnd(JobRecord& record, const PreparedList* list, const JobReport& report,
+                     const nlohmann::json& image, const KeepingOperator& op, Console& console);
 
 }  // namespace quorvane::cli

@@ -70,17 +70,7 @@ class RunTeller : public StationObserver {
   // The job's line in the record; what the record made of it.
   nlohmann::json Record(const JobReport& report, const KeepingOperator& op) {
     JobRecord record(request_.record, request_.command, request_.list);
-    record.UseListSha256(list_.sha256);
-    if (!list_.signed_by.empty()) record.Also("signed_by", list_.signed_by);
-    if (!list_.signed_comment.empty()) record.Also("signed_comment", list_.signed_comment);
-    (void)record.Prepare({});
-    record.DeviceKey(report.record_key);
-    record.Plain(PlainJson(report));
-    if (request_.task == StationTask::kLoad) {
-      record.Skipped(report.ending == JobEnding::kSkipped);
-    }
-    const Outcome outcome = record.Finish(OutcomeOf(report), ResultOf(report), image_json_,
-                                          FoundJson(report), &op, console_);
+    const Outcome outcome = RecordJobEnd(record, &list_, report, image_json_, op, console_);
     std::lock_guard lock(mutex_);
     worst_ = Worse(worst_, outcome);
     return record.status();
