@@ -91,7 +91,10 @@ Status GuardedFolder::CheckOwner(FolderOwner owner, bool with_parents) const {
     above.erase(std::max<std::size_t>(above.rfind('/'), 1));
     if (lstat(above.c_str(), &info) != 0) return Failed("Cannot look at " + above, errno);
     if (const std::string why = Unguarded(info, uid, true, true); !why.empty()) {
-      return Error{"The folder " + above + " above " + path_ + " " + why + "."};
+      std::string told = "The folder " + above;
+      told += " above " + path_;
+      told += " " + why + ".";
+      return Error{told};
     }
   }
   return Status::Ok();

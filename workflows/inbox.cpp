@@ -17,7 +17,7 @@ constexpr std::string_view kManifest = ".sha256";
 // The staged copy of a delivery's list, in the station's own folder, and its signature.
 constexpr const char* kStaged = ".incoming.txt";
 constexpr const char* kStagedSignature = ".incoming.txt.minisig";
-constexpr std::size_t kSignatureBytes = 64 * 1024;
+constexpr std::size_t kSignatureBytes = std::size_t{64} * 1024;
 
 // The one line of a manifest: 64 hex digits, a blank, and a blank or '*' before the name.
 bool ParseManifest(const std::string& text, std::string& sha256, std::string& name) {

@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t kKeyBytes = 4096;
 // A signature file is four lines, its trusted comment among them: minisign takes comments of
 // several KB. Anything larger is not one.
-constexpr std::size_t kSignatureBytes = 64 * 1024;
+constexpr std::size_t kSignatureBytes = std::size_t{64} * 1024;
 
 Status AddKey(const std::string& path, const Result<std::string>& text,
               std::vector<TrustedKey>& keys) {
@@ -37,8 +37,10 @@ Status AddFolderKeys(const std::string& path, FolderOwner owner, std::vector<Tru
   for (const FolderEntry& entry : entries.value()) {
     const std::string file = folder->PathOf(entry.name);
     if (entry.kind != EntryKind::kFile || !entry.name.ends_with(".pub") || entry.name == ".pub") {
-      return Error{file + " is not a minisign public key named *.pub; only such keys may be in " +
-                   path + "."};
+      std::string why = file;
+      why += " is not a minisign public key named *.pub; only such keys may be in ";
+      why += path;
+      return Error{why + "."};
     }
     if (Status added = AddKey(file, folder->Read(entry.name, kKeyBytes), keys); !added) {
       return added;

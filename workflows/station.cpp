@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "records/recorded.h"
 #include "records/station_log.h"
@@ -322,7 +323,7 @@ void RunStation(std::vector<std::unique_ptr<StationJob>>& jobs, StationTask task
 }
 
 Station::Station(HidBackend& backend, StationSettings settings)
-    : settings_(settings),
+    : settings_(std::move(settings)),
       roster_(backend, settings_.vendor_id, settings_.listing_period, {}, settings_.settle) {}
 
 void Station::SetUp(const StationChoice& choice, const JobOptions& options) {
