@@ -83,7 +83,8 @@ void ArmedToWindow::Ended(std::size_t index, const JobReport& report) {
     running_.erase(index);
   }
   JobOperator told(to_, report.job_path, list_.path);
-  RecordJob(report, list_.sha256, told);
+  // The list the job was given, as its report names it.
+  RecordJob(report, report.list ? report.list->sha256 : list_.sha256, told);
   to_.Post([report](StationEvents& e) { e.JobEnded(report); });
 }
 
