@@ -2,6 +2,47 @@
 
 namespace quorvane {
 
+int StationLog::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(lines_.size());
+}
+
+QVariant StationLog::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const LogLine& line = lines_[static_cast<std::size_t>(index.row())];
+  if (role == Qt::DisplayRole) return Format(line);
+  if (role == kRowRole) return line.row;
+  return {};
+}
+
+void StationLog::Add(LogLine line) {
+  beginInsertRows({}, rowCount(), rowCount());
+  lines_.push_back(std::move(line));
+  endInsertRows();
+}
+
+DeviceLogFilter::DeviceLogFilter(StationLog& log) {
+  setSourceModel(&log);
+}
+
+void DeviceLogFilter::Show(int row) {
+  row_ = row;
+  invalidateFilter();
+}
+
+QString DeviceLogFilter::Text() const {
+  QString text;
+  for (int r = 0; r < rowCount(); ++r) {
+    text += index(r, 0).data().toString();
+    text += QLatin1Char('\n');
+  }
+  return text;
+}
+
+bool DeviceLogFilter::filterAcceptsRow(int source_row, const QModelIndex&) const {
+  const auto& log = static_cast<const StationLog&>(*sourceModel());
+  return StationLog::Shows(log.lines()[static_cast<std::size_t>(source_row)], row_);
+}
+
 bool StationLog::Shows(const LogLine& line, int row) {
   return row == 0 || line.row == 0 || line.row == row;
 }

@@ -2,8 +2,10 @@
 // and saved as text.
 #pragma once
 
+#include <QAbstractListModel>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QSortFilterProxyModel>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -26,12 +28,19 @@ struct LogLine {
   Kind kind = Kind::kText;
 };
 
-// The station's event log: every line with its time and device, shown whole or for one device.
-class StationLog {
-  Q_DECLARE_TR_FUNCTIONS(StationLog)
+// The station's event log as a model: a row per line, shown as Format makes it (the display
+// role), with the device's row under kRowRole. DeviceLogFilter shows it whole or for one
+// device.
+class StationLog : public QAbstractListModel {
+  Q_OBJECT
 
  public:
-  void Add(LogLine line) { lines_.push_back(std::move(line)); }
+  static constexpr int kRowRole = Qt::UserRole + 1;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+  void Add(LogLine line);
   const std::vector<LogLine>& lines() const { return lines_; }
 
   // Whether the filter `row` (0: every device) shows `line`. The station's own lines show
@@ -44,6 +53,26 @@ class StationLog {
 
  private:
   std::vector<LogLine> lines_;
+};
+
+// The log's lines one device's filter shows (see StationLog::Shows): the window's log view, its
+// copy and its saved file.
+class DeviceLogFilter : public QSortFilterProxyModel {
+  Q_OBJECT
+
+ public:
+  explicit DeviceLogFilter(StationLog& log);
+  // 0: every device.
+  void Show(int row);
+  int shown() const { return row_; }
+  // The lines shown, one per line, as plain text.
+  QString Text() const;
+
+ protected:
+  bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override;
+
+ private:
+  int row_ = 0;
 };
 
 }  // namespace quorvane

@@ -344,6 +344,8 @@ QWidget* StationWindow::BuildLog() {
   Describe(log_view_, tr("Event log"), tr("Every step of every job, with its time and device"));
   layout->addWidget(log_view_, 1);
   connect(filter_, &QComboBox::currentIndexChanged, this, &StationWindow::OnFilter);
+  connect(&shown_log_, &QAbstractItemModel::rowsInserted, this,
+          [this](const QModelIndex&, int first, int last) { ShowNewLines(first, last); });
   connect(copy_log_, &QPushButton::clicked, this, &StationWindow::OnCopyLog);
   connect(save_log_, &QPushButton::clicked, this, &StationWindow::OnSaveLog);
   return box;
@@ -480,9 +482,12 @@ void StationWindow::DevicesSeen(const std::vector<PresentDevice>& present,
 
 void StationWindow::Add(LogLine line) {
   if (line.time.isNull()) line.time = QDateTime::currentDateTime();
-  log_.Add(line);
-  if (StationLog::Shows(line, filter_->currentData().toInt())) {
-    log_view_->appendPlainText(StationLog::Format(line));
+  log_.Add(std::move(line));  // the view follows the filter's new rows (ShowNewLines)
+}
+
+void StationWindow::ShowNewLines(int first, int last) {
+  for (int r = first; r <= last; ++r) {
+    log_view_->appendPlainText(shown_log_.index(r, 0).data().toString());
   }
 }
 
@@ -495,14 +500,15 @@ void StationWindow::Note(const QString& text, int row) {
 }
 
 void StationWindow::OnFilter() {
-  log_view_->setPlainText(log_.Text(filter_->currentData().toInt()));
+  shown_log_.Show(filter_->currentData().toInt());
+  log_view_->setPlainText(shown_log_.Text());
   log_view_->moveCursor(QTextCursor::End);
   follow_log_ = true;
   log_view_->verticalScrollBar()->setValue(log_view_->verticalScrollBar()->maximum());
 }
 
 void StationWindow::OnCopyLog() {
-  QGuiApplication::clipboard()->setText(log_.Text(filter_->currentData().toInt()));
+  QGuiApplication::clipboard()->setText(shown_log_.Text());
 }
 
 void StationWindow::OnSaveLog() {
@@ -510,7 +516,7 @@ void StationWindow::OnSaveLog() {
                              QStringLiteral("quorvane-log.txt"));
   if (!name) return;
   QSaveFile file(*name);
-  const QByteArray text = log_.Text(filter_->currentData().toInt()).toUtf8();
+  const QByteArray text = shown_log_.Text().toUtf8();
   if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text) != text.size() ||
       !file.commit()) {
     Tell(tr("The log could not be saved to %1: %2").arg(*name, file.errorString()));

@@ -110,6 +110,8 @@ class StationWindow : public QMainWindow, private StationEvents {
   void UpdateActions();
 
   void Add(LogLine line);
+  // Appends the filter's rows `first` to `last` to the log view.
+  void ShowNewLines(int first, int last);
   void Note(const QString& text, int row = 0);
   bool Ask(const QString& text);
   // A message box; `detail` follows the text in smaller type (the list's own refusal, say).
@@ -144,6 +146,7 @@ class StationWindow : public QMainWindow, private StationEvents {
   QString save_to_;                            // a read's file
   DeviceTable table_;
   StationLog log_;
+  DeviceLogFilter shown_log_{log_};  // what the log view, its copy and its file show
   std::optional<ListCheck> list_;
 
   QComboBox* list_path_ = nullptr;

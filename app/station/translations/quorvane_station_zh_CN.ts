@@ -306,13 +306,6 @@
         </message>
     </context>
     <context>
-        <name>StationLog</name>
-        <message>
-            <source>Message: %1</source>
-            <translation>提示：%1</translation>
-        </message>
-    </context>
-    <context>
         <name>quorvane::DeviceTable</name>
         <message>
             <source>Ready</source>
@@ -449,6 +442,13 @@
         <message>
             <source>Read</source>
             <translation>已读取</translation>
+        </message>
+    </context>
+    <context>
+        <name>quorvane::StationLog</name>
+        <message>
+            <source>Message: %1</source>
+            <translation>提示：%1</translation>
         </message>
     </context>
     <context>
