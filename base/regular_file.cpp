@@ -48,7 +48,9 @@ std::string SystemText(int error) {
 Result<OpenedFile, OpenFailure> OpenRegularFile(const std::string& path) {
 #ifdef _WIN32
   int fd = -1;
-  if (_sopen_s(&fd, path.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYRW, 0) != 0) {
+  // Nobody writes it while it is read; others may read it meanwhile (a station and a check of
+  // the same list).
+  if (_sopen_s(&fd, path.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYWR, 0) != 0) {
     const int error = errno;
     // Windows refuses to open a folder as a file; say what the path names.
     std::string bare = path;

@@ -313,6 +313,9 @@ TEST(Inbox, WithoutAKeyOnlyTheStationMayWriteThere) {
 // The armed station's next list: taken as a load takes a list, or refused with what its
 // checks found; the list kept under its hash is the one the jobs get.
 TEST(InboxList, TakesTheListAsALoadWouldOrTellsItsRefusal) {
+#ifdef _WIN32
+  GTEST_SKIP() << "An inbox on Windows needs a trusted key: who may write there is not read.";
+#endif
   Station station;
   Inbox inbox = Inbox::Open(station.inbox, station.kept, station.trust).value();
   const std::atomic<bool> require_13{true};
