@@ -253,22 +253,22 @@ void StationWindow::UpdateActions() {
   const int selected = static_cast<int>(view_->selectionModel()->selectedRows().size());
   const bool any = !Targets(true).empty();
   if (selected > 0) {
-    load_->setText(tr("Lo&ad selected (%1)").arg(selected));
-    verify_->setText(tr("&Verify selected (%1)").arg(selected));
+    load_action_->setText(tr("Lo&ad selected (%1)").arg(selected));
+    verify_action_->setText(tr("&Verify selected (%1)").arg(selected));
   } else {
-    load_->setText(tr("Lo&ad all"));
-    verify_->setText(tr("&Verify all"));
+    load_action_->setText(tr("Lo&ad all"));
+    verify_action_->setText(tr("&Verify all"));
   }
-  load_->setEnabled(!busy && list_ok && any);
-  verify_->setEnabled(!busy && list_ok && any);
-  read_->setEnabled(!busy && Targets(false).size() == 1);
-  erase_->setEnabled(!busy && !Targets(false).empty());
+  load_action_->setEnabled(!busy && list_ok && any);
+  verify_action_->setEnabled(!busy && list_ok && any);
+  read_action_->setEnabled(!busy && Targets(false).size() == 1);
+  erase_action_->setEnabled(!busy && !Targets(false).empty());
   skip_same_->setEnabled(!busy);
-  auto_load_->setEnabled(!busy && list_ok);
+  auto_load_action_->setEnabled(!busy && list_ok);
   const StationControl::State state = control_.state();
-  stop_->setEnabled(state == StationControl::State::kRunning ||
-                    state == StationControl::State::kArmed);
-  disarm_->setEnabled(state == StationControl::State::kArmed);
+  stop_action_->setEnabled(state == StationControl::State::kRunning ||
+                           state == StationControl::State::kArmed);
+  disarm_action_->setEnabled(state == StationControl::State::kArmed);
   list_path_->setEnabled(!busy);
   open_->setEnabled(!busy);
   require13_->setEnabled(!busy);

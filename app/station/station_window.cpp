@@ -69,6 +69,7 @@ StationWindow::StationWindow(HidBackend& backend, const StationSettings& setting
   setWindowIcon(QIcon(QStringLiteral(":/icon_256.png")));
   setAcceptDrops(true);
 
+  MakeActions();
   auto* central = new QWidget(this);
   central->setObjectName(QStringLiteral("StationPage"));
   auto* layout = new QVBoxLayout(central);
@@ -103,6 +104,33 @@ StationWindow::StationWindow(HidBackend& backend, const StationSettings& setting
       });
 }
 
+void StationWindow::MakeActions() {
+  const auto make = [this](const QString& text, void (StationWindow::*run)()) {
+    auto* action = new QAction(text, this);
+    connect(action, &QAction::triggered, this, run);
+    return action;
+  };
+  load_action_ = make(tr("Lo&ad all"), &StationWindow::OnLoad);
+  verify_action_ = make(tr("&Verify all"), &StationWindow::OnVerify);
+  read_action_ = make(tr("&Read to file..."), &StationWindow::OnReadToFile);
+  erase_action_ = make(tr("&Erase..."), &StationWindow::OnErase);
+  auto_load_action_ = make(tr("A&uto-load"), &StationWindow::OnAutoLoad);
+  stop_action_ = make(tr("&Stop"), &StationWindow::OnStop);
+  disarm_action_ = make(tr("D&isarm"), &StationWindow::OnStop);
+}
+
+QPushButton* StationWindow::ButtonFor(QAction* action, QWidget* parent, const char* name) {
+  auto* button = new QPushButton(action->text(), parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setEnabled(action->isEnabled());
+  connect(button, &QPushButton::clicked, action, &QAction::trigger);
+  connect(action, &QAction::changed, button, [button, action] {
+    button->setText(action->text());
+    button->setEnabled(action->isEnabled());
+  });
+  return button;
+}
+
 void StationWindow::Describe(QWidget* widget, const QString& name, const QString& description) {
 #if QT_CONFIG(accessibility)
   widget->setAccessibleName(name);
@@ -127,14 +155,12 @@ QWidget* StationWindow::BuildBanner(QWidget* page) {
   QFont bold = banner_text_->font();
   bold.setBold(true);
   banner_text_->setFont(bold);
-  disarm_ = new QPushButton(tr("D&isarm"), banner_);
-  disarm_->setObjectName(QStringLiteral("Disarm"));
+  disarm_ = ButtonFor(disarm_action_, banner_, "Disarm");
   Describe(banner_text_, tr("Auto-load"), tr("Auto-load is on: what it writes"));
   Describe(disarm_, tr("Disarm"), tr("Ends Auto-load; jobs under way stop at their next step"));
   banner_layout->addWidget(banner_text_, 1);
   banner_layout->addWidget(disarm_);
   banner_->hide();
-  connect(disarm_, &QPushButton::clicked, this, &StationWindow::OnStop);
   return banner_;
 }
 
@@ -265,20 +291,14 @@ QWidget* StationWindow::BuildDevices() {
 
 QLayout* StationWindow::BuildActions(QWidget* box) {
   auto* actions = new QHBoxLayout;
-  load_ = new QPushButton(box);
-  load_->setObjectName(QStringLiteral("Load"));
-  verify_ = new QPushButton(box);
-  verify_->setObjectName(QStringLiteral("Verify"));
-  read_ = new QPushButton(tr("&Read to file..."), box);
-  read_->setObjectName(QStringLiteral("ReadToFile"));
-  erase_ = new QPushButton(tr("&Erase..."), box);
-  erase_->setObjectName(QStringLiteral("Erase"));
+  load_ = ButtonFor(load_action_, box, "Load");
+  verify_ = ButtonFor(verify_action_, box, "Verify");
+  read_ = ButtonFor(read_action_, box, "ReadToFile");
+  erase_ = ButtonFor(erase_action_, box, "Erase");
   skip_same_ = new QCheckBox(tr("S&kip devices that hold this list"), box);
   skip_same_->setObjectName(QStringLiteral("SkipSame"));
-  auto_load_ = new QPushButton(tr("A&uto-load"), box);
-  auto_load_->setObjectName(QStringLiteral("AutoLoad"));
-  stop_ = new QPushButton(tr("&Stop"), box);
-  stop_->setObjectName(QStringLiteral("Stop"));
+  auto_load_ = ButtonFor(auto_load_action_, box, "AutoLoad");
+  stop_ = ButtonFor(stop_action_, box, "Stop");
   Describe(load_, tr("Load"), tr("Writes the list into the selected devices, or into all"));
   Describe(verify_, tr("Verify"),
            tr("Reads the selected devices, or all, and tells whether they hold the list"));
@@ -297,12 +317,6 @@ QLayout* StationWindow::BuildActions(QWidget* box) {
   actions->addStretch(1);
   actions->addWidget(auto_load_);
   actions->addWidget(stop_);
-  connect(load_, &QPushButton::clicked, this, &StationWindow::OnLoad);
-  connect(verify_, &QPushButton::clicked, this, &StationWindow::OnVerify);
-  connect(read_, &QPushButton::clicked, this, &StationWindow::OnReadToFile);
-  connect(erase_, &QPushButton::clicked, this, &StationWindow::OnErase);
-  connect(auto_load_, &QPushButton::clicked, this, &StationWindow::OnAutoLoad);
-  connect(stop_, &QPushButton::clicked, this, &StationWindow::OnStop);
   return actions;
 }
 

@@ -1,6 +1,7 @@
 // The station window: one window for the people who look after several devices.
 #pragma once
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -69,6 +70,10 @@ class StationWindow : public QMainWindow, private StationEvents {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // The window's commands, each once: its text, whether it may run now, what runs it. Its
+  // buttons show them (ButtonFor).
+  void MakeActions();
+  QPushButton* ButtonFor(QAction* action, QWidget* parent, const char* name);
   QWidget* BuildList();
   QWidget* BuildBanner(QWidget* page);
   QWidget* BuildDevices();
@@ -149,6 +154,13 @@ class StationWindow : public QMainWindow, private StationEvents {
   DeviceLogFilter shown_log_{log_};  // what the log view, its copy and its file show
   std::optional<ListCheck> list_;
 
+  QAction* load_action_ = nullptr;
+  QAction* verify_action_ = nullptr;
+  QAction* read_action_ = nullptr;
+  QAction* erase_action_ = nullptr;
+  QAction* auto_load_action_ = nullptr;
+  QAction* stop_action_ = nullptr;
+  QAction* disarm_action_ = nullptr;
   QComboBox* list_path_ = nullptr;
   QPushButton* open_ = nullptr;
   QCheckBox* require13_ = nullptr;
