@@ -141,7 +141,6 @@ class WatchTeller : public ArmedObserver {
   void Arm(std::shared_ptr<const ArmedList> list) {
     armed_[list->given.get()] = list;
     current_ = std::move(list);
-    told_list_changed_ = false;
   }
 
   void Added(const PresentDevice& device, const std::string& name, Arrival arrival) override {
@@ -155,6 +154,15 @@ class WatchTeller : public ArmedObserver {
     out_.Line(std::string(ArrivalText(arrival)) + " (" + DeviceLine(device) + ")", name);
   }
 
+  void ListChanged(const PreparedList& list) override {
+    if (options_.list.json) {
+      out_.Json(
+          {{"event", "list-changed"}, {"list", JsonName(list.path)}, {"sha256", list.sha256}});
+      return;
+    }
+    out_.Line(messages::ListFileChanged(list.sha256));
+  }
+
   void Removed(const PresentDevice& device, const std::string& name) override {
     if (options_.list.json) {
       out_.Json({{"event", "device-removed"},
@@ -166,7 +174,6 @@ class WatchTeller : public ArmedObserver {
   }
 
   Operator& Started(std::size_t index, const StationJob& job) override {
-    TellListChanged();
     if (options_.list.json) out_.Json({{"event", "job-started"}, {"name", JsonName(job.name())}});
     // The list the station gave the job.
     const ArmedList& given = *armed_.at(job.report().list.get());
@@ -213,24 +220,9 @@ class WatchTeller : public ArmedObserver {
     return record.status();
   }
 
-  // Once the list file no longer holds what was armed, says so once: every device still gets
-  // the list as it was read.
-  void TellListChanged() {
-    if (told_list_changed_ || !ListFileChanged(current_->list)) return;
-    told_list_changed_ = true;
-    if (options_.list.json) {
-      out_.Json({{"event", "list-changed"},
-                 {"list", JsonName(current_->list.path)},
-                 {"sha256", current_->list.sha256}});
-      return;
-    }
-    out_.Line(messages::ListFileChanged(current_->list.sha256));
-  }
-
   Console& console_;
   const WatchOptions& options_;
   std::shared_ptr<const ArmedList> current_;
-  bool told_list_changed_ = false;
   StationConsole out_;
   std::vector<std::unique_ptr<KeepingOperator>> keeping_;  // per job, by its index
   // Every list the watch was armed with, by what its jobs were given.

@@ -214,6 +214,7 @@ class Told_ : public ArmedObserver {
   void Removed(const PresentDevice& device, const std::string&) override {
     Note(device.info.serial + " removed");
   }
+  void ListChanged(const PreparedList&) override { Note("list changed"); }
   Operator& Started(std::size_t, const StationJob& job) override {
     std::lock_guard lock(mutex_);
     ops_.push_back(std::make_unique<RecordingOperator>());
@@ -596,6 +597,20 @@ TEST(RunArmed, AnArrivalDuringARestartWithoutPortsWaitsAndIsLoaded) {
       << ::testing::PrintToString(events);
   EXPECT_TRUE(Holds(devices[0], *image));
   EXPECT_TRUE(Holds(devices[1], *image));
+}
+
+// Whether a job of the armed station has begun to change its device, which the window's Stop
+// asks about: the station knows, as of the jobs it sets up itself.
+TEST(RunArmed, TheStationKnowsWhenAJobChangesItsDevice) {
+  TempDir dir;
+  const auto image = ImageOf(dir, kList);
+  Devices devices({"delay=20"});
+  ArmedOptions options;
+  options.poll = std::chrono::milliseconds(20);
+  ArmedStation station(devices, *image, options);
+  EXPECT_TRUE(PollUntil([&] { return station.station.AnyChangedDevice(); }));
+  EXPECT_TRUE(PollUntil([&] { return station.told.Has("SIM0001 written"); }));
+  EXPECT_FALSE(station.station.AnyChangedDevice());  // its job has ended
 }
 
 }  // namespace

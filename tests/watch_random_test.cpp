@@ -97,6 +97,7 @@ class Kept : public ArmedObserver {
   explicit Kept(const StopRequest& stop) : stop_(stop) {}
   void Added(const PresentDevice&, const std::string&, Arrival) override {}
   void Removed(const PresentDevice&, const std::string&) override {}
+  void ListChanged(const PreparedList&) override {}
   Operator& Started(std::size_t index, const StationJob&) override {
     std::lock_guard lock(mutex_);
     if (stop_.Requested()) started_after_stop_ = true;

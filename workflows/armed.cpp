@@ -64,7 +64,8 @@ class Watch {
  public:
   Watch(Station& station, std::shared_ptr<const PreparedList> list, const ArmedOptions& options,
         ArmedObserver& observer, const Pause& pause)
-      : clock_(station.roster().backend().clock()),
+      : station_(station),
+        clock_(station.roster().backend().clock()),
         roster_(station.roster()),
         settings_(station.settings()),
         list_(std::move(list)),
@@ -171,6 +172,7 @@ class Watch {
     std::shared_ptr<const PreparedList> next = options_.next_list();
     if (!next) return;
     list_ = std::move(next);
+    told_list_changed_ = false;
     ++generation_;
     waiting_.clear();
     const std::vector<PresentDevice> present = seen_;
@@ -286,11 +288,16 @@ class Watch {
     running->job->GiveList(list_);
     running->generation = generation_;
     running->index = started_++;
+    if (!told_list_changed_ && !list_->path.empty() && ListFileChanged(*list_)) {
+      told_list_changed_ = true;
+      observer_.ListChanged(*list_);
+    }
     // The N-th device plugged in at one seat in this run is "seat#N" in the records.
     const std::string& name = running->job->name();
     const std::size_t arrivals = rearming_ ? arrivals_[name] : ++arrivals_[name];
     if (arrivals > 1) running->job->SetRecordKey(name + "#" + std::to_string(arrivals));
     Operator& op = observer_.Started(running->index, *running->job);
+    station_.Track(*running->job);
     running->thread = StartJob(*running->job, StationTask::kLoad, running->list->image.get(), op,
                                pause_, [flag = &running->finished] { flag->store(true); });
     running_.push_back(std::move(running));
@@ -307,6 +314,7 @@ class Watch {
       }
       if (running.thread.joinable()) running.thread.join();
       const StationJob& job = *running.job;
+      station_.Untrack(job);
       const JobReport& report = job.report();
       if (report.ending == JobEnding::kBusyElsewhere) {
         // Another program took it between the look and the job: it waits for that one.
@@ -353,11 +361,13 @@ class Watch {
     return it == handled_.end() ? nullptr : &*it;
   }
 
+  Station& station_;
   Clock& clock_;
   const Pause by_clock_ = [this](int ms) { clock_.SleepFor(std::chrono::milliseconds(ms)); };
   DeviceRoster& roster_;
   const StationSettings& settings_;
   std::shared_ptr<const PreparedList> list_;  // none: not armed yet
+  bool told_list_changed_ = false;            // the list's file was seen changed
   int generation_ = 0;                        // one more for every new list
   bool rearming_ = false;                     // the devices present are taken for a new list
   const ArmedOptions& options_;

@@ -54,6 +54,9 @@ class ArmedObserver : public StationObserver {
  public:
   virtual void Added(const PresentDevice& device, const std::string& name, Arrival arrival) = 0;
   virtual void Removed(const PresentDevice& device, const std::string& name) = 0;
+  // The file of the list armed no longer holds the bytes it was read from: told once per list,
+  // before the next job starts; every device still gets the list as it was read.
+  virtual void ListChanged(const PreparedList& list) = 0;
 };
 
 enum class ArmedEnd : std::uint8_t { kCount, kTimeout, kStopped };

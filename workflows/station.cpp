@@ -341,8 +341,20 @@ void Station::SetUp(const StationChoice& choice, const JobOptions& options) {
 }
 
 bool Station::AnyChangedDevice() const {
-  return std::any_of(jobs_.begin(), jobs_.end(),
-                     [](const auto& job) { return job->state.stop.device_changed.load(); });
+  const auto changed = [](const auto& job) { return job->state.stop.device_changed.load(); };
+  if (std::any_of(jobs_.begin(), jobs_.end(), changed)) return true;
+  std::lock_guard lock(tracked_mutex_);
+  return std::any_of(tracked_.begin(), tracked_.end(), changed);
+}
+
+void Station::Track(const StationJob& job) {
+  std::lock_guard lock(tracked_mutex_);
+  tracked_.push_back(&job);
+}
+
+void Station::Untrack(const StationJob& job) {
+  std::lock_guard lock(tracked_mutex_);
+  std::erase(tracked_, &job);
 }
 
 std::vector<JobReport> Station::Run(StationTask task, const LookupImage* image,

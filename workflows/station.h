@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -208,8 +209,12 @@ class Station {
   // none present), told `options`. Nothing is set up for a refused choice.
   void SetUp(const StationChoice& choice, const JobOptions& options);
   const std::vector<std::unique_ptr<StationJob>>& jobs() const { return jobs_; }
-  // Whether a job has begun to erase or write its device: stopped now, it holds no list.
+  // Whether a job has begun to erase or write its device: stopped now, it holds no list. The
+  // jobs set up here and those an armed policy runs over the station (Track) alike.
   bool AnyChangedDevice() const;
+  // A job the armed policy runs over the station, from its start to its end.
+  void Track(const StationJob& job);
+  void Untrack(const StationJob& job);
 
   // Runs every job at once (see RunStation) and returns their reports, in the order set up;
   // `observer` is told of each job's end as it happens. `pause`: how a job waits between its
@@ -225,6 +230,8 @@ class Station {
   DeviceRoster roster_;
   StopRequest stop_;
   std::vector<std::unique_ptr<StationJob>> jobs_;
+  mutable std::mutex tracked_mutex_;
+  std::vector<const StationJob*> tracked_;
 };
 
 }  // namespace quorvane

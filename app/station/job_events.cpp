@@ -50,15 +50,12 @@ void ArmedToWindow::Added(const PresentDevice& device, const std::string&, Arriv
   to_.Post([device, arrival](StationEvents& e) { e.Arrived(device, arrival); });
 }
 
-Operator& ArmedToWindow::Started(std::size_t index, const StationJob& job) {
+Operator& ArmedToWindow::Started(std::size_t, const StationJob& job) {
   to_.Post([device = job.device()](StationEvents& e) { e.JobStarted(device, StationTask::kLoad); });
   std::lock_guard lock(mutex_);
-  running_[index] = &job;
   operators_.push_back(std::make_unique<JobOperator>(to_, job.device().info.path, list_.path));
-  // Once the file no longer holds what was armed, told once: every device still gets the list
-  // as it was read.
-  if (!told_list_changed_ && ListFileChanged(list_)) {
-    told_list_changed_ = true;
+  if (list_changed_) {
+    list_changed_ = false;
     operators_.back()->AppendLog(messages::ListFileChanged(list_.sha256));
   }
   return *operators_.back();
@@ -77,22 +74,11 @@ void RunToWindow::Ended(std::size_t index, const JobReport& report) {
   to_.Post([report](StationEvents& e) { e.JobEnded(report); });
 }
 
-void ArmedToWindow::Ended(std::size_t index, const JobReport& report) {
-  {
-    std::lock_guard lock(mutex_);
-    running_.erase(index);
-  }
+void ArmedToWindow::Ended(std::size_t, const JobReport& report) {
   JobOperator told(to_, report.job_path, list_.path);
   // The list the job was given, as its report names it.
   RecordJob(report, report.list ? report.list->sha256 : list_.sha256, told);
   to_.Post([report](StationEvents& e) { e.JobEnded(report); });
-}
-
-bool ArmedToWindow::AnyChangedDevice() const {
-  std::lock_guard lock(mutex_);
-  return std::any_of(running_.begin(), running_.end(), [](const auto& running) {
-    return running.second->state.stop.device_changed.load();
-  });
 }
 
 }  // namespace quorvane

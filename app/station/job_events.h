@@ -107,19 +107,20 @@ class ArmedToWindow : public ArmedObserver {
 
   void Added(const PresentDevice& device, const std::string& name, Arrival arrival) override;
   void Removed(const PresentDevice&, const std::string&) override {}
+  // Told in the log of the job that starts next.
+  void ListChanged(const PreparedList&) override {
+    std::lock_guard lock(mutex_);
+    list_changed_ = true;
+  }
   Operator& Started(std::size_t index, const StationJob& job) override;
   void Ended(std::size_t index, const JobReport& report) override;
-
-  // Whether a job under way has begun to change its device's memory.
-  bool AnyChangedDevice() const;
 
  private:
   const ToWindow& to_;
   const PreparedList& list_;
-  bool told_list_changed_ = false;
+  bool list_changed_ = false;  // to be told in the next job's log
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<JobOperator>> operators_;
-  std::map<std::size_t, const StationJob*> running_;  // by index
 };
 
 }  // namespace quorvane

@@ -84,7 +84,7 @@ void StationControl::Arm(PreparedList list) {
 
 bool StationControl::AnyChangedDevice() const {
   return (run_ && run_->station.AnyChangedDevice()) ||
-         (armed_ && armed_->observer.AnyChangedDevice());
+         (armed_ && armed_->station.AnyChangedDevice());
 }
 
 void StationControl::Stop() {
