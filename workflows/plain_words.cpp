@@ -93,7 +93,7 @@ constexpr std::array<std::pair<std::string_view, const char*>, 18> kCatalogue{{
     {kLeaveLoadingMode,
      QUORVANE_TRANSLATABLE(
          "PlainWords",
-         "The list is written. Press the device's button twice to start using it again.")},
+         "The device is in its loading mode: press its button twice to start using it again.")},
     {kFirstTextCommand,
      QUORVANE_TRANSLATABLE(
          "PlainWords",

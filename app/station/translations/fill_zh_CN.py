@@ -85,8 +85,8 @@ ZH = {
         "设备中保存的内容与写入的内容不一致。请重新加载；如果再次出现，设备可能有故障。",
     "The device did not confirm the end of the load. Load it again; if this happens again, the device may be faulty.":
         "设备没有确认加载结束。请重新加载；如果再次出现，设备可能有故障。",
-    "The list is written. Press the device's button twice to start using it again.":
-        "列表已写入。连按两下设备上的按钮，即可重新使用设备。",
+    "The device is in its loading mode: press its button twice to start using it again.":
+        "设备处于加载模式：连按两下设备上的按钮，即可重新使用设备。",
     "The device is told to restart into its loader, which takes a few seconds.":
         "正在让设备重启进入加载模式，需要几秒钟。",
     # The log

@@ -289,10 +289,6 @@
             <translation>设备没有确认加载结束。请重新加载；如果再次出现，设备可能有故障。</translation>
         </message>
         <message>
-            <source>The list is written. Press the device's button twice to start using it again.</source>
-            <translation>列表已写入。连按两下设备上的按钮，即可重新使用设备。</translation>
-        </message>
-        <message>
             <source>The device is told to restart into its loader, which takes a few seconds.</source>
             <translation>正在让设备重启进入加载模式，需要几秒钟。</translation>
         </message>
@@ -303,6 +299,10 @@
         <message>
             <source>The device was plugged in again before it had restarted, so it was not loaded. Start again to load it.</source>
             <translation>设备在重启完成前被重新插入，因此没有加载。请重新开始以加载它。</translation>
+        </message>
+        <message>
+            <source>The device is in its loading mode: press its button twice to start using it again.</source>
+            <translation>设备处于加载模式：连按两下设备上的按钮，即可重新使用设备。</translation>
         </message>
     </context>
     <context>
