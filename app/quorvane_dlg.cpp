@@ -88,12 +88,21 @@ CQuorvaneDlg::CQuorvaneDlg(AppState& state, QWidget* parent)
   m_filePath->setFocus();
 }
 
+namespace {
+
+// A static text of the template: `text` in UTF-8, aligned to the top and to `side`.
+void AddLabel(QWidget* page, const char* text, Qt::Alignment side, const QRect& at) {
+  auto* label = new QLabel(QString::fromUtf8(text), page);
+  label->setAlignment(side | Qt::AlignTop);
+  label->setGeometry(at);
+}
+
+}  // namespace
+
 // The controls in the template's order, which is also the tab order.
 void CQuorvaneDlg::BuildControls(QWidget& host, const DialogUnits& units) {
   QWidget* page = &host;
-  auto* fileLabel = new QLabel(QString::fromUtf8("File\xEF\xBC\x9A"), page);
-  fileLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
-  fileLabel->setGeometry(units.ToPixels(17, 21, 37, 8));
+  AddLabel(page, "File\xEF\xBC\x9A", Qt::AlignRight, units.ToPixels(17, 21, 37, 8));
 
   m_filePath = new QLineEdit(page);
   m_filePath->setObjectName(QStringLiteral("IDC_FILE_PATH"));
@@ -118,9 +127,7 @@ void CQuorvaneDlg::BuildControls(QWidget& host, const DialogUnits& units) {
   m_log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   m_log->setGeometry(units.ToPixels(24, 92, 224, 157));
 
-  auto* progressLabel = new QLabel(QString::fromUtf8("Progress status\xEF\xBC\x9A"), page);
-  progressLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
-  progressLabel->setGeometry(units.ToPixels(101, 69, 58, 8));
+  AddLabel(page, "Progress status\xEF\xBC\x9A", Qt::AlignRight, units.ToPixels(101, 69, 58, 8));
 
   m_progressText = new QLabel(QStringLiteral("0%"), page);
   m_progressText->setObjectName(QStringLiteral("IDC_PROGRESS_TEXT"));
@@ -136,9 +143,7 @@ void CQuorvaneDlg::BuildControls(QWidget& host, const DialogUnits& units) {
   m_lamp->setObjectName(QStringLiteral("IDC_LAMP"));
   m_lamp->setGeometry(units.ToPixels(49, 57, 52, 29));
 
-  auto* stateLabel = new QLabel(QString::fromUtf8("State\xEF\xBC\x9A"), page);
-  stateLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  stateLabel->setGeometry(units.ToPixels(19, 70, 29, 8));
+  AddLabel(page, "State\xEF\xBC\x9A", Qt::AlignLeft, units.ToPixels(19, 70, 29, 8));
 
   m_deleteData = MakeButton(page, "Delete Data");
   m_deleteData->setObjectName(QStringLiteral("IDC_DELETE_DATA"));

@@ -173,14 +173,14 @@ class WatchTeller : public ArmedObserver {
     out_.Line("unplugged", name);
   }
 
-  Operator& Started(std::size_t index, const StationJob& job) override {
+  // Jobs start one after another: a job's index is its operator's place in keeping_.
+  Operator& Started(std::size_t /*index*/, const StationJob& job) override {
     if (options_.list.json) out_.Json({{"event", "job-started"}, {"name", JsonName(job.name())}});
     // The list the station gave the job.
     const ArmedList& given = *armed_.at(job.report().list.get());
     keeping_.push_back(
         std::make_unique<KeepingOperator>(out_.AddDevice(job.name(), given.list.path)));
     keeping_.back()->Keep(given.conversion);
-    (void)index;  // jobs start one after another: the index is their operator's place
     return *keeping_.back();
   }
 
