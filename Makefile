@@ -55,11 +55,10 @@ else
 endif
 
 # The station's translations: lupdate adds the station's new texts to each .ts file and drops
-# those gone; fill_zh_CN.py puts in the Chinese ones it knows and names those it does not.
+# those gone (the sources are listed in app/station/translations/sources.txt); fill_zh_CN.py puts in the Chinese ones it knows and names those it does not.
 translations:
 	/usr/lib/qt6/bin/lupdate -I . -tr-function-alias QT_TRANSLATE_NOOP+=QUORVANE_TRANSLATABLE \
-	  -locations none -no-obsolete app/station workflows/plain_words.cpp workflows/job_texts.cpp \
-	  convert/list_form.cpp \
+	  -locations none -no-obsolete $(shell cat app/station/translations/sources.txt) \
 	  -target-language zh_CN -ts app/station/translations/quorvane_station_zh_CN.ts
 	python3 app/station/translations/fill_zh_CN.py
 

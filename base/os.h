@@ -51,6 +51,10 @@ void IgnoreBrokenPipe();
 // The machine's host name; empty when the system will not tell it.
 std::string HostName();
 
+// The user's language as the system tells it apart from the environment ("zh-CN" on Windows);
+// empty where the environment's locale is the system's word (POSIX).
+std::string UserLocaleName();
+
 // Where the station keeps its state for every user of the machine: /var/lib/quorvane, or the
 // Quorvane folder under ProgramData on Windows.
 std::string SystemStateFolder();

@@ -72,6 +72,10 @@ std::string HostName() {
   return name;
 }
 
+std::string UserLocaleName() {
+  return {};
+}
+
 std::string SystemStateFolder() {
   return "/var/lib/quorvane";
 }

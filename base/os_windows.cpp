@@ -67,6 +67,14 @@ std::string HostName() {
   return std::string(name, size);
 }
 
+std::string UserLocaleName() {
+  wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+  if (GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH) == 0) return {};
+  std::string ascii;
+  for (const wchar_t* c = name; *c != L'\0'; ++c) ascii += static_cast<char>(*c & 0x7F);
+  return ascii;
+}
+
 std::string SystemStateFolder() {
   const char* data = std::getenv("ProgramData");
   return std::string(data != nullptr ? data : "C:\\ProgramData") + "\\Quorvane";

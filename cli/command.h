@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/nodiscard.h"
+#include "cli/language.h"
 #include "device/hidapi_backend.h"
 
 namespace CLI {
@@ -59,6 +60,7 @@ struct Console {
   HidBackend* backend = nullptr;
   int documents = 0;  // JSON documents printed on `out`
   std::shared_ptr<Complaints> complaints = std::make_shared<Complaints>();
+  Language language;  // what its texts for people are printed in
 };
 
 // Tells `text` on the error stream at once as the program's complaint ("quorvane-cli: TEXT";

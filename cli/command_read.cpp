@@ -167,7 +167,7 @@ Outcome RunRead(const ReadOptions& options, Console& console) {
     return EndRefused(*refused, no_record, console);
   }
   station.SetUp(choice, {});
-  ConsoleOperator console_op(console.out, JobStyle(console.out));
+  ConsoleOperator console_op(console.out, JobStyle(console.out, console.language));
   SilentOperator silent;
   KeepingOperator op(options.json ? static_cast<Operator&>(silent) : console_op);
   std::vector<JobReport> reports;

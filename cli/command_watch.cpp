@@ -10,6 +10,7 @@
 
 #include "base/hex.h"
 #include "base/silent_operator.h"
+#include "base/translatable.h"
 #include "cli/command.h"
 #include "cli/console_operator.h"
 #include "cli/device_choice.h"
@@ -202,11 +203,13 @@ class WatchTeller : public ArmedObserver {
       out_.Json(event);
       return;
     }
-    out_.SetState(report.name, StateWord(report));
+    out_.SetState(report.name, StateWord(report, console_.language));
     out_.Line(std::string("Lamp: ") + LampWords(op.lamp()), report.name);
+    out_.Line(std::string("  ") + EndingLine(report, console_.language), report.name);
   }
 
   StationConsole& out() { return out_; }
+  const Language& language() const { return console_.language; }
   Outcome worst() const { return worst_; }
   StationTally tally() const { return TallyOf(reports_); }
 
@@ -247,7 +250,25 @@ const char* EndWord(ArmedEnd end) {
 // "interrupted", or "rejected" where its list armed nothing) and its jobs counted.
 nlohmann::json DisarmedEvent(const char* result, const char* reason, const StationTally& tally) {
   return {{"event", "disarmed"},   {"result", result},         {"reason", reason},
-          {"written", tally.done}, {"skipped", tally.skipped}, {"failed", tally.failed}};
+          {"written", tally.done}, {"skipped", tally.skipped}, {"stopped", tally.stopped},
+          {"failed", tally.failed}};
+}
+
+// "Disarmed (count): 2 written, 0 already held the list, 0 failed.", in `language`; those
+// stopped where any were.
+std::string DisarmedLine(ArmedEnd end, const StationTally& tally, const Language& language) {
+  const auto tr = [&](const char* text) { return language.Translate("Cli", text); };
+  const char* why = end == ArmedEnd::kCount     ? QUORVANE_TRANSLATABLE("Cli", "count")
+                    : end == ArmedEnd::kTimeout ? QUORVANE_TRANSLATABLE("Cli", "timeout")
+                                                : QUORVANE_TRANSLATABLE("Cli", "interrupted");
+  std::string line =
+      Fill(tr(QUORVANE_TRANSLATABLE("Cli", "Disarmed (%1): %2 written, %3 already held the list")),
+           {tr(why), std::to_string(tally.done), std::to_string(tally.skipped)});
+  if (tally.stopped > 0) {
+    line += Fill(tr(QUORVANE_TRANSLATABLE("Cli", ", %1 stopped")), {std::to_string(tally.stopped)});
+  }
+  return line +
+         Fill(tr(QUORVANE_TRANSLATABLE("Cli", ", %1 failed.")), {std::to_string(tally.failed)});
 }
 
 // A delivery of the inbox, checked and converted, re-arms the station; one refused is told
@@ -419,7 +440,7 @@ FirstList ReadFirstList(ListOptions& list, const ListTrust& trust,
                         WatchTeller& teller, Console& console) {
   if (list.list.empty()) return {};
   SilentOperator silent;
-  ConsoleOperator plain(console.out, JobStyle(console.out), list.list);
+  ConsoleOperator plain(console.out, JobStyle(console.out, console.language), list.list);
   KeepingOperator converting(list.json ? static_cast<Operator&>(silent) : plain);
   const std::atomic<bool> require_13_digits{!list.any_length};
   auto prepared =
@@ -495,9 +516,7 @@ Outcome EndWatch(WatchTeller& teller, const WatchOptions& options, Outcome deliv
   if (options.list.json) {
     teller.out().Json(DisarmedEvent(ResultWord(outcome), EndWord(end), tally));
   } else {
-    teller.out().Line("Disarmed (" + std::string(EndWord(end)) + "): " +
-                      std::to_string(tally.done) + " written, " + std::to_string(tally.skipped) +
-                      " already held the list, " + std::to_string(tally.failed) + " failed.");
+    teller.out().Line(DisarmedLine(end, tally, teller.language()));
   }
   return outcome;
 }

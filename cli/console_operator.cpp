@@ -26,8 +26,9 @@ bool IsTerminal(std::FILE* out) {
   return os::IsTerminal(out);
 }
 
-ConsoleOperator::Style JobStyle(std::FILE* out) {
+ConsoleOperator::Style JobStyle(std::FILE* out, const Language& language) {
   ConsoleOperator::Style style;
+  style.language = language;
   style.timestamps = true;
   style.progress_bar = IsTerminal(out);
   return style;
@@ -44,7 +45,7 @@ void WriteLine(std::FILE* out, std::string_view text) {
   if (!text.ends_with("\r\n")) std::fputc('\n', out);
 }
 
-void WriteTold(std::FILE* out, std::string_view text, std::size_t lead) {
+void WriteTold(std::FILE* out, std::string_view text, std::size_t lead, const Language& language) {
   // On a terminal broken between words to its width; elsewhere one line, as logs keep it, with
   // the CR LF a text brings.
   const bool terminal = IsTerminal(out);
@@ -57,12 +58,15 @@ void WriteTold(std::FILE* out, std::string_view text, std::size_t lead) {
   } else {
     WriteLine(out, ForTerminal(text));
   }
-  const char* plain = PlainWords(text);
-  if (plain == nullptr) return;
-  if (terminal) {
-    std::fprintf(out, "%s\n", WrapIndented(plain, width, "  ").c_str());
+  if (const char* plain = PlainWords(text))
+    WritePlain(out, language.Translate("PlainWords", plain));
+}
+
+void WritePlain(std::FILE* out, std::string_view plain) {
+  if (IsTerminal(out)) {
+    std::fprintf(out, "%s\n", WrapIndented(plain, TerminalWidth(out) - 1, "  ").c_str());
   } else {
-    std::fprintf(out, "  %s\n", plain);
+    std::fprintf(out, "  %.*s\n", static_cast<int>(plain.size()), plain.data());
   }
 }
 
@@ -114,7 +118,7 @@ void ConsoleOperator::AppendLog(std::string_view text) {
   ClearBar();
   std::size_t lead = 0;
   if (style_.timestamps) lead += std::fprintf(out_, "[%s] ", TimeOfDay().c_str());
-  WriteTold(out_, text, lead);
+  WriteTold(out_, text, lead, style_.language);
   std::fflush(out_);
 }
 
@@ -123,7 +127,7 @@ void ConsoleOperator::ShowMessage(std::string_view text) {
   std::size_t lead = 0;
   if (style_.timestamps) lead += std::fprintf(out_, "[%s] ", TimeOfDay().c_str());
   lead += std::fprintf(out_, "[message] ");
-  WriteTold(out_, text, lead);
+  WriteTold(out_, text, lead, style_.language);
   std::fflush(out_);
 }
 

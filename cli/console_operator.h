@@ -34,6 +34,7 @@ class ConsoleOperator : public Operator {
   struct Style {
     bool timestamps = false;    // each log text after its local time
     bool progress_bar = false;  // draw the percentage as a bar on one line
+    Language language;          // what plain words are printed in
   };
   // How many bytes a walk's 100 % stands for, asked when the percentage moves; with it the bar
   // shows the bytes, the rate and the time left, and the job ends with a summary line.
@@ -76,7 +77,7 @@ class ConsoleOperator : public Operator {
 std::string SizeText(double bytes);
 
 // How a device job tells its progress: times on every line, a bar on a terminal.
-ConsoleOperator::Style JobStyle(std::FILE* out);
+ConsoleOperator::Style JobStyle(std::FILE* out, const Language& language);
 
 // Ends a device job's output with the lamp's colour; success when `done`.
 Outcome FinishJob(ConsoleOperator& op, std::FILE* out, bool done);
@@ -87,7 +88,10 @@ void WriteLine(std::FILE* out, std::string_view text);
 // it means in plain words where the text alone is terse (PlainWords). On a terminal both are
 // broken between words to its width, the text's first line after the `lead` columns already
 // written on it (its time, say).
-void WriteTold(std::FILE* out, std::string_view text, std::size_t lead);
+void WriteTold(std::FILE* out, std::string_view text, std::size_t lead, const Language& language);
+
+// Plain words, indented on a line of their own; on a terminal broken between words to its width.
+void WritePlain(std::FILE* out, std::string_view plain);
 
 // The local time of day, as log lines start with it: "17:31:02.123".
 std::string TimeOfDay();

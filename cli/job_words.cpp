@@ -1,7 +1,7 @@
 #include "cli/job_words.h"
 
-#include "workflows/plain_words.h"
-
+#include "base/translatable.h"
+#include "workflows/ending_words.h"
 #include "workflows/job_line.h"
 
 namespace quorvane::cli {
@@ -54,10 +54,43 @@ const char* ResultOf(const JobReport& report) {
   return JobResultWord(report);
 }
 
-const char* StateWord(const JobReport& report) {
-  if (!report.Done()) return "Failed";
-  if (report.ending == JobEnding::kRecorded) return "Recorded as up to date";
-  return report.ending == JobEnding::kSkipped ? "Already up to date" : "Done";
+const char* StateWord(const JobReport& report, const Language& language) {
+  const char* word = QUORVANE_TRANSLATABLE("Cli", "Done");
+  if (report.ending == JobEnding::kStopped) {
+    word = QUORVANE_TRANSLATABLE("Cli", "Stopped");
+  } else if (!report.Done()) {
+    word = QUORVANE_TRANSLATABLE("Cli", "Failed");
+  } else if (report.ending == JobEnding::kRecorded) {
+    word = QUORVANE_TRANSLATABLE("Cli", "Recorded as up to date");
+  } else if (report.ending == JobEnding::kSkipped) {
+    word = QUORVANE_TRANSLATABLE("Cli", "Already up to date");
+  }
+  return language.Translate("Cli", word);
+}
+
+const char* EndingLine(const JobReport& report, const Language& language) {
+  const TranslatableText plain = EndingWords(report);
+  return language.Translate(plain.context, plain.text);
+}
+
+std::string TallyLine(StationTask task, const StationTally& tally, const Language& language) {
+  const auto count = [&](const char* form, std::size_t n) {
+    return Fill(language.Translate("Cli", form), {std::to_string(n)});
+  };
+  std::string line = count(QUORVANE_TRANSLATABLE("Cli", "%1 devices: "), tally.devices) +
+                     count(QUORVANE_TRANSLATABLE("Cli", "%1 done"), tally.done);
+  const char* comma = language.Translate("Cli", QUORVANE_TRANSLATABLE("Cli", ", "));
+  if (task == StationTask::kLoad) {
+    line += comma + count(QUORVANE_TRANSLATABLE("Cli", "%1 already held the list"), tally.skipped);
+  }
+  if (tally.recorded > 0) {
+    line +=
+        comma + count(QUORVANE_TRANSLATABLE("Cli", "%1 left alone on the record"), tally.recorded);
+  }
+  if (tally.stopped > 0) {
+    line += comma + count(QUORVANE_TRANSLATABLE("Cli", "%1 stopped"), tally.stopped);
+  }
+  return line + comma + count(QUORVANE_TRANSLATABLE("Cli", "%1 failed"), tally.failed);
 }
 
 nlohmann::json FoundJson(const JobReport& report) {
@@ -88,11 +121,7 @@ std::string WorstResult(const nlohmann::json& entries) {
 }
 
 nlohmann::json PlainJson(const JobReport& report) {
-  if (report.told.empty()) return nullptr;
-  if (const char* plain = PlainWords(report.told)) return plain;
-  std::string_view text = report.told;
-  if (text.ends_with("\r\n")) text.remove_suffix(2);
-  return JsonText(text);
+  return EndingWords(report).text;
 }
 
 }  // namespace quorvane::cli

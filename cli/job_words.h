@@ -17,12 +17,18 @@ Outcome OutcomeOf(const JobReport& report);
 // "ok", "different", "failed", "interrupted", "no-device" or "ambiguous-device".
 const char* ResultOf(const JobReport& report);
 
-// "Done", "Already up to date" or "Failed".
-const char* StateWord(const JobReport& report);
+// "Done", "Already up to date", "Recorded as up to date", "Stopped" or "Failed", in `language`.
+const char* StateWord(const JobReport& report, const Language& language);
 
-// What the text the job ended on means in plain words (PlainWords), else that text itself;
-// null where the job told none.
+// The plain line of how the job ended (EndingWords), in English as JSON and records keep it.
 nlohmann::json PlainJson(const JobReport& report);
+
+// The plain line of how the job ended, in `language`.
+const char* EndingLine(const JobReport& report, const Language& language);
+
+// A run's jobs counted, in `language`: "3 devices: 2 done, 1 already held the list, 0 failed"
+// (the held ones for a load; those left alone on the record and those stopped where any were).
+std::string TallyLine(StationTask task, const StationTally& tally, const Language& language);
 
 // The device the job worked on: {"path", "mode", "serial", "port"}; null when none was found.
 nlohmann::json FoundJson(const JobReport& report);

@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
   quorvane::cli::CatchInterrupts();
   std::vector<std::string_view> args(argv + 1, argv + argc);
   quorvane::cli::Console console;
+  console.language = quorvane::cli::Language::FromEnvironment();
   const quorvane::cli::Outcome outcome = quorvane::cli::RunCommandLine(args, console);
   const int code = quorvane::cli::ExitCode(outcome, quorvane::cli::InterruptSignal());
   if (std::string cause; !FinishOutput(cause)) {

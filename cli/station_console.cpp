@@ -96,7 +96,7 @@ void StationConsole::Log(Row& row, std::string_view text, bool message) {
   const std::string lead =
       "[" + TimeOfDay() + "] " + NameForTerminal(row.name) + ": " + (message ? "[message] " : "");
   std::fputs(lead.c_str(), console_.out);
-  WriteTold(console_.out, text, Columns(lead));
+  WriteTold(console_.out, text, Columns(lead), console_.language);
   DrawLiveLocked();
   std::fflush(console_.out);
 }

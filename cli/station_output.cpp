@@ -12,7 +12,7 @@ StationOutput::StationOutput(Console& console, bool json, bool several, const st
       json_(json),
       several_(several),
       list_(list),
-      alone_(console.out, JobStyle(console.out), list),
+      alone_(console.out, JobStyle(console.out, console.language), list),
       converting_(json ? static_cast<Operator&>(silent_) : alone_) {
   silent_.path = list;
   if (several)
@@ -34,9 +34,11 @@ KeepingOperator& StationOutput::AddJob(const std::string& name) {
 
 void StationOutput::JobEnded(const JobLines& job) {
   const std::string lamp = std::string("Lamp: ") + LampWords(job.op->lamp());
+  const char* plain = EndingLine(job.report, console_.language);
   if (several_) {
-    station_->SetState(job.report.name, StateWord(job.report));
+    station_->SetState(job.report.name, StateWord(job.report, console_.language));
     station_->Line(lamp, job.report.name);
+    station_->Line(std::string("  ") + plain, job.report.name);
     return;
   }
   if (json_) return;
@@ -47,20 +49,14 @@ void StationOutput::JobEnded(const JobLines& job) {
   alone_.SetVerb(read ? "read" : job.report.update ? "updated" : "wrote");
   alone_.Finish();
   std::fprintf(console_.out, "%s\n", lamp.c_str());
+  WritePlain(console_.out, plain);
 }
 
 void StationOutput::Finish(StationTask task, const StationTally& tally) {
   if (!several_) return;
   station_->Finish();
   if (json_) return;
-  std::fprintf(console_.out, "%zu devices: %zu done", tally.devices, tally.done);
-  if (task == StationTask::kLoad) {
-    std::fprintf(console_.out, ", %zu already held the list", tally.skipped);
-  }
-  if (tally.recorded > 0) {
-    std::fprintf(console_.out, ", %zu left alone on the record", tally.recorded);
-  }
-  std::fprintf(console_.out, ", %zu failed\n", tally.failed);
+  std::fprintf(console_.out, "%s\n", TallyLine(task, tally, console_.language).c_str());
 }
 
 nlohmann::json StationDocument(const char* command, StationTask task, const std::string& list,

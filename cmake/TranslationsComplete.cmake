@@ -2,6 +2,9 @@
 # the sources into a copy of each .ts file and looks for unfinished or vanished entries.
 # -D LUPDATE=... -D SOURCE_DIR=... -D WORK_DIR=... -D TS="a.ts;b.ts"
 file(MAKE_DIRECTORY ${WORK_DIR})
+# The sources whose texts are translated, as `make translations` reads them.
+file(STRINGS ${SOURCE_DIR}/app/station/translations/sources.txt sources)
+list(TRANSFORM sources PREPEND ${SOURCE_DIR}/)
 foreach(ts IN LISTS TS)
   get_filename_component(name ${ts} NAME)
   set(copy ${WORK_DIR}/${name})
@@ -9,9 +12,7 @@ foreach(ts IN LISTS TS)
   execute_process(
     COMMAND ${LUPDATE} -silent -I ${SOURCE_DIR}
             -tr-function-alias QT_TRANSLATE_NOOP+=QUORVANE_TRANSLATABLE -locations none
-            ${SOURCE_DIR}/app/station ${SOURCE_DIR}/workflows/plain_words.cpp
-            ${SOURCE_DIR}/workflows/job_texts.cpp
-            ${SOURCE_DIR}/convert/list_form.cpp -ts ${copy}
+            ${sources} -ts ${copy}
     RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "lupdate failed on ${name}")

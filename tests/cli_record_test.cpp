@@ -345,7 +345,11 @@ TEST(CliInterrupt, ASignalStopsTheLoadAtAFrameBoundary) {
                         "complete list now. Run the load again.\n"),
               std::string::npos)
         << told;
-    EXPECT_TRUE(told.ends_with("Lamp: red (failed)\n")) << told;
+    EXPECT_TRUE(
+        told.ends_with("Lamp: red (failed)\n  Stopped as asked while the device was being "
+                       "written: it holds no complete list. Load it again before it is "
+                       "used.\n"))
+        << told;
     const auto lines = Lines(ReadFile(record));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]["outcome"], "interrupted");

@@ -267,6 +267,9 @@ TEST(CliStation, VerifyAndEraseEveryDevice) {
     EXPECT_EQ(device["first_difference"].is_null(), device["verdict"] == "same");
   }
   EXPECT_EQ(verdicts, (std::vector<std::string>{"same", "different", "same"}));
+  // The device that differs is blank: its plain line says it holds no list.
+  EXPECT_EQ(document["devices"][1]["plain"],
+            "The device holds no list. Load it to write this one.");
   // The run's word is its worst device's: a difference, not a failure.
   EXPECT_EQ(document["result"], "different");
   EXPECT_EQ(DeviceCli(env, {"erase", "--yes", "--all"}).code, 0);
@@ -571,9 +574,10 @@ TEST(CliStation, OneWriterPerDeviceAcrossPrograms) {
   EXPECT_EQ(second.code, 1) << second.out;
   const auto document = nlohmann::json::parse(second.out);
   EXPECT_EQ(document["result"], "busy");
-  EXPECT_NE(document["plain"].get<std::string>().find("being worked by another program (process "),
+  EXPECT_NE(document["plain"].get<std::string>().find("another program is working on this device"),
             std::string::npos)
       << second.out;
+  EXPECT_NE(second.out.find("being worked by another program (process "), std::string::npos);
   EXPECT_EQ(ReadFile(dir.File("second.trace")).find("> "), std::string::npos);  // nothing sent
   // The watch saw it worked on elsewhere, waited, and then took it (it holds the list then).
   EXPECT_EQ(watching.code, 0) << watching.out;

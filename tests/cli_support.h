@@ -61,14 +61,19 @@ inline std::vector<nlohmann::json> JsonLines(const std::string& out) {
 
 // The commands in this process: what they write and what they complain about, in the order a
 // terminal shows it, and the exit status main would give. `backend` stands in for the system's
-// HID services.
-inline CliRun Cli(const std::vector<std::string>& args, HidBackend* backend = nullptr) {
+// HID services; `language` is what the environment would have chosen.
+inline CliRun Cli(const std::vector<std::string>& args, HidBackend* backend = nullptr,
+                  const cli::Language& language = {}) {
   char* buffer = nullptr;
   std::size_t size = 0;
   std::FILE* both = open_memstream(&buffer, &size);
   CliRun run;
   if (both == nullptr) return run;
-  cli::Console console{both, both, backend};
+  cli::Console console;
+  console.out = both;
+  console.err = both;
+  console.backend = backend;
+  console.language = language;
   const std::vector<std::string_view> words(args.begin(), args.end());
   run.code = cli::ExitCode(cli::RunCommandLine(words, console));
   std::fclose(both);

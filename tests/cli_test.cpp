@@ -220,7 +220,11 @@ TEST(CliLoad, LoadsTheSimulatedDeviceAndEraseRemovesTheData) {
   EXPECT_NE(load.out.find("Progress: 0%\n"), std::string::npos);  // not a terminal: plain lines
   EXPECT_NE(load.out.find("] Complete!!\n"), std::string::npos);
   EXPECT_NE(load.out.find("loading mode\xEF\xBC\x81\xEF\xBC\x81\n"), std::string::npos);
-  EXPECT_TRUE(load.out.ends_with("Lamp: green (done)\n")) << load.out;
+  // The plain line of its ending comes last: what happened and what to do next.
+  EXPECT_TRUE(
+      load.out.ends_with("Lamp: green (done)\n  The list is written. Press the device's "
+                         "button twice to start using it.\n"))
+      << load.out;
   EXPECT_TRUE(ReadFile(trace).ends_with("# open handles: 0\n"));
 
   const CliRun found = Cli({"inspect", "--flash", flash, "--lookup", "4010433218190"});
@@ -245,7 +249,10 @@ TEST(CliLoad, FailuresTellTheRedLampAndTheirExitCode) {
   const CliRun absent = DeviceCli({{"HIDSIM_MODE", "absent"}}, {"load", kExample});
   EXPECT_EQ(absent.code, 3);  // no device reached, told apart from a job that failed on one
   EXPECT_NE(absent.out.find("] Undetected device\n"), std::string::npos);
-  EXPECT_TRUE(absent.out.ends_with("Lamp: red (failed)\n"));
+  EXPECT_TRUE(
+      absent.out.ends_with("Lamp: red (failed)\n  The device was not found. Check that it "
+                           "is plugged in, then start again.\n"))
+      << absent.out;
 
   const CliRun timeout = DeviceCli(
       {{"HIDSIM_MODE", "loader"}, {"HIDSIM_FAULT", "noreply@1,noreply@2"}}, {"erase", "--yes"});

@@ -149,7 +149,7 @@ TEST(CliWords, LogLinesFitANarrowTerminalAndStayWholeInAFile) {
   std::FILE* terminal = fdopen(slave, "w");
   std::FILE* file = std::tmpfile();
   for (std::FILE* out : {terminal, file}) {
-    cli::ConsoleOperator op(out, cli::JobStyle(out));
+    cli::ConsoleOperator op(out, cli::JobStyle(out, {}));
     op.AppendLog(text);
     op.ShowMessage(" Check failure!");
     op.ShowMessage("The bar code in line 3 is less than 13 digits\r\n");
@@ -195,7 +195,7 @@ TEST(CliWords, TheProgressFitsTheTerminal) {
     size.ws_row = 24;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
     std::FILE* out = fdopen(slave, "w");
-    cli::ConsoleOperator op(out, cli::JobStyle(out));
+    cli::ConsoleOperator op(out, cli::JobStyle(out, {}));
     op.SetTotal([] { return std::uint64_t{437 * 1024}; });
     for (const int percent : {0, 57, 100}) op.SetProgress(percent);
     op.Finish();

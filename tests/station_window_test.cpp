@@ -128,6 +128,9 @@ struct Station {
   std::vector<QString> told;
 };
 
+const QString kWritten =
+    QStringLiteral("The list is written. Press the device's button twice to start using it.");
+
 TEST(StationWindow, TheTableFollowsPluggingAndUnplugging) {
   Station s({{sim::Mode::kApplication, ""}, {sim::Mode::kApplication, ""}, {std::nullopt, ""}});
   ASSERT_TRUE(s.Rows(2));
@@ -195,13 +198,12 @@ TEST(StationWindow, LoadAllTellsEachDeviceItsOwnEnd) {
 
   EXPECT_EQ(s.Row(0).state, DeviceState::kDone);
   EXPECT_EQ(s.Row(1).state, DeviceState::kDone);
-  EXPECT_EQ(s.Row(0).result, QStringLiteral("Loaded"));
+  EXPECT_EQ(s.Row(0).result, kWritten);
   // Pulled out, it stays in view with its failure until the next jobs start.
   ASSERT_EQ(s.window->devices().rows().size(), 3u);
   EXPECT_EQ(s.Row(2).state, DeviceState::kFailed);
   EXPECT_FALSE(s.Row(2).present);
-  EXPECT_TRUE(s.Row(2).result.startsWith(QStringLiteral("Failed: ")))
-      << s.Row(2).result.toStdString();
+  EXPECT_EQ(s.Row(2).result, QString::fromUtf8(PlainWords(s.Row(2).ended_on)));
   const QString log = s.Log();
   EXPECT_TRUE(log.contains(QStringLiteral("Load ") + QString::fromStdString(dir.File("list.txt")) +
                            QStringLiteral(" into 1-3")))
@@ -235,7 +237,7 @@ TEST(StationWindow, LoadAllTellsEachDeviceItsOwnEnd) {
   EXPECT_TRUE(log.contains(QStringLiteral("1-3 unplugged."))) << log.toStdString();
   const QString plain = QString::fromUtf8(PlainWords(s.Row(2).ended_on));
   ASSERT_FALSE(plain.isEmpty()) << s.Row(2).ended_on;
-  EXPECT_TRUE(cell(DeviceTable::kResult).startsWith(QStringLiteral("Failed: ") + plain));
+  EXPECT_TRUE(cell(DeviceTable::kResult).startsWith(plain));
   EXPECT_TRUE(cell(DeviceTable::kResult, Qt::ToolTipRole)
                   .contains(QString::fromStdString(s.Row(2).ended_on)));
   s.devices[2].Plug();
@@ -257,9 +259,9 @@ TEST(StationWindow, EachRowShowsItsEndWhileOthersStillWork) {
   ASSERT_TRUE(s.WaitFor([&] { return s.Row(0).state == DeviceState::kDone; }));
   EXPECT_TRUE(s.window->Busy());
   EXPECT_EQ(s.Row(1).state, DeviceState::kWorking);
-  EXPECT_EQ(s.Row(0).result, QStringLiteral("Loaded"));
+  EXPECT_EQ(s.Row(0).result, kWritten);
   EXPECT_TRUE(s.Row(0).result_time.isValid());
-  EXPECT_TRUE(s.Log().contains(QStringLiteral("1-1: Loaded"))) << s.Log().toStdString();
+  EXPECT_TRUE(s.Log().contains(QStringLiteral("1-1: ") + kWritten)) << s.Log().toStdString();
   // Its record line is kept as it ends, too.
   const auto early = records::Gather({dir.File("state/records.jsonl")});
   ASSERT_TRUE(early.ok());
@@ -347,7 +349,7 @@ TEST(StationWindow, TheStopQuestionClosesItselfWhenNothingIsLeftToStop) {
   EXPECT_FALSE(left_open);
   EXPECT_FALSE(s.window->Busy());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  EXPECT_EQ(s.Row(0).result, QStringLiteral("Loaded"));
+  EXPECT_EQ(s.Row(0).result, kWritten);
 }
 
 TEST(StationWindow, AutoLoadLoadsArrivalsAndLeavesADeviceHoldingTheList) {
@@ -372,7 +374,9 @@ TEST(StationWindow, AutoLoadLoadsArrivalsAndLeavesADeviceHoldingTheList) {
   }
   EXPECT_TRUE(shows_crc);
   ASSERT_TRUE(s.WaitFor([&] { return s.Row(0).state == DeviceState::kUpToDate; }));
-  EXPECT_EQ(s.Row(0).result, QStringLiteral("Already held this list"));
+  // A device in direct mode needs no press of its button afterwards.
+  EXPECT_EQ(s.Row(0).result,
+            QStringLiteral("The device holds this list already, so nothing was written."));
 
   // The file replaced while armed: told once, and the arrival gets the list as it was read.
   const std::vector<std::uint8_t> armed = s.devices[0].flash();
@@ -381,7 +385,7 @@ TEST(StationWindow, AutoLoadLoadsArrivalsAndLeavesADeviceHoldingTheList) {
   ASSERT_TRUE(s.WaitFor([&] {
     return s.window->devices().rows().size() == 2 && s.Row(1).state == DeviceState::kDone;
   }));
-  EXPECT_EQ(s.Row(1).result, QStringLiteral("Loaded"));
+  EXPECT_EQ(s.Row(1).result, kWritten);
   EXPECT_EQ(s.Log().count(QStringLiteral("The list file changed after it was read")), 1);
   EXPECT_EQ(s.devices[1].flash(), armed);
 
@@ -408,16 +412,26 @@ TEST(StationWindow, StopAsksOnceADeviceIsChangingAndStopsOnYes) {
   QTest::mouseClick(stop, Qt::LeftButton);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_TRUE(asked[0].contains(QStringLiteral("holds no complete list")));
+  // It names the devices it stops.
+  EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Stop the jobs on 1-1, 1-2?")))
+      << asked[0].toStdString();
   EXPECT_TRUE(s.window->Busy());
   answer = true;
   QTest::mouseClick(stop, Qt::LeftButton);
   EXPECT_FALSE(stop->isEnabled());
   ASSERT_TRUE(s.WaitFor([&] { return !s.window->Busy(); }));
+  // Stopped as asked is not a failure: its own state, word and icon.
   for (std::size_t k = 0; k < 2; ++k) {
-    EXPECT_EQ(s.Row(k).state, DeviceState::kFailed);
-    EXPECT_TRUE(s.Row(k).result.startsWith(QStringLiteral("Stopped: ")))
+    EXPECT_EQ(s.Row(k).state, DeviceState::kStopped);
+    EXPECT_TRUE(s.Row(k).result.startsWith(QStringLiteral("Stopped as asked")))
         << s.Row(k).result.toStdString();
+    EXPECT_EQ(s.window->devices().index(static_cast<int>(k), DeviceTable::kState).data().toString(),
+              QStringLiteral("Stopped"));
   }
+  EXPECT_TRUE(
+      s.Log().contains(QStringLiteral("Stopping the jobs on 1-1, 1-2: each ends at its "
+                                      "next step.")))
+      << s.Log().toStdString();
 }
 
 TEST(StationWindow, EraseNamesTheDeviceAndReadSavesItsData) {
@@ -471,7 +485,8 @@ TEST(StationWindow, ClosingDuringJobsStopsThemFirst) {
   EXPECT_EQ(asked, 1);
   ASSERT_TRUE(s.WaitFor([&] { return !s.window->isVisible(); }));
   EXPECT_FALSE(s.window->Busy());
-  EXPECT_TRUE(s.Row(0).result.startsWith(QStringLiteral("Stopped: ")));
+  EXPECT_TRUE(s.Row(0).result.startsWith(QStringLiteral("Stopped as asked")));
+  EXPECT_EQ(s.Row(0).state, DeviceState::kStopped);
 }
 
 // A refused list: the reader's words, then what to fix in plain words.

@@ -77,6 +77,7 @@ struct StationTally {
   std::size_t done = 0;
   std::size_t skipped = 0;
   std::size_t recorded = 0;  // left alone on the station's record
+  std::size_t stopped = 0;   // ended on a stop request: not failed
   std::size_t failed = 0;
 };
 StationTally TallyOf(const std::vector<JobReport>& reports);

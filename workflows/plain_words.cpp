@@ -13,7 +13,7 @@ using namespace messages;
 
 // The texts that need a second line. " Check failure!" is both a chunk read back unlike what
 // was written and the closing command's answer: one meaning for both.
-constexpr std::array<std::pair<std::string_view, const char*>, 18> kCatalogue{{
+constexpr std::array<std::pair<std::string_view, const char*>, 17> kCatalogue{{
     {kOutTimeout,
      QUORVANE_TRANSLATABLE(
          "PlainWords",
@@ -90,10 +90,6 @@ constexpr std::array<std::pair<std::string_view, const char*>, 18> kCatalogue{{
          "PlainWords",
          "The device did not confirm the end of the load. Load it again; if this happens "
          "again, the device may be faulty.")},
-    {kLeaveLoadingMode,
-     QUORVANE_TRANSLATABLE(
-         "PlainWords",
-         "The device is in its loading mode: press its button twice to start using it again.")},
     {kFirstTextCommand,
      QUORVANE_TRANSLATABLE(
          "PlainWords",

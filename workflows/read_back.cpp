@@ -79,6 +79,10 @@ VerifyOutcome VerifyImage(LinkSession& session, const LookupImage& image, const 
       return false;
     }
     ++outcome.chunks;
+    if (outcome.blank) {
+      outcome.blank =
+          std::all_of(back, back + chunk.count, [](std::uint8_t b) { return b == 0xFF; });
+    }
     const auto expected = body.subspan(chunk.offset, chunk.count);
     const auto differs = std::mismatch(expected.begin(), expected.end(), back);
     if (differs.first != expected.end()) {

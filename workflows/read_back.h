@@ -26,6 +26,7 @@ struct VerifyOutcome {
   std::size_t chunks = 0;
   std::size_t differing_chunks = 0;
   std::optional<std::size_t> first_difference;  // offset in the data region
+  bool blank = true;  // every byte read back was an erased flash's 0xFF: the device holds no list
   bool Same() const { return result == ReadBackResult::kRead && differing_chunks == 0; }
 };
 

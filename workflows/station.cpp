@@ -45,6 +45,8 @@ StationTally TallyOf(const std::vector<JobReport>& reports) {
       ++tally.recorded;
     } else if (report.Done()) {
       ++tally.done;
+    } else if (report.ending == JobEnding::kStopped) {
+      ++tally.stopped;
     } else {
       ++tally.failed;
     }

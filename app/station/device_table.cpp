@@ -1,6 +1,6 @@
 #include "app/station/device_table.h"
 
-#include "workflows/plain_words.h"
+#include "workflows/ending_words.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -43,6 +43,8 @@ QString DeviceTable::StateWord(DeviceState state) {
       return tr("Failed");
     case DeviceState::kUpToDate:
       return tr("Already up to date");
+    case DeviceState::kStopped:
+      return tr("Stopped");
   }
   return {};
 }
@@ -96,6 +98,11 @@ QVariant DeviceTable::data(const QModelIndex& index, int role) const {
     case kMode:
       if (!row.present) return Restarting(row) ? tr("Restarting into its loader") : tr("Unplugged");
       if (row.incomplete) return tr("%1; holds no complete list").arg(ModeWord(row.device.mode));
+      // After a job, the loader waits for a person: what it needs, not what it could take.
+      if (row.device.mode == DiscoveryResult::FoundLoader && !row.running &&
+          row.state != DeviceState::kReady) {
+        return tr("Loading mode: press its button twice");
+      }
       return ModeWord(row.device.mode);
     case kState:
       return unopened ? tr("Cannot be opened") : StateWord(row.state);
@@ -255,43 +262,21 @@ DeviceRow* DeviceTable::Apply(const JobReport& end) {
 }
 
 void DeviceTable::ShowNotDone(DeviceRow& row, const JobReport& end) {
-  const QString cause = !row.last_message.isEmpty() ? row.last_message : row.last_text;
-  row.state = DeviceState::kFailed;
-  if (end.ending == JobEnding::kDifferent) {
-    row.result = tr("Holds another list");
-    row.result_detail = cause;
-    return;
-  }
-  // A failure in plain words where the device's text is terse; that text in the tooltip.
-  const QString what = end.ending == JobEnding::kStopped ? tr("Stopped: %1") : tr("Failed: %1");
-  row.result = what.arg(cause);
-  if (const char* plain = PlainWords(end.told)) {
-    row.result = what.arg(QCoreApplication::translate("PlainWords", plain));
-    row.result_detail = cause;
-  }
+  row.state = end.ending == JobEnding::kStopped ? DeviceState::kStopped : DeviceState::kFailed;
+  // What the device and the system told, in their own words, is for the tooltip.
+  row.result_detail = !row.last_message.isEmpty() ? row.last_message : row.last_text;
+  ShowEnding(row, end);
 }
 
 void DeviceTable::ShowDone(DeviceRow& row, const JobReport& end) {
-  row.state = DeviceState::kDone;
-  switch (end.task) {
-    case StationTask::kLoad:
-      if (end.ending == JobEnding::kSkipped) {
-        row.state = DeviceState::kUpToDate;
-        row.result = tr("Already held this list");
-      } else {
-        row.result = tr("Loaded");
-      }
-      break;
-    case StationTask::kVerify:
-      row.result = tr("Holds this list");
-      break;
-    case StationTask::kErase:
-      row.result = tr("Erased");
-      break;
-    case StationTask::kRead:
-      row.result = tr("Read");  // the window says where it saved the data
-      break;
-  }
+  row.state = end.ending == JobEnding::kSkipped ? DeviceState::kUpToDate : DeviceState::kDone;
+  if (end.task == StationTask::kVerify) row.result_detail = row.last_text;
+  ShowEnding(row, end);
+}
+
+void DeviceTable::ShowEnding(DeviceRow& row, const JobReport& end) {
+  const TranslatableText plain = EndingWords(end);
+  row.result = QCoreApplication::translate(plain.context, plain.text);
 }
 
 DeviceRow* DeviceTable::Find(int id) {

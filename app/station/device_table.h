@@ -17,7 +17,7 @@ namespace quorvane {
 
 // What a device in the station's table is doing; told by an icon and a word, never by colour
 // alone.
-enum class DeviceState : std::uint8_t { kReady, kWorking, kDone, kFailed, kUpToDate };
+enum class DeviceState : std::uint8_t { kReady, kWorking, kDone, kFailed, kUpToDate, kStopped };
 
 // One device the station knows: present now, or away only while its job takes it through its
 // restart.
@@ -33,8 +33,8 @@ struct DeviceRow {
   std::string job_path;     // the path its job started on
   int percent = -1;
   std::chrono::steady_clock::time_point started;
-  QString result;         // how its last job ended
-  QString result_detail;  // what that means, in plain words
+  QString result;         // how its last job ended, in plain words
+  QString result_detail;  // what the device and the system told of it, for the tooltip
   QDateTime result_time;
   QString last_text;     // the last text of its job under way
   QString last_message;  // the last text its job asked to be acknowledged
@@ -91,6 +91,8 @@ class DeviceTable : public QAbstractTableModel {
   // What a row says of its job's end.
   void ShowDone(DeviceRow& row, const JobReport& end);
   void ShowNotDone(DeviceRow& row, const JobReport& end);
+  // The ending's plain line (EndingWords), in the window's language.
+  static void ShowEnding(DeviceRow& row, const JobReport& end);
   // Follow's steps: a row takes the device at its path, else the one device at its USB port,
   // else the one device of its serial number; `claimed` marks the rows that found theirs.
   void Claim(std::size_t row, const PresentDevice& device, std::vector<bool>& claimed);

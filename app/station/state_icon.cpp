@@ -50,6 +50,12 @@ QPixmap Draw(DeviceState state, int size) {
       painter.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
       painter.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
       break;
+    case DeviceState::kStopped:  // a square, in amber: stopped as asked, not failed
+      pen.setColor(QColor(0xb0, 0x6a, 0x00));
+      painter.setPen(pen);
+      painter.setBrush(pen.color());
+      painter.drawRect(QRectF(4, 4, 8, 8));
+      break;
     case DeviceState::kUpToDate:  // an equals sign
       pen.setColor(QColor(0x1a, 0x7f, 0x2e));
       pen.setWidthF(2.5);

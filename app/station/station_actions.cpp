@@ -121,17 +121,17 @@ void StationWindow::StartRun(StationTask task, const std::vector<const DeviceRow
 
 void StationWindow::RunEnded(const StationTally& tally) {
   control_.RunEnded();
-  const QString summary =
-      run_task_ == StationTask::kLoad
-          ? tr("Devices: %1. Done: %2. Failed: %3. Already holding the list: %4.")
-                .arg(tally.devices)
-                .arg(tally.done)
-                .arg(tally.failed)
-                .arg(tally.skipped)
-          : tr("Devices: %1. Done: %2. Failed: %3.")
-                .arg(tally.devices)
-                .arg(tally.done)
-                .arg(tally.failed);
+  QString summary = run_task_ == StationTask::kLoad
+                        ? tr("Devices: %1. Done: %2. Failed: %3. Already holding the list: %4.")
+                              .arg(tally.devices)
+                              .arg(tally.done)
+                              .arg(tally.failed)
+                              .arg(tally.skipped)
+                        : tr("Devices: %1. Done: %2. Failed: %3.")
+                              .arg(tally.devices)
+                              .arg(tally.done)
+                              .arg(tally.failed);
+  if (tally.stopped > 0) summary += QLatin1Char(' ') + tr("Stopped: %1.").arg(tally.stopped);
   Note(summary);
   CloseStopQuestion();
   UpdateActions();
@@ -214,16 +214,37 @@ void StationWindow::ArmedEnded(ArmedEnd) {
   if (close_when_idle_) close();
 }
 
+QString StationWindow::WorkingNames() const {
+  QStringList names;
+  for (const DeviceRow& row : table_.rows()) {
+    if (row.running) names << row.name;
+  }
+  return names.join(tr(", "));
+}
+
 bool StationWindow::MayStop() {
   if (!control_.AnyChangedDevice()) return true;
-  return AskToStop(
-      tr("A job has begun to erase or write its device. Stopped now, that device holds no "
-         "complete list until it is loaded again. Stop anyway?"));
+  QString question =
+      tr("Stop the jobs on %1? A job has begun to erase or write its device: stopped now, that "
+         "device holds no complete list until it is loaded again.")
+          .arg(WorkingNames());
+  if (control_.state() == StationControl::State::kArmed) {
+    question += QLatin1Char(' ') + tr("Auto-load ends with them.");
+  }
+  return AskToStop(question);
 }
 
 void StationWindow::RequestStop() {
+  const bool armed = control_.state() == StationControl::State::kArmed;
+  const QString names = WorkingNames();
   control_.Stop();
-  Note(tr("Stopping: each job ends at its next step."));
+  QString note = tr("Stopping the jobs on %1: each ends at its next step.").arg(names);
+  if (names.isEmpty()) {
+    note = armed ? tr("Stopping: Auto-load ends.") : tr("Stopping.");
+  } else if (armed) {
+    note += QLatin1Char(' ') + tr("Auto-load ends with them.");
+  }
+  Note(note);
   UpdateActions();
 }
 

@@ -24,6 +24,7 @@
 #include "app/screen_room.h"
 #include "workflows/job_texts.h"
 #include "workflows/plain_words.h"
+#include "workflows/workflow_messages.h"
 
 namespace quorvane {
 namespace {
@@ -652,7 +653,9 @@ void StationWindow::JobText(const std::string& job, const std::string& text, boo
   line.name = row != nullptr ? row->name : QString::fromStdString(job);
   line.text = ShownText(text);
   line.kind = message ? LogLine::Kind::kMessage : LogLine::Kind::kText;
-  if (row != nullptr) {
+  // Every job that leaves its device in the loader tells so last: the row keeps what came
+  // before, which tells how the job went.
+  if (row != nullptr && text != messages::kLeaveLoadingMode) {
     (message ? row->last_message : row->last_text) = line.text;
   }
   LogLine plain = line;

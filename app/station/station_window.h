@@ -111,6 +111,8 @@ class StationWindow : public QMainWindow, private StationEvents {
                 const QString& save_to = {});
   // Asks before stopping jobs that have begun to change a device's memory; true to stop.
   bool MayStop();
+  // The short names of the devices whose jobs run now, for the words of a stop.
+  QString WorkingNames() const;
   void RequestStop();
   void UpdateActions();
 

@@ -89,6 +89,70 @@ ZH = {
         "设备处于加载模式：连按两下设备上的按钮，即可重新使用设备。",
     "The device is told to restart into its loader, which takes a few seconds.":
         "正在让设备重启进入加载模式，需要几秒钟。",
+    # How each job ended, in plain words
+    "The list is written. Press the device's button twice to start using it.":
+        "列表已写入。连按两下设备上的按钮，即可开始使用。",
+    "The list is written. The device is ready to use.": "列表已写入。设备可以使用了。",
+    "The device holds this list. Press its button twice to start using it again.":
+        "设备中已是此列表。连按两下设备上的按钮，即可重新使用设备。",
+    "The device holds this list.": "设备中已是此列表。",
+    "The device is erased and holds no list now. Load a list into it before it is used.":
+        "设备已清除，现在没有任何列表。使用前请先加载列表。",
+    "The device's list is read. Press its button twice to start using it again.":
+        "已读出设备中的列表。连按两下设备上的按钮，即可重新使用设备。",
+    "The device's list is read.": "已读出设备中的列表。",
+    "The device holds this list already, so nothing was written. Press its button twice to start using it again.":
+        "设备中已是此列表，因此没有写入任何内容。连按两下设备上的按钮，即可重新使用设备。",
+    "The device holds this list already, so nothing was written.":
+        "设备中已是此列表，因此没有写入任何内容。",
+    "The device holds no list. Load it to write this one.":
+        "设备中没有列表。请加载，写入此列表。",
+    "The device holds another list. Load it to write this one.":
+        "设备中是另一个列表。请加载，写入此列表。",
+    "Stopped as asked while the device was being written: it holds no complete list. Load it again before it is used.":
+        "已按要求在写入设备时停止：设备中没有完整的列表。使用前请重新加载。",
+    "Stopped as asked before anything was written: the device holds what it held.":
+        "已按要求在写入任何内容之前停止：设备保持原样。",
+    "The job failed after it began to change the device, which holds no complete list now: the log tells why. Load it again before it is used.":
+        "任务在开始修改设备后失败，设备现在没有完整的列表，原因见日志。使用前请重新加载。",
+    "The job failed before anything was written: the log tells why. Check the cable, then start again.":
+        "任务在写入任何内容之前失败，原因见日志。请检查数据线，然后重新开始。",
+    "The device was not found. Check that it is plugged in, then start again.":
+        "没有找到设备。请检查设备是否已插好，然后重新开始。",
+    "Nothing was sent: other devices present cannot be told apart from this one. Load the devices one at a time.":
+        "没有发送任何内容：无法将此设备与其他已连接的设备区分开。请一次只加载一台设备。",
+    "Nothing was sent: another program is working on this device. Start again once it has finished.":
+        "没有发送任何内容：另一个程序正在处理此设备。请等它完成后重新开始。",
+    "The station's record says the device holds this list already, so it was left alone.":
+        "工作站的记录表明设备中已是此列表，因此没有动它。",
+    # The command line's words
+    "Done": "完成",
+    "Failed": "失败",
+    "Stopped": "已停止",
+    "Already up to date": "已是最新",
+    "Recorded as up to date": "记录为已是最新",
+    "%1 devices: ": "%1 台设备：",
+    "%1 done": "%1 台完成",
+    "%1 already held the list": "%1 台已有此列表",
+    "%1 left alone on the record": "%1 台按记录未动",
+    "%1 stopped": "%1 台已停止",
+    "%1 failed": "%1 台失败",
+    ", ": "，",
+    "count": "已达数量",
+    "timeout": "超时",
+    "interrupted": "被中断",
+    "Disarmed (%1): %2 written, %3 already held the list": "已解除（%1）：%2 台已写入，%3 台已有此列表",
+    ", %1 stopped": "，%1 台已停止",
+    ", %1 failed.": "，%1 台失败。",
+    # Stopping
+    "Loading mode: press its button twice": "加载模式：请连按两下设备上的按钮",
+    "Stopped: %1.": "已停止：%1 台。",
+    "Stop the jobs on %1? A job has begun to erase or write its device: stopped now, that device holds no complete list until it is loaded again.":
+        "要停止 %1 上的任务吗？有任务已开始擦除或写入设备：现在停止，该设备在重新加载之前没有完整的列表。",
+    "Auto-load ends with them.": "自动加载也随之结束。",
+    "Stopping the jobs on %1: each ends at its next step.": "正在停止 %1 上的任务：每个任务在下一步结束。",
+    "Stopping: Auto-load ends.": "正在停止：自动加载结束。",
+    "Stopping.": "正在停止。",
     # The log
     "Message: %1": "提示：%1",
     # The device table

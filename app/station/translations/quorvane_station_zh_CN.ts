@@ -2,6 +2,148 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
     <context>
+        <name>Cli</name>
+        <message>
+            <source>count</source>
+            <translation>已达数量</translation>
+        </message>
+        <message>
+            <source>timeout</source>
+            <translation>超时</translation>
+        </message>
+        <message>
+            <source>interrupted</source>
+            <translation>被中断</translation>
+        </message>
+        <message>
+            <source>Done</source>
+            <translation>完成</translation>
+        </message>
+        <message>
+            <source>Stopped</source>
+            <translation>已停止</translation>
+        </message>
+        <message>
+            <source>Failed</source>
+            <translation>失败</translation>
+        </message>
+        <message>
+            <source>Recorded as up to date</source>
+            <translation>记录为已是最新</translation>
+        </message>
+        <message>
+            <source>Already up to date</source>
+            <translation>已是最新</translation>
+        </message>
+        <message>
+            <source>%1 devices: </source>
+            <translation>%1 台设备：</translation>
+        </message>
+        <message>
+            <source>%1 done</source>
+            <translation>%1 台完成</translation>
+        </message>
+        <message>
+            <source>%1 already held the list</source>
+            <translation>%1 台已有此列表</translation>
+        </message>
+        <message>
+            <source>%1 left alone on the record</source>
+            <translation>%1 台按记录未动</translation>
+        </message>
+        <message>
+            <source>%1 stopped</source>
+            <translation>%1 台已停止</translation>
+        </message>
+        <message>
+            <source>%1 failed</source>
+            <translation>%1 台失败</translation>
+        </message>
+        <message>
+            <source>, </source>
+            <translation>，</translation>
+        </message>
+    </context>
+    <context>
+        <name>EndingWords</name>
+        <message>
+            <source>The list is written. Press the device's button twice to start using it.</source>
+            <translation>列表已写入。连按两下设备上的按钮，即可开始使用。</translation>
+        </message>
+        <message>
+            <source>The list is written. The device is ready to use.</source>
+            <translation>列表已写入。设备可以使用了。</translation>
+        </message>
+        <message>
+            <source>The device holds this list. Press its button twice to start using it again.</source>
+            <translation>设备中已是此列表。连按两下设备上的按钮，即可重新使用设备。</translation>
+        </message>
+        <message>
+            <source>The device holds this list.</source>
+            <translation>设备中已是此列表。</translation>
+        </message>
+        <message>
+            <source>The device is erased and holds no list now. Load a list into it before it is used.</source>
+            <translation>设备已清除，现在没有任何列表。使用前请先加载列表。</translation>
+        </message>
+        <message>
+            <source>The device's list is read. Press its button twice to start using it again.</source>
+            <translation>已读出设备中的列表。连按两下设备上的按钮，即可重新使用设备。</translation>
+        </message>
+        <message>
+            <source>The device's list is read.</source>
+            <translation>已读出设备中的列表。</translation>
+        </message>
+        <message>
+            <source>The device holds this list already, so nothing was written. Press its button twice to start using it again.</source>
+            <translation>设备中已是此列表，因此没有写入任何内容。连按两下设备上的按钮，即可重新使用设备。</translation>
+        </message>
+        <message>
+            <source>The device holds this list already, so nothing was written.</source>
+            <translation>设备中已是此列表，因此没有写入任何内容。</translation>
+        </message>
+        <message>
+            <source>The device holds no list. Load it to write this one.</source>
+            <translation>设备中没有列表。请加载，写入此列表。</translation>
+        </message>
+        <message>
+            <source>The device holds another list. Load it to write this one.</source>
+            <translation>设备中是另一个列表。请加载，写入此列表。</translation>
+        </message>
+        <message>
+            <source>Stopped as asked while the device was being written: it holds no complete list. Load it again before it is used.</source>
+            <translation>已按要求在写入设备时停止：设备中没有完整的列表。使用前请重新加载。</translation>
+        </message>
+        <message>
+            <source>Stopped as asked before anything was written: the device holds what it held.</source>
+            <translation>已按要求在写入任何内容之前停止：设备保持原样。</translation>
+        </message>
+        <message>
+            <source>The job failed after it began to change the device, which holds no complete list now: the log tells why. Load it again before it is used.</source>
+            <translation>任务在开始修改设备后失败，设备现在没有完整的列表，原因见日志。使用前请重新加载。</translation>
+        </message>
+        <message>
+            <source>The job failed before anything was written: the log tells why. Check the cable, then start again.</source>
+            <translation>任务在写入任何内容之前失败，原因见日志。请检查数据线，然后重新开始。</translation>
+        </message>
+        <message>
+            <source>The device was not found. Check that it is plugged in, then start again.</source>
+            <translation>没有找到设备。请检查设备是否已插好，然后重新开始。</translation>
+        </message>
+        <message>
+            <source>Nothing was sent: other devices present cannot be told apart from this one. Load the devices one at a time.</source>
+            <translation>没有发送任何内容：无法将此设备与其他已连接的设备区分开。请一次只加载一台设备。</translation>
+        </message>
+        <message>
+            <source>Nothing was sent: another program is working on this device. Start again once it has finished.</source>
+            <translation>没有发送任何内容：另一个程序正在处理此设备。请等它完成后重新开始。</translation>
+        </message>
+        <message>
+            <source>The station's record says the device holds this list already, so it was left alone.</source>
+            <translation>工作站的记录表明设备中已是此列表，因此没有动它。</translation>
+        </message>
+    </context>
+    <context>
         <name>JobTexts</name>
         <message>
             <source>%1 barcode devices are present; working on %2</source>
@@ -300,10 +442,6 @@
             <source>The device was plugged in again before it had restarted, so it was not loaded. Start again to load it.</source>
             <translation>设备在重启完成前被重新插入，因此没有加载。请重新开始以加载它。</translation>
         </message>
-        <message>
-            <source>The device is in its loading mode: press its button twice to start using it again.</source>
-            <translation>设备处于加载模式：连按两下设备上的按钮，即可重新使用设备。</translation>
-        </message>
     </context>
     <context>
         <name>quorvane::DeviceTable</name>
@@ -412,36 +550,12 @@
             <translation>无法打开</translation>
         </message>
         <message>
-            <source>Holds another list</source>
-            <translation>保存的是另一个列表</translation>
+            <source>Stopped</source>
+            <translation>已停止</translation>
         </message>
         <message>
-            <source>Stopped: %1</source>
-            <translation>已停止：%1</translation>
-        </message>
-        <message>
-            <source>Failed: %1</source>
-            <translation>失败：%1</translation>
-        </message>
-        <message>
-            <source>Already held this list</source>
-            <translation>已有此列表</translation>
-        </message>
-        <message>
-            <source>Loaded</source>
-            <translation>已加载</translation>
-        </message>
-        <message>
-            <source>Holds this list</source>
-            <translation>保存的是此列表</translation>
-        </message>
-        <message>
-            <source>Erased</source>
-            <translation>已擦除</translation>
-        </message>
-        <message>
-            <source>Read</source>
-            <translation>已读取</translation>
+            <source>Loading mode: press its button twice</source>
+            <translation>加载模式：请连按两下设备上的按钮</translation>
         </message>
     </context>
     <context>
@@ -500,14 +614,6 @@
         <message>
             <source>Auto-load is off.</source>
             <translation>自动加载已关闭。</translation>
-        </message>
-        <message>
-            <source>A job has begun to erase or write its device. Stopped now, that device holds no complete list until it is loaded again. Stop anyway?</source>
-            <translation>有任务已开始擦除或写入设备。现在停止，该设备在重新加载之前将没有完整的列表。仍要停止吗？</translation>
-        </message>
-        <message>
-            <source>Stopping: each job ends at its next step.</source>
-            <translation>正在停止：每个任务会在下一步结束。</translation>
         </message>
         <message>
             <source>The window closes once the jobs under way have stopped.</source>
@@ -800,6 +906,34 @@
         <message>
             <source>%1 plugged in again (%2).</source>
             <translation>%1 已重新插入（%2）。</translation>
+        </message>
+        <message>
+            <source>Stopped: %1.</source>
+            <translation>已停止：%1 台。</translation>
+        </message>
+        <message>
+            <source>, </source>
+            <translation>，</translation>
+        </message>
+        <message>
+            <source>Stop the jobs on %1? A job has begun to erase or write its device: stopped now, that device holds no complete list until it is loaded again.</source>
+            <translation>要停止 %1 上的任务吗？有任务已开始擦除或写入设备：现在停止，该设备在重新加载之前没有完整的列表。</translation>
+        </message>
+        <message>
+            <source>Auto-load ends with them.</source>
+            <translation>自动加载也随之结束。</translation>
+        </message>
+        <message>
+            <source>Stopping the jobs on %1: each ends at its next step.</source>
+            <translation>正在停止 %1 上的任务：每个任务在下一步结束。</translation>
+        </message>
+        <message>
+            <source>Stopping: Auto-load ends.</source>
+            <translation>正在停止：自动加载结束。</translation>
+        </message>
+        <message>
+            <source>Stopping.</source>
+            <translation>正在停止。</translation>
         </message>
     </context>
 </TS>

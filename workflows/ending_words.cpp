@@ -1,0 +1,138 @@
+#include "workflows/ending_words.h"
+
+#include <string_view>
+
+#include "base/translatable.h"
+#include "workflows/plain_words.h"
+#include "workflows/workflow_messages.h"
+
+namespace quorvane {
+namespace {
+
+constexpr const char* kContext = "EndingWords";
+
+TranslatableText Own(const char* text) {
+  return {kContext, text};
+}
+
+// Whether the job left its device in its loader, where it waits for its button to be pressed
+// twice.
+bool LeftInLoader(const JobReport& report) {
+  return report.found && report.found->mode == DiscoveryResult::FoundLoader;
+}
+
+// The device told a terse text that explains the failure: its plain words. Null for the texts
+// every job tells on its way (the restart, the loading mode).
+const char* ExplainedFailure(const JobReport& report) {
+  const std::string_view told = report.told;
+  if (told == messages::kLeaveLoadingMode || told == messages::kFirstTextCommand) return nullptr;
+  return PlainWords(told);
+}
+
+TranslatableText Done(const JobReport& report) {
+  const bool loader = LeftInLoader(report);
+  switch (report.task) {
+    case StationTask::kLoad:
+      return Own(loader ? QUORVANE_TRANSLATABLE("EndingWords",
+                                                "The list is written. Press the device's button "
+                                                "twice to start using it.")
+                        : QUORVANE_TRANSLATABLE("EndingWords",
+                                                "The list is written. The device is ready to "
+                                                "use."));
+    case StationTask::kVerify:
+      return Own(loader ? QUORVANE_TRANSLATABLE("EndingWords",
+                                                "The device holds this list. Press its button "
+                                                "twice to start using it again.")
+                        : QUORVANE_TRANSLATABLE("EndingWords", "The device holds this list."));
+    case StationTask::kErase:
+      return Own(QUORVANE_TRANSLATABLE("EndingWords",
+                                       "The device is erased and holds no list now. Load a list "
+                                       "into it before it is used."));
+    case StationTask::kRead:
+      return Own(loader ? QUORVANE_TRANSLATABLE("EndingWords",
+                                                "The device's list is read. Press its button "
+                                                "twice to start using it again.")
+                        : QUORVANE_TRANSLATABLE("EndingWords", "The device's list is read."));
+  }
+  return Own("");
+}
+
+TranslatableText Skipped(const JobReport& report) {
+  return Own(LeftInLoader(report)
+                 ? QUORVANE_TRANSLATABLE("EndingWords",
+                                         "The device holds this list already, so nothing was "
+                                         "written. Press its button twice to start using it "
+                                         "again.")
+                 : QUORVANE_TRANSLATABLE("EndingWords",
+                                         "The device holds this list already, so nothing was "
+                                         "written."));
+}
+
+TranslatableText Different(const JobReport& report) {
+  return Own(report.verify.blank
+                 ? QUORVANE_TRANSLATABLE("EndingWords",
+                                         "The device holds no list. Load it to write this one.")
+                 : QUORVANE_TRANSLATABLE("EndingWords",
+                                         "The device holds another list. Load it to write this "
+                                         "one."));
+}
+
+TranslatableText Stopped(const JobReport& report) {
+  return Own(report.changed
+                 ? QUORVANE_TRANSLATABLE("EndingWords",
+                                         "Stopped as asked while the device was being written: "
+                                         "it holds no complete list. Load it again before it is "
+                                         "used.")
+                 : QUORVANE_TRANSLATABLE("EndingWords",
+                                         "Stopped as asked before anything was written: the "
+                                         "device holds what it held."));
+}
+
+TranslatableText Failed(const JobReport& report) {
+  if (const char* plain = ExplainedFailure(report)) return {"PlainWords", plain};
+  if (report.changed) {
+    return Own(QUORVANE_TRANSLATABLE("EndingWords",
+                                     "The job failed after it began to change the device, which "
+                                     "holds no complete list now: the log tells why. Load it "
+                                     "again before it is used."));
+  }
+  return Own(QUORVANE_TRANSLATABLE("EndingWords",
+                                   "The job failed before anything was written: the log tells "
+                                   "why. Check the cable, then start again."));
+}
+
+}  // namespace
+
+TranslatableText EndingWords(const JobReport& report) {
+  switch (report.ending) {
+    case JobEnding::kDone:
+      return Done(report);
+    case JobEnding::kSkipped:
+      return Skipped(report);
+    case JobEnding::kDifferent:
+      return Different(report);
+    case JobEnding::kStopped:
+      return Stopped(report);
+    case JobEnding::kFailed:
+      return Failed(report);
+    case JobEnding::kNoDevice:
+      return Own(QUORVANE_TRANSLATABLE("EndingWords",
+                                       "The device was not found. Check that it is plugged in, "
+                                       "then start again."));
+    case JobEnding::kIndistinct:
+      return Own(QUORVANE_TRANSLATABLE("EndingWords",
+                                       "Nothing was sent: other devices present cannot be told "
+                                       "apart from this one. Load the devices one at a time."));
+    case JobEnding::kBusyElsewhere:
+      return Own(QUORVANE_TRANSLATABLE("EndingWords",
+                                       "Nothing was sent: another program is working on this "
+                                       "device. Start again once it has finished."));
+    case JobEnding::kRecorded:
+      return Own(QUORVANE_TRANSLATABLE("EndingWords",
+                                       "The station's record says the device holds this list "
+                                       "already, so it was left alone."));
+  }
+  return Failed(report);
+}
+
+}  // namespace quorvane
