@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTranslator>
 #include <chrono>
 #include <memory>
@@ -543,6 +544,9 @@ TEST(StationWindow, TakesOnlyAListSignedByATrustedKey) {
   s.window->TakeListPath(list);
   EXPECT_TRUE(s.Find<QLabel>("ListSummary")->text().startsWith(QStringLiteral("Barcodes: 2.")))
       << s.Find<QLabel>("ListSummary")->text().toStdString();
+  // Who signed it is told beside it.
+  EXPECT_TRUE(s.Find<QLabel>("ListSummary")->text().contains(QStringLiteral(" Signed: ")))
+      << s.Find<QLabel>("ListSummary")->text().toStdString();
   EXPECT_TRUE(s.Button("Load")->isEnabled());
 }
 
@@ -653,6 +657,21 @@ TEST(StationWindow, FitsTheScreen) {
                    .toStdString());
   EXPECT_LE(s.window->width(), available.width());
   EXPECT_LE(s.window->height(), available.height());
+  // As it opens, with the Auto-load banner taking its room from the log: three rows show.
+  if (available.width() >= 960 && available.height() >= 540) {
+    auto* banner = s.Find<QWidget>("AutoLoadBanner");
+    for (QLabel* text : banner->findChildren<QLabel*>()) {
+      text->setText(QStringLiteral(
+          "Auto-load is on: every barcode device plugged in gets "
+          "/home/shop/Documents/Head office lists/2027-01 spring prices.txt (Barcodes: 2436. "
+          "Size: 98.2 KB. CRC: 0x5A3C19E2. Signed: head office, 2 January 2027). A device that "
+          "already holds it is left as it is."));
+    }
+    banner->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.Find<QTableView>("Devices")->verticalScrollBar()->maximum(), 0);
+    s.Find<QWidget>("AutoLoadBanner")->hide();
+  }
   s.window->showMaximized();
   s.window->setGeometry(available);  // the offscreen platform has no window manager to do it
   QCoreApplication::processEvents();
@@ -700,13 +719,27 @@ TEST(StationWindow, SpeaksChineseWhereTheSystemDoes) {
     EXPECT_TRUE(log.contains(QStringLiteral("Start loading!")));
     EXPECT_TRUE(log.contains(QString::fromUtf8("失败：0 台。已有此列表：0 台。")))
         << log.toStdString();
+    // The row's result and mode in Chinese: what happened, and what the device needs now.
+    const DeviceTable& table = s.window->devices();
+    EXPECT_TRUE(
+        table.index(0, DeviceTable::kResult)
+            .data()
+            .toString()
+            .startsWith(QString::fromUtf8("列表已写入。连按两下设备上的按钮，即可开始使用。（")));
+    EXPECT_EQ(table.index(0, DeviceTable::kMode).data().toString(),
+              QString::fromUtf8("加载模式：请连按两下设备上的按钮"));
 
     // A refusal leads with what to change, in Chinese; the check's own text follows.
     s.window->TakeListPath(
         QString::fromStdString(dir.Write("list.txt", "Barcode\tName\r\n501234567890\tPen\r\n")));
     const QString lead = s.Find<QLabel>("ListSummary")->text();
     EXPECT_TRUE(lead.startsWith(QString::fromUtf8("第 2 行"))) << lead.toStdString();
-    EXPECT_TRUE(s.Find<QLabel>("ListDetail")->text().contains(QStringLiteral("13 digits")));
+    // The check's own English words wait behind Details.
+    auto* detail = s.Find<QLabel>("ListDetail");
+    EXPECT_TRUE(detail->text().contains(QStringLiteral("13 digits")));
+    EXPECT_FALSE(detail->isVisible());
+    s.Find<QToolButton>("ListDetails")->click();
+    EXPECT_TRUE(detail->isVisible());
   }
   for (QTranslator* translator : Application().findChildren<QTranslator*>()) {
     QCoreApplication::removeTranslator(translator);

@@ -47,9 +47,19 @@ QString ListSummary::Headline(const ListCheck& check) {
     const LookupImage& image = *check.list->image;
     const QString crc =
         QString::number(image.HeaderCrc(), 16).rightJustified(8, QLatin1Char('0')).toUpper();
-    return tr("Barcodes: %1. Size: %2. CRC: 0x%3.")
-        .arg(BarcodeCount(image))
-        .arg(SizeText(image.TotalLength()), crc);
+    QString headline = tr("Barcodes: %1. Size: %2. CRC: 0x%3.")
+                           .arg(BarcodeCount(image))
+                           .arg(SizeText(image.TotalLength()), crc);
+    // Who vouches for the list: the signature's trusted comment, else its key.
+    const PreparedList& list = *check.list;
+    if (!list.signed_comment.empty()) {
+      headline +=
+          QLatin1Char(' ') + tr("Signed: %1").arg(QString::fromStdString(list.signed_comment));
+    } else if (!list.signed_by.empty()) {
+      headline +=
+          QLatin1Char(' ') + tr("Signed by key %1.").arg(QString::fromStdString(list.signed_by));
+    }
+    return headline;
   }
   // The rejection's own words are the conversion's last text.
   return check.log.empty() ? tr("The list was refused.") : FromCodePage(check.log.back());
@@ -98,7 +108,7 @@ QString ListSummary::LineFix(const ListRejection& r) {
           .arg(r.amount)
           .arg(r.limit);
     case Kind::kBarcodeTooLong:
-      return tr("Line %1: the barcode '%2' has %3 characters; at most %4 fit.")
+      return tr("Line %1: the barcode '%2' takes %3 bytes; at most %4 fit.")
           .arg(r.line)
           .arg(value)
           .arg(r.amount)

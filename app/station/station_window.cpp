@@ -250,7 +250,22 @@ QWidget* StationWindow::BuildList() {
   detail_->setFont(smaller);
   Describe(detail_, tr("Refusal"), tr("Why the list is refused, as its check tells it"));
   detail_->hide();
+  // The check's own words are a detail, shown on asking: the plain words come first.
+  details_ = new QToolButton(box);
+  details_->setObjectName(QStringLiteral("ListDetails"));
+  details_->setText(tr("&Details"));
+  Describe(details_, tr("Details"), tr("Shows the refusal as the list's check tells it"));
+  details_->setCheckable(true);
+  details_->setArrowType(Qt::RightArrow);
+  details_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  details_->setAutoRaise(true);
+  details_->hide();
+  connect(details_, &QToolButton::toggled, this, [this](bool shown) {
+    details_->setArrowType(shown ? Qt::DownArrow : Qt::RightArrow);
+    detail_->setVisible(shown);
+  });
   grid->addWidget(summary_);
+  grid->addWidget(details_);
   grid->addWidget(detail_);
 
   connect(open_, &QPushButton::clicked, this, &StationWindow::OnOpen);
@@ -278,6 +293,11 @@ QWidget* StationWindow::BuildDevices() {
   view_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   view_->horizontalHeader()->setSectionResizeMode(DeviceTable::kResult, QHeaderView::Stretch);
   view_->setWordWrap(false);
+  // Three devices' rows always show: what else the page holds (the Auto-load banner, say)
+  // takes its room from the log below.
+  view_->setMinimumHeight(view_->horizontalHeader()->sizeHint().height() +
+                          3 * view_->verticalHeader()->defaultSectionSize() +
+                          2 * view_->frameWidth());
   Describe(view_, tr("Devices"),
            tr("The barcode devices present; select some to work on them, or none for all"));
   layout->addWidget(view_, 1);
@@ -398,7 +418,8 @@ void StationWindow::dropEvent(QDropEvent* event) {
 
 void StationWindow::OnOpen() {
   if (const auto name = FileName(false, tr("Open a barcode list"),
-                                 tr("Barcode lists (*.txt *.tsv);;All files (*)"))) {
+                                 tr("Barcode lists and spreadsheets (*.txt *.tsv *.csv *.xlsx "
+                                    "*.xls *.ods);;All files (*)"))) {
     TakeListPath(*name);
   }
 }
@@ -410,6 +431,7 @@ void StationWindow::CheckList() {
     summary_->setText(tr("No list chosen yet."));
     detail_->clear();
     detail_->hide();
+    details_->hide();
     UpdateActions();
     return;
   }
@@ -419,7 +441,8 @@ void StationWindow::CheckList() {
   const QString fix = ListSummary::WhatToFix(list_->rejection);
   summary_->setText(fix.isEmpty() ? headline : fix);
   detail_->setText(fix.isEmpty() ? QString() : headline);
-  detail_->setVisible(!fix.isEmpty());
+  details_->setVisible(!fix.isEmpty());
+  detail_->setVisible(!fix.isEmpty() && details_->isChecked());
   if (list_->list) RememberList(path);
   UpdateActions();
 }
@@ -558,7 +581,7 @@ void StationWindow::Tell(const QString& text, const QString& detail) {
   }
   QMessageBox box(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
-  box.setInformativeText(detail);  // smaller, under the plain words
+  box.setDetailedText(detail);  // on asking: the plain words come first
   box.exec();
 }
 

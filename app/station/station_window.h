@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -168,6 +169,7 @@ class StationWindow : public QMainWindow, private StationEvents {
   QCheckBox* require13_ = nullptr;
   QLabel* summary_ = nullptr;
   QLabel* detail_ = nullptr;
+  QToolButton* details_ = nullptr;  // shows detail_
   QWidget* banner_ = nullptr;
   QLabel* banner_text_ = nullptr;
   QPushButton* disarm_ = nullptr;

@@ -46,8 +46,8 @@ ZH = {
         "该文件是空的。第一行必须写出各列的标题，用制表符分隔。",
     "Line 1 names %1 value columns; at most %2 fit. Remove the extra columns.":
         "第 1 行有 %1 个数值列，最多只能有 %2 个。请删除多余的列。",
-    "Line %1: the barcode '%2' has %3 characters; at most %4 fit.":
-        "第 %1 行：条码“%2”有 %3 个字符，最多只能有 %4 个。",
+    "Line %1: the barcode '%2' takes %3 bytes; at most %4 fit.":
+        "第 %1 行：条码“%2”占 %3 个字节，最多只能占 %4 个字节。",
     "Line %1: the barcode '%2' has %3 characters; it must have %4. Untick the 13-digit check for shorter barcodes.":
         "第 %1 行：条码“%2”有 %3 个字符，必须正好是 %4 个。较短的条码请取消勾选 13 位检查。",
     "The list has %1 barcodes; at most %2 fit. Split it into smaller lists.":
@@ -153,6 +153,13 @@ ZH = {
     "Stopping the jobs on %1: each ends at its next step.": "正在停止 %1 上的任务：每个任务在下一步结束。",
     "Stopping: Auto-load ends.": "正在停止：自动加载结束。",
     "Stopping.": "正在停止。",
+    "Signed: %1": "签名：%1",
+    "Signed by key %1.": "由密钥 %1 签名。",
+    "Details": "详细信息",
+    "&Details": "详细信息(&D)",
+    "Shows the refusal as the list's check tells it": "显示列表检查给出的拒绝原因",
+    "Barcode lists and spreadsheets (*.txt *.tsv *.csv *.xlsx *.xls *.ods);;All files (*)":
+        "条码列表和电子表格 (*.txt *.tsv *.csv *.xlsx *.xls *.ods);;所有文件 (*)",
     # The log
     "Message: %1": "提示：%1",
     # The device table
@@ -266,7 +273,6 @@ ZH = {
     "Saves the log as shown into a text file": "把当前显示的日志保存为文本文件",
     "Every step of every job, with its time and device": "每个任务的每一步，附有时间和设备",
     "Open a barcode list": "打开条码列表",
-    "Barcode lists (*.txt *.tsv);;All files (*)": "条码列表 (*.txt *.tsv);;所有文件 (*)",
     "%1 cannot be opened: %2. Another program may hold it, or this user may not open it: install the access rule as the user guide tells, then plug it in again.":
         "无法打开 %1：%2。可能有其他程序正在占用它，或者当前用户没有权限：请按照用户指南安装访问规则，然后重新插上。",
     "%1 plugged in (%2).": "%1 已插入（%2）。",

@@ -344,10 +344,6 @@
             <translation>第 1 行有 %1 个数值列，最多只能有 %2 个。请删除多余的列。</translation>
         </message>
         <message>
-            <source>Line %1: the barcode '%2' has %3 characters; at most %4 fit.</source>
-            <translation>第 %1 行：条码“%2”有 %3 个字符，最多只能有 %4 个。</translation>
-        </message>
-        <message>
             <source>Line %1: the barcode '%2' has %3 characters; it must have %4. Untick the 13-digit check for shorter barcodes.</source>
             <translation>第 %1 行：条码“%2”有 %3 个字符，必须正好是 %4 个。较短的条码请取消勾选 13 位检查。</translation>
         </message>
@@ -378,6 +374,18 @@
         <message>
             <source>This list is not signed by a key this station trusts. Ask for the list with its signature (.minisig) and keep both in one folder.</source>
             <translation>此列表没有本工作站信任的密钥签名。请索取带签名文件（.minisig）的列表，并将两者放在同一文件夹中。</translation>
+        </message>
+        <message>
+            <source>Signed: %1</source>
+            <translation>签名：%1</translation>
+        </message>
+        <message>
+            <source>Signed by key %1.</source>
+            <translation>由密钥 %1 签名。</translation>
+        </message>
+        <message>
+            <source>Line %1: the barcode '%2' takes %3 bytes; at most %4 fit.</source>
+            <translation>第 %1 行：条码“%2”占 %3 个字节，最多只能占 %4 个字节。</translation>
         </message>
     </context>
     <context>
@@ -836,10 +844,6 @@
             <translation>打开条码列表</translation>
         </message>
         <message>
-            <source>Barcode lists (*.txt *.tsv);;All files (*)</source>
-            <translation>条码列表 (*.txt *.tsv);;所有文件 (*)</translation>
-        </message>
-        <message>
             <source>%1 cannot be opened: %2. Another program may hold it, or this user may not open it: install the access rule as the user guide tells, then plug it in again.</source>
             <translation>无法打开 %1：%2。可能有其他程序正在占用它，或者当前用户没有权限：请按照用户指南安装访问规则，然后重新插上。</translation>
         </message>
@@ -934,6 +938,22 @@
         <message>
             <source>Stopping.</source>
             <translation>正在停止。</translation>
+        </message>
+        <message>
+            <source>Details</source>
+            <translation>详细信息</translation>
+        </message>
+        <message>
+            <source>Barcode lists and spreadsheets (*.txt *.tsv *.csv *.xlsx *.xls *.ods);;All files (*)</source>
+            <translation>条码列表和电子表格 (*.txt *.tsv *.csv *.xlsx *.xls *.ods);;所有文件 (*)</translation>
+        </message>
+        <message>
+            <source>&amp;Details</source>
+            <translation>详细信息(&amp;D)</translation>
+        </message>
+        <message>
+            <source>Shows the refusal as the list's check tells it</source>
+            <translation>显示列表检查给出的拒绝原因</translation>
         </message>
     </context>
 </TS>
