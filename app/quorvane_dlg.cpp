@@ -327,6 +327,9 @@ void CQuorvaneDlg::TakeListPath(const QString& path) {
   if (JobRunning()) return;
   m_state.list_path.Set(path.toLocal8Bit().toStdString());
   m_filePath->setText(QString::fromLocal8Bit(m_state.list_path.Get().c_str()));
+  // With a list named, the keyboard goes to "Load file": Space loads it, where in the path
+  // field it would have replaced the path.
+  if (!path.isEmpty()) m_loadFile->setFocus();
 }
 
 namespace {

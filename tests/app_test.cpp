@@ -467,6 +467,8 @@ TEST(Dialog, OpenTakesTheChosenFileAndCancelChangesNothing) {
   QTest::mouseClick(w.Find<QPushButton>("IDC_OPEN"), Qt::LeftButton);
   EXPECT_EQ(path->text(), QStringLiteral("/data/list.txt"));
   EXPECT_EQ(w.app.state().list_path.Get(), "/data/list.txt");
+  // Space now loads the list: it no longer lands in the path field, which it would empty.
+  EXPECT_EQ(w.dlg.focusWidget(), w.Find<QPushButton>("IDC_LOAD_FILE"));
 }
 
 // The list named on the command line, and a file dropped on the window, fill the path field
@@ -481,6 +483,8 @@ TEST(Dialog, TheCommandLineAndADropFillThePath) {
   app.dialog().show();
   auto* path = app.dialog().findChild<QLineEdit*>(QStringLiteral("IDC_FILE_PATH"));
   EXPECT_EQ(path->text(), QStringLiteral("/data/from-the-command-line.txt"));
+  EXPECT_EQ(app.dialog().focusWidget(),
+            app.dialog().findChild<QPushButton*>(QStringLiteral("IDC_LOAD_FILE")));
 
   EXPECT_TRUE(app.dialog().acceptDrops());
   const auto drop = [&](const QList<QUrl>& urls) {
