@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/translatable.h"
 #include "cli/command.h"
+#include "cli/console_operator.h"
 #include "cli/json_output.h"
 #include "cli/list_options.h"
 #include "cli/option_help.h"
@@ -199,53 +201,129 @@ std::string Names(const std::vector<std::string>& names) {
   return text;
 }
 
-void PrintText(std::FILE* out, const FleetReport& report) {
-  std::fprintf(out, "List %s\n", NameForTerminal(ListTitle(report)).c_str());
-  std::size_t width = 7;
+// Writes `lead` and `text` as one line; on a terminal broken between words to its width, the
+// lines after the first indented by `indent`.
+void Say(std::FILE* out, std::string_view lead, std::string_view text,
+         std::string_view indent = "  ") {
+  const std::string line = IsTerminal(out) ? WrapAfter(lead, text, TerminalWidth(out) - 1, indent)
+                                           : std::string(lead) + std::string(text);
+  std::fprintf(out, "%s\n", line.c_str());
+}
+
+// `text` padded with blanks to `columns` on the left (`right`) or on the right.
+std::string Padded(std::string text, std::size_t columns, bool right) {
+  const std::size_t have = Columns(text);
+  if (have >= columns) return text;
+  const std::string blanks(columns - have, ' ');
+  return right ? blanks + text : text + blanks;
+}
+
+// The records' own account of why a device does not hold the list, in `language` where it is
+// a plain line of the program's.
+const char* WhyIn(const Language& language, const std::string& why) {
+  const char* ending = language.Translate("EndingWords", why.c_str());
+  return ending != why.c_str() ? ending : language.Translate("PlainWords", why.c_str());
+}
+
+// What a station's records tell of themselves: complete, or what is missing, doubled, damaged.
+std::string RecordsWords(const StationCount& c, const Language& language) {
+  const auto words = [&](const char* text) { return language.Translate("Cli", text); };
+  std::string records = c.sent ? words(QUORVANE_TRANSLATABLE("Cli", "complete"))
+                               : words(QUORVANE_TRANSLATABLE("Cli", "sent nothing for the list"));
+  if (!c.gaps.empty())
+    records = Fill(words(QUORVANE_TRANSLATABLE("Cli", "missing %1")), {Ranges(c)});
+  if (!c.duplicates.empty()) {
+    records = (c.gaps.empty() ? "" : records + "; ") +
+              Fill(words(QUORVANE_TRANSLATABLE("Cli", "twice %1")), {Duplicates(c)});
+  }
+  if (c.damaged > 0) {
+    records +=
+        "; " + Fill(words(QUORVANE_TRANSLATABLE("Cli", "%1 damaged")), {std::to_string(c.damaged)});
+  }
+  if (c.foreign > 0) {
+    records += "; " + Fill(words(QUORVANE_TRANSLATABLE("Cli", "%1 of another station")),
+                           {std::to_string(c.foreign)});
+  }
+  return records;
+}
+
+void PrintStations(std::FILE* out, const FleetReport& report, const Language& language) {
+  const auto words = [&](const char* text) { return language.Translate("Cli", text); };
+  const std::string heads[] = {words(QUORVANE_TRANSLATABLE("Cli", "Station")),
+                               words(QUORVANE_TRANSLATABLE("Cli", "Devices")),
+                               words(QUORVANE_TRANSLATABLE("Cli", "Done")),
+                               words(QUORVANE_TRANSLATABLE("Cli", "Skipped")),
+                               words(QUORVANE_TRANSLATABLE("Cli", "Failed")),
+                               words(QUORVANE_TRANSLATABLE("Cli", "Records"))};
+  std::size_t width = Columns(heads[0]);
   for (const StationCount& c : report.stations) {
     width = std::max(width, Columns(NameForTerminal(c.station)));
   }
-  std::string head = "Station";
-  head.resize(width, ' ');
-  std::fprintf(out, "%s  Devices  Done  Skipped  Failed  Records\n", head.c_str());
+  const auto row = [&](const StationCount& c) {
+    const auto figure = [&](std::size_t n, int head) {
+      return Padded(std::to_string(n), std::max<std::size_t>(Columns(heads[head]), 1), true);
+    };
+    return Padded(NameForTerminal(c.station), width, false) + "  " + figure(c.devices.size(), 1) +
+           "  " + figure(c.done, 2) + "  " + figure(c.skipped, 3) + "  " + figure(c.failed, 4) +
+           "  " + RecordsWords(c, language);
+  };
+  // A terminal too narrow for the table gets a paragraph per station instead.
+  std::size_t widest = Columns(heads[0]) + width;
+  for (const StationCount& c : report.stations) widest = std::max(widest, Columns(row(c)));
+  const bool narrow = IsTerminal(out) && widest >= TerminalWidth(out);
+  if (!narrow) {
+    std::fprintf(out, "%s  %s  %s  %s  %s  %s\n", Padded(heads[0], width, false).c_str(),
+                 heads[1].c_str(), heads[2].c_str(), heads[3].c_str(), heads[4].c_str(),
+                 heads[5].c_str());
+  }
   for (const StationCount& c : report.stations) {
-    std::string name = NameForTerminal(c.station);
-    name.append(width > Columns(name) ? width - Columns(name) : 0, ' ');
-    std::string records = c.sent ? "complete" : "sent nothing for the list";
-    if (!c.gaps.empty()) records = "missing " + Ranges(c);
-    if (!c.duplicates.empty()) {
-      records = (c.gaps.empty() ? "" : records + "; ") + "twice " + Duplicates(c);
+    if (narrow) {
+      Say(out, NameForTerminal(c.station) + ": ",
+          heads[1] + " " + std::to_string(c.devices.size()) + ", " + heads[2] + " " +
+              std::to_string(c.done) + ", " + heads[3] + " " + std::to_string(c.skipped) + ", " +
+              heads[4] + " " + std::to_string(c.failed) + ", " + heads[5] + " " +
+              RecordsWords(c, language));
+    } else {
+      std::fprintf(out, "%s\n", row(c).c_str());
     }
-    if (c.damaged > 0) records += "; " + std::to_string(c.damaged) + " damaged";
-    if (c.foreign > 0) records += "; " + std::to_string(c.foreign) + " of another station";
-    std::fprintf(out, "%s  %7zu  %4zu  %7zu  %6zu  %s\n", name.c_str(), c.devices.size(), c.done,
-                 c.skipped, c.failed, records.c_str());
-    if (c.Failed()) std::fprintf(out, "  failed: %s\n", NameForTerminal(c.failure).c_str());
+    if (c.Failed()) {
+      Say(out, "  ",
+          Fill(words(QUORVANE_TRANSLATABLE("Cli", "failed: %1")), {NameForTerminal(c.failure)}),
+          "    ");
+    }
     for (const records::DeviceCount& device : c.devices) {
       if (device.holds) continue;
-      std::fprintf(out, "  %s: %s\n", NameForTerminal(device.key).c_str(),
-                   NameForTerminal(device.why).c_str());
+      Say(out, "  " + NameForTerminal(device.key) + ": ",
+          NameForTerminal(WhyIn(language, device.why)), "    ");
     }
   }
+}
+
+void PrintText(std::FILE* out, const FleetReport& report, const Language& language) {
+  const auto words = [&](const char* text) { return language.Translate("Cli", text); };
+  Say(out, "",
+      Fill(words(QUORVANE_TRANSLATABLE("Cli", "List %1")), {NameForTerminal(ListTitle(report))}));
+  PrintStations(out, report, language);
   if (const auto percent = report.DonePercent()) {
-    std::fprintf(out,
-                 "%zu devices: %zu hold the list (%.1f %%), %zu of them already did, %zu do not\n",
-                 report.devices, report.done, *percent, report.skipped, report.failed);
+    char share[16];
+    std::snprintf(share, sizeof share, "%.1f", *percent);
+    Say(out, "",
+        Fill(words(QUORVANE_TRANSLATABLE(
+                 "Cli", "%1 devices: %2 hold the list (%3 %), %4 of them already did, %5 do not")),
+             {std::to_string(report.devices), std::to_string(report.done), share,
+              std::to_string(report.skipped), std::to_string(report.failed)}));
   } else {
-    std::fputs("No device has a line of the list: there is no evidence of it.\n", out);
+    Say(out, "",
+        words(QUORVANE_TRANSLATABLE(
+            "Cli", "No device has a line of the list: there is no evidence of it.")));
   }
-  if (!report.silent.empty()) {
-    std::fprintf(out, "Sent nothing for the list: %s\n", Names(report.silent).c_str());
-  }
-  if (!report.failed_stations.empty()) {
-    std::fprintf(out, "Failed with no device: %s\n", Names(report.failed_stations).c_str());
-  }
-  if (!report.damaged_stations.empty()) {
-    std::fprintf(out, "Damaged records: %s\n", Names(report.damaged_stations).c_str());
-  }
-  if (!report.unread.empty()) {
-    std::fprintf(out, "Not read (links or no files): %s\n", Names(report.unread).c_str());
-  }
+  const auto names = [&](const char* form, const std::vector<std::string>& list) {
+    if (!list.empty()) Say(out, "", Fill(words(form), {Names(list)}));
+  };
+  names(QUORVANE_TRANSLATABLE("Cli", "Sent nothing for the list: %1"), report.silent);
+  names(QUORVANE_TRANSLATABLE("Cli", "Failed with no device: %1"), report.failed_stations);
+  names(QUORVANE_TRANSLATABLE("Cli", "Damaged records: %1"), report.damaged_stations);
+  names(QUORVANE_TRANSLATABLE("Cli", "Not read (links or no files): %1"), report.unread);
 }
 
 Outcome RunReport(const ReportOptions& options, Console& console) {
@@ -299,8 +377,13 @@ Outcome RunReport(const ReportOptions& options, Console& console) {
   } else if (options.csv) {
     PrintCsv(console.out, report);
   } else {
-    PrintText(console.out, report);
-    if (!verdict.passed) std::fprintf(console.out, "The gate does not pass: %s\n", verdict.result);
+    PrintText(console.out, report, console.language);
+    if (!verdict.passed) {
+      Say(console.out, "",
+          Fill(console.language.Translate(
+                   "Cli", QUORVANE_TRANSLATABLE("Cli", "The gate does not pass: %1")),
+               {verdict.result}));
+    }
   }
   return verdict.passed ? Outcome::kSuccess : Outcome::kFailure;
 }

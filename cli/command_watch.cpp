@@ -257,18 +257,19 @@ nlohmann::json DisarmedEvent(const char* result, const char* reason, const Stati
 // "Disarmed (count): 2 written, 0 already held the list, 0 failed.", in `language`; those
 // stopped where any were.
 std::string DisarmedLine(ArmedEnd end, const StationTally& tally, const Language& language) {
-  const auto tr = [&](const char* text) { return language.Translate("Cli", text); };
+  const auto words = [&](const char* text) { return language.Translate("Cli", text); };
   const char* why = end == ArmedEnd::kCount     ? QUORVANE_TRANSLATABLE("Cli", "count")
                     : end == ArmedEnd::kTimeout ? QUORVANE_TRANSLATABLE("Cli", "timeout")
                                                 : QUORVANE_TRANSLATABLE("Cli", "interrupted");
-  std::string line =
-      Fill(tr(QUORVANE_TRANSLATABLE("Cli", "Disarmed (%1): %2 written, %3 already held the list")),
-           {tr(why), std::to_string(tally.done), std::to_string(tally.skipped)});
+  std::string line = Fill(
+      words(QUORVANE_TRANSLATABLE("Cli", "Disarmed (%1): %2 written, %3 already held the list")),
+      {words(why), std::to_string(tally.done), std::to_string(tally.skipped)});
   if (tally.stopped > 0) {
-    line += Fill(tr(QUORVANE_TRANSLATABLE("Cli", ", %1 stopped")), {std::to_string(tally.stopped)});
+    line +=
+        Fill(words(QUORVANE_TRANSLATABLE("Cli", ", %1 stopped")), {std::to_string(tally.stopped)});
   }
   return line +
-         Fill(tr(QUORVANE_TRANSLATABLE("Cli", ", %1 failed.")), {std::to_string(tally.failed)});
+         Fill(words(QUORVANE_TRANSLATABLE("Cli", ", %1 failed.")), {std::to_string(tally.failed)});
 }
 
 // A delivery of the inbox, checked and converted, re-arms the station; one refused is told

@@ -60,14 +60,19 @@ std::size_t HangingColumn(std::string_view line) {
   return indent;
 }
 
-// Spaces inside [...] become a mark no wrapping breaks at, and back.
+// Spaces inside [...] become a mark no wrapping breaks at, and back; a group wider than `room`
+// breaks between its words all the same.
 constexpr char kKeep = '\x1F';
-std::string KeepBrackets(std::string_view text) {
+std::string KeepBrackets(std::string_view text, std::size_t room) {
   std::string out(text);
   int depth = 0;
-  for (char& c : out) {
-    depth += c == '[' ? 1 : c == ']' ? -1 : 0;
-    if (c == ' ' && depth > 0) c = kKeep;
+  std::size_t opened = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '[' && depth++ == 0) opened = i;
+    if (out[i] != ']' || --depth != 0 || i + 1 - opened > room) continue;
+    for (std::size_t k = opened; k < i; ++k) {
+      if (out[k] == ' ') out[k] = kKeep;
+    }
   }
   return out;
 }
@@ -93,7 +98,8 @@ std::string WrapHelpText(std::string_view text, std::size_t width) {
     // On a narrow terminal a deep indent would leave too little room for the words.
     const std::size_t hanging = std::min(entry.hanging, width / 3);
     std::string wrapped =
-        WrapAfter(entry.lead, KeepBrackets(entry.words), width, std::string(hanging, ' '));
+        WrapAfter(entry.lead, KeepBrackets(entry.words, width > hanging ? width - hanging : 1),
+                  width, std::string(hanging, ' '));
     for (char& c : wrapped) c = c == kKeep ? ' ' : c;
     out += wrapped + "\n";
     entry = {};

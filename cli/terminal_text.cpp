@@ -4,6 +4,8 @@
 #include "base/os.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace quorvane::cli {
 namespace {
@@ -87,34 +89,6 @@ std::string WrapIndented(std::string_view text, std::size_t width, std::string_v
   return WrapAfter(indent, text, width, indent);
 }
 
-std::string WrapAfter(std::string_view lead, std::string_view text, std::size_t width,
-                      std::string_view indent) {
-  std::string out(lead);
-  std::size_t column = lead.size();
-  bool first = true;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t end = std::min(text.find(' ', at), text.size());
-    const std::string_view word = text.substr(at, end - at);
-    at = end + 1;
-    if (word.empty()) continue;
-    if (!first && column + 1 + word.size() > width) {
-      out += '\n';
-      out += indent;
-      column = indent.size();
-      first = true;
-    }
-    if (!first) {
-      out += ' ';
-      ++column;
-    }
-    out += word;
-    column += word.size();
-    first = false;
-  }
-  return out;
-}
-
 namespace {
 
 bool Wide(char32_t c) {
@@ -124,17 +98,100 @@ bool Wide(char32_t c) {
          (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
 }
 
+// Marks that close a phrase stay at the end of its line; marks that open one, at the start of
+// the next.
+bool Closing(char32_t c) {
+  return c == U'\u3001' || c == U'\u3002' || c == U'\uFF0C' || c == U'\uFF1A' || c == U'\uFF1B' ||
+         c == U'\uFF01' || c == U'\uFF1F' || c == U'\uFF09' || c == U'\u300D' || c == U'\u300F' ||
+         c == U'\u201D' || c == U'\u2019' || c == U'\u3011' || c == U')' || c == U'.' ||
+         c == U',' || c == U':' || c == U';';
+}
+bool Opening(char32_t c) {
+  return c == U'\uFF08' || c == U'\u300C' || c == U'\u300E' || c == U'\u201C' || c == U'\u2018' ||
+         c == U'\u3010' || c == U'(';
+}
+
+// The character of UTF-8 `text` at `at`, and how many bytes it takes.
+std::pair<char32_t, std::size_t> CharAt(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+  for (std::size_t k = 1; k < length && at + k < text.size(); ++k) {
+    c = (c << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+  }
+  return {c, std::min(length, text.size() - at)};
+}
+
+// A piece of text no line breaks inside, and whether a blank stood before it.
+struct Piece {
+  std::string_view text;
+  bool blank_before = false;
+};
+
+// The text's pieces: its words between blanks and, where words are written without blanks (in
+// Chinese), each wide character, a closing mark kept with the character before it and an
+// opening one with the character after it.
+std::vector<Piece> Pieces(std::string_view text) {
+  std::vector<Piece> pieces;
+  constexpr std::size_t kNone = std::string_view::npos;
+  std::size_t start = kNone;
+  bool blank = false;        // a blank since the last piece
+  bool start_blank = false;  // the piece under way had a blank before it
+  char32_t before = U' ';
+  for (std::size_t at = 0; at < text.size();) {
+    const auto [c, length] = CharAt(text, at);
+    if (c == U' ') {
+      if (start != kNone) pieces.push_back({text.substr(start, at - start), start_blank});
+      start = kNone;
+      blank = true;
+    } else if (start == kNone) {
+      start = at;
+      start_blank = blank;
+      blank = false;
+    } else if ((Wide(before) || Wide(c)) && !Closing(c) && !Opening(before)) {
+      pieces.push_back({text.substr(start, at - start), start_blank});
+      start = at;
+      start_blank = false;
+    }
+    before = c;
+    at += length;
+  }
+  if (start != kNone) pieces.push_back({text.substr(start), start_blank});
+  return pieces;
+}
+
 }  // namespace
+
+std::string WrapAfter(std::string_view lead, std::string_view text, std::size_t width,
+                      std::string_view indent) {
+  std::string out(lead);
+  std::size_t column = Columns(lead);
+  // Whether the line holds anything to break after: a lead wider than the indent does.
+  bool filled = column > Columns(indent);
+  bool line_start = true;
+  for (const Piece& piece : Pieces(text)) {
+    const std::size_t gap = !line_start && piece.blank_before ? 1 : 0;
+    const std::size_t columns = Columns(piece.text);
+    if (filled && column + gap + columns > width) {
+      out += '\n';
+      out += indent;
+      column = Columns(indent);
+    } else if (gap == 1) {
+      out += ' ';
+      ++column;
+    }
+    out += piece.text;
+    column += columns;
+    filled = true;
+    line_start = false;
+  }
+  return out;
+}
 
 std::size_t Columns(std::string_view text) {
   std::size_t columns = 0;
   for (std::size_t at = 0; at < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
-    for (std::size_t k = 1; k < length && at + k < text.size(); ++k) {
-      c = (c << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
-    }
+    const auto [c, length] = CharAt(text, at);
     columns += Wide(c) ? 2 : 1;
     at += length;
   }

@@ -6,10 +6,13 @@
 
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -95,6 +98,11 @@ TEST(CliWords, PlainWordsBreakBetweenWordsToTheWidth) {
       {"No barcode device was found, or the one found did not answer", 20,
        "  No barcode device\n  was found, or the\n  one found did not\n  answer"},
       {"a unbreakablewordlongerthantheline b", 12, "  a\n  unbreakablewordlongerthantheline\n  b"},
+      // Chinese breaks between characters, two columns each, never before a closing mark
+      // nor after an opening one.
+      {"列表已写入。连按两下设备上的按钮，即可开始使用。", 20,
+       "  列表已写入。连按两\n  下设备上的按钮，即\n  可开始使用。"},
+      {"设备“SIM0001”已写入", 14, "  设备\n  “SIM0001”已\n  写入"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -292,9 +300,10 @@ std::vector<std::string> WordsOf(const std::string& text) {
 // The help wraps anew to any terminal's width, between words only: every word stays whole and
 // in its place, and a line runs past the width only where one word is wider than the room.
 TEST(CliWords, TheHelpWrapsToTheTerminalBetweenWords) {
-  for (const char* command : {"", "load", "watch", "inspect", "devices"}) {
+  for (const char* command : {"", "check", "build", "inspect", "devices", "load", "erase", "verify",
+                              "read", "watch", "report"}) {
     const std::string help = command[0] == '\0' ? Cli({"--help"}).out : Cli({"help", command}).out;
-    for (const std::size_t width : {40u, 60u, 120u}) {
+    for (const std::size_t width : {40u, 80u, 120u}) {
       SCOPED_TRACE(std::string(command) + " at " + std::to_string(width));
       const std::string wrapped = cli::WrapHelpText(help, width);
       EXPECT_EQ(WordsOf(wrapped), WordsOf(help));
@@ -362,6 +371,104 @@ TEST(CliWords, TheManualPagesExamplesRunAsWritten) {
     const bool watches = example.find("watch") != std::string::npos;
     EXPECT_EQ(run.code, watches ? 130 : 0) << run.out;
   }
+}
+
+// What `args` print on a terminal `columns` wide, its line ends as the program wrote them.
+std::string OnTerminal(const std::vector<std::string>& args, unsigned short columns,
+                       const cli::Language& language = {}) {
+  int master = -1;
+  int slave = -1;
+  winsize size{};
+  size.ws_col = columns;
+  size.ws_row = 50;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return {};
+  termios raw{};
+  tcgetattr(slave, &raw);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // "\n" as written, not "\r\n"
+  tcsetattr(slave, TCSANOW, &raw);
+  std::FILE* terminal = fdopen(slave, "w");
+  cli::Console console;
+  console.out = terminal;
+  console.err = terminal;
+  console.language = language;
+  const std::vector<std::string_view> words(args.begin(), args.end());
+  (void)cli::RunCommandLine(words, console);
+  std::fclose(terminal);
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, got);
+  close(master);
+  return shown;
+}
+
+// One station's records: a device loaded, one whose load failed, in the words a load keeps.
+std::string ShopRecords(TempDir& dir) {
+  const auto line = [](int sequence, const char* device, const char* result, const char* plain) {
+    nlohmann::json record = {{"station", "shop-with-a-long-name-7"},
+                             {"sequence", sequence},
+                             {"command", "load"},
+                             {"device_key", device},
+                             {"result", result},
+                             {"list_sha256", "aaaa"},
+                             {"list", "/srv/lists/spring-prices.txt"},
+                             {"time", "2027-01-03T09:00:00.000+01:00"}};
+    if (plain != nullptr) record["plain"] = plain;
+    return record.dump() + "\n";
+  };
+  std::filesystem::create_directories(dir.File("records/shop"));
+  dir.Write("records/shop/records.jsonl",
+            line(1, "1-1", "ok", nullptr) +
+                line(2, "1-2", "failed",
+                     "The device stopped taking data while it was being written. Check the "
+                     "cable and load it again."));
+  return dir.File("records");
+}
+
+// The report on a terminal of any width breaks between words only (a terminal too narrow for
+// its table gets a paragraph per station); off a terminal it keeps one line each.
+TEST(CliWords, TheReportWrapsToTheTerminalBetweenWords) {
+  TempDir dir;
+  const std::string records = ShopRecords(dir);
+  const std::string plain = Cli({"report", records}).out;
+  ASSERT_NE(plain.find("1-2: The device stopped taking data"), std::string::npos) << plain;
+  const auto bare = [](std::string word) {
+    while (!word.empty() && std::string_view(",:;").find(word.back()) != std::string_view::npos) {
+      word.pop_back();
+    }
+    return word;
+  };
+  std::set<std::string> whole;
+  for (const std::string& word : WordsOf(plain)) whole.insert(bare(word));
+  for (const unsigned short width : {std::uint16_t{40}, std::uint16_t{80}, std::uint16_t{120}}) {
+    SCOPED_TRACE(width);
+    const std::string shown = OnTerminal({"report", records}, width);
+    for (const std::string& word : WordsOf(shown)) {
+      EXPECT_TRUE(whole.contains(bare(word))) << word << " in\n" << shown;
+    }
+    if (width == 120) {
+      EXPECT_EQ(shown, plain);
+    }
+    std::istringstream lines(shown);
+    for (std::string line; std::getline(lines, line);) {
+      if (cli::Columns(line) >= width) {
+        EXPECT_EQ(WordsOf(line).size(), 1u) << line;
+      }
+    }
+  }
+}
+
+// Under a Chinese locale the report's words, and the reason a device does not hold the list,
+// are Chinese; names and figures stay as the records tell them.
+TEST(CliWords, TheReportSpeaksTheUsersLanguage) {
+  TempDir dir;
+  const std::string records = ShopRecords(dir);
+  const CliRun report = Cli({"report", records}, nullptr, cli::Language::Named("zh_CN.UTF-8"));
+  EXPECT_NE(report.out.find("列表 spring-prices.txt"), std::string::npos) << report.out;
+  EXPECT_NE(report.out.find("2 台设备：1 台已有此列表（50.0 %），其中 0 台原本就有，1 台没有"),
+            std::string::npos)
+      << report.out;
+  EXPECT_NE(report.out.find("1-2: 写入时设备停止接收数据。"), std::string::npos) << report.out;
+  EXPECT_EQ(report.out.find("The device"), std::string::npos) << report.out;
 }
 
 }  // namespace

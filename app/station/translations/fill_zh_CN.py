@@ -160,6 +160,27 @@ ZH = {
     "Shows the refusal as the list's check tells it": "显示列表检查给出的拒绝原因",
     "Barcode lists and spreadsheets (*.txt *.tsv *.csv *.xlsx *.xls *.ods);;All files (*)":
         "条码列表和电子表格 (*.txt *.tsv *.csv *.xlsx *.xls *.ods);;所有文件 (*)",
+    # The report
+    "Sent nothing for the list: %1": "没有发送此列表的记录：%1",
+    "Failed with no device: %1": "没有设备而失败：%1",
+    "Damaged records: %1": "记录已损坏：%1",
+    "Not read (links or no files): %1": "未读取（链接或没有文件）：%1",
+    "The gate does not pass: %1": "未通过门槛：%1",
+    "complete": "完整",
+    "sent nothing for the list": "没有发送此列表的记录",
+    "missing %1": "缺少 %1",
+    "twice %1": "重复 %1",
+    "%1 damaged": "%1 行已损坏",
+    "%1 of another station": "%1 行属于其他工作站",
+    "Station": "工作站",
+    "Skipped": "已跳过",
+    "Records": "记录",
+    "failed: %1": "失败：%1",
+    "List %1": "列表 %1",
+    "%1 devices: %2 hold the list (%3 %), %4 of them already did, %5 do not":
+        "%1 台设备：%2 台已有此列表（%3 %），其中 %4 台原本就有，%5 台没有",
+    "No device has a line of the list: there is no evidence of it.":
+        "没有任何设备有此列表的记录：没有证据表明它已加载。",
     # The log
     "Message: %1": "提示：%1",
     # The device table

@@ -63,6 +63,94 @@
             <source>, </source>
             <translation>，</translation>
         </message>
+        <message>
+            <source>Sent nothing for the list: %1</source>
+            <translation>没有发送此列表的记录：%1</translation>
+        </message>
+        <message>
+            <source>Failed with no device: %1</source>
+            <translation>没有设备而失败：%1</translation>
+        </message>
+        <message>
+            <source>Damaged records: %1</source>
+            <translation>记录已损坏：%1</translation>
+        </message>
+        <message>
+            <source>Not read (links or no files): %1</source>
+            <translation>未读取（链接或没有文件）：%1</translation>
+        </message>
+        <message>
+            <source>The gate does not pass: %1</source>
+            <translation>未通过门槛：%1</translation>
+        </message>
+        <message>
+            <source>complete</source>
+            <translation>完整</translation>
+        </message>
+        <message>
+            <source>sent nothing for the list</source>
+            <translation>没有发送此列表的记录</translation>
+        </message>
+        <message>
+            <source>missing %1</source>
+            <translation>缺少 %1</translation>
+        </message>
+        <message>
+            <source>twice %1</source>
+            <translation>重复 %1</translation>
+        </message>
+        <message>
+            <source>%1 damaged</source>
+            <translation>%1 行已损坏</translation>
+        </message>
+        <message>
+            <source>%1 of another station</source>
+            <translation>%1 行属于其他工作站</translation>
+        </message>
+        <message>
+            <source>Station</source>
+            <translation>工作站</translation>
+        </message>
+        <message>
+            <source>Devices</source>
+            <translation>设备</translation>
+        </message>
+        <message>
+            <source>Skipped</source>
+            <translation>已跳过</translation>
+        </message>
+        <message>
+            <source>Records</source>
+            <translation>记录</translation>
+        </message>
+        <message>
+            <source>failed: %1</source>
+            <translation>失败：%1</translation>
+        </message>
+        <message>
+            <source>List %1</source>
+            <translation>列表 %1</translation>
+        </message>
+        <message>
+            <source>%1 devices: %2 hold the list (%3 %), %4 of them already did, %5 do not</source>
+            <translation>%1 台设备：%2 台已有此列表（%3 %），其中 %4 台原本就有，%5 台没有</translation>
+        </message>
+        <message>
+            <source>No device has a line of the list: there is no evidence of it.</source>
+            <translation>没有任何设备有此列表的记录：没有证据表明它已加载。</translation>
+        </message>
+        <message>
+            <source>Disarmed (%1): %2 written, %3 already held the list</source>
+            <translation>已解除（%1）：%2 台已写入，%3 台已有此列表</translation>
+        </message>
+        <message>
+            <source>, %1 stopped</source>
+            <translation>，%1 台已停止</translation>
+        </message>
+        <message>
+            <source>, %1 failed.</source>
+            <translation>，%1 台失败。</translation>
+        </message>
     </context>
     <context>
         <name>EndingWords</name>
