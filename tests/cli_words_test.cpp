@@ -9,9 +9,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -469,6 +472,45 @@ TEST(CliWords, TheReportSpeaksTheUsersLanguage) {
       << report.out;
   EXPECT_NE(report.out.find("1-2: 写入时设备停止接收数据。"), std::string::npos) << report.out;
   EXPECT_EQ(report.out.find("The device"), std::string::npos) << report.out;
+}
+
+// The manual page and the commands' --help name the same options: neither tells of an option
+// the other does not know.
+TEST(CliWords, TheManualPageAndTheHelpListTheSameOptions) {
+  std::ifstream page(QUORVANE_MAN_PAGE);
+  ASSERT_TRUE(page);
+  std::set<std::string> in_page;
+  const std::regex option(R"(--[a-z0-9][a-z0-9-]*[a-z0-9])");
+  for (std::string line; std::getline(page, line);) {
+    line = std::regex_replace(line, std::regex(R"(\\-)"), "-");
+    for (std::sregex_iterator it(line.begin(), line.end(), option), end; it != end; ++it) {
+      in_page.insert(it->str());
+    }
+  }
+  std::set<std::string> in_help;
+  for (const char* command : {"check", "build", "inspect", "devices", "load", "erase", "verify",
+                              "read", "watch", "report"}) {
+    std::istringstream help(Cli({"help", command}).out);
+    for (std::string line; std::getline(help, line);) {
+      if (!line.starts_with("  -")) continue;
+      for (std::sregex_iterator it(line.begin(), line.end(), option), end; it != end; ++it) {
+        in_help.insert(it->str());
+        break;  // the option's own name; its text may name others
+      }
+    }
+  }
+  EXPECT_FALSE(in_help.empty());
+  for (const char* own : {"--help", "--version"}) {  // the program's own, not a command's
+    in_help.insert(own);
+  }
+  std::vector<std::string> only_help;
+  std::vector<std::string> only_page;
+  std::set_difference(in_help.begin(), in_help.end(), in_page.begin(), in_page.end(),
+                      std::back_inserter(only_help));
+  std::set_difference(in_page.begin(), in_page.end(), in_help.begin(), in_help.end(),
+                      std::back_inserter(only_page));
+  EXPECT_EQ(only_help, std::vector<std::string>{}) << "options the manual page does not describe";
+  EXPECT_EQ(only_page, std::vector<std::string>{}) << "options the manual page names in vain";
 }
 
 }  // namespace
