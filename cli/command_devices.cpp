@@ -79,10 +79,10 @@ Outcome WatchDevices(const DevicesOptions& options, Console& console, HidBackend
       return;
     }
     if (*mark == '\0') {
-      std::fprintf(console.out, "%s\n", DeviceLine(device).c_str());
+      std::fprintf(console.out, "%s\n", DeviceLine(device, console.language).c_str());
     } else {
       std::fprintf(console.out, "[%s] %s %s\n", TimeOfDay().c_str(), mark,
-                   DeviceLine(device).c_str());
+                   DeviceLine(device, console.language).c_str());
     }
     std::fflush(console.out);
   };
@@ -166,10 +166,11 @@ const char* DescriptorNote(DescriptorState state) {
   return nullptr;
 }
 
-void PrintDevices(const std::vector<ListedDevice>& listed, std::FILE* out) {
+void PrintDevices(const std::vector<ListedDevice>& listed, std::FILE* out,
+                  const Language& language) {
   bool unopenable = false;
   for (const ListedDevice& entry : listed) {
-    std::fprintf(out, "%s\n", DeviceLine(entry.device).c_str());
+    WriteWrapped(out, "", DeviceLine(entry.device, language), "    ");
     if (const char* note = DescriptorNote(entry.device.descriptor))
       std::fprintf(out, "  %s\n", note);
     if (!entry.open_error.empty()) {
@@ -197,7 +198,7 @@ Outcome RunDevices(const DevicesOptions& options, Console& console) {
   if (options.json) {
     PrintJson(console, DevicesJson(listed));
   } else {
-    PrintDevices(listed, console.out);
+    PrintDevices(listed, console.out, console.language);
   }
   return listed.empty() ? Outcome::kNoDevice : Outcome::kSuccess;
 }

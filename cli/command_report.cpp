@@ -201,13 +201,9 @@ std::string Names(const std::vector<std::string>& names) {
   return text;
 }
 
-// Writes `lead` and `text` as one line; on a terminal broken between words to its width, the
-// lines after the first indented by `indent`.
 void Say(std::FILE* out, std::string_view lead, std::string_view text,
          std::string_view indent = "  ") {
-  const std::string line = IsTerminal(out) ? WrapAfter(lead, text, TerminalWidth(out) - 1, indent)
-                                           : std::string(lead) + std::string(text);
-  std::fprintf(out, "%s\n", line.c_str());
+  WriteWrapped(out, lead, text, indent);
 }
 
 // `text` padded with blanks to `columns` on the left (`right`) or on the right.

@@ -152,7 +152,9 @@ class WatchTeller : public ArmedObserver {
                  {"action", ArrivalWord(arrival)}});
       return;
     }
-    out_.Line(std::string(ArrivalText(arrival)) + " (" + DeviceLine(device) + ")", name);
+    out_.Line(
+        std::string(ArrivalText(arrival)) + " (" + DeviceLine(device, console_.language) + ")",
+        name);
   }
 
   void ListChanged(const PreparedList& list) override {

@@ -62,6 +62,13 @@ void WriteTold(std::FILE* out, std::string_view text, std::size_t lead, const La
     WritePlain(out, language.Translate("PlainWords", plain));
 }
 
+void WriteWrapped(std::FILE* out, std::string_view lead, std::string_view text,
+                  std::string_view indent) {
+  const std::string line = IsTerminal(out) ? WrapAfter(lead, text, TerminalWidth(out) - 1, indent)
+                                           : std::string(lead) + std::string(text);
+  std::fprintf(out, "%s\n", line.c_str());
+}
+
 void WritePlain(std::FILE* out, std::string_view plain) {
   if (IsTerminal(out)) {
     std::fprintf(out, "%s\n", WrapIndented(plain, TerminalWidth(out) - 1, "  ").c_str());

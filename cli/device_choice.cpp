@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/hex.h"
+#include "base/translatable.h"
 #include "cli/job_record.h"
 #include "cli/terminal_text.h"
 #include "workflows/workflow_messages.h"
@@ -16,12 +17,44 @@ std::string ListPresent(const std::vector<PresentDevice>& present) {
   return text;
 }
 
-std::string DeviceLine(const PresentDevice& device) {
-  const std::string product = HexText(device.info.product_id, 4, HexCase::kLower);
-  return NameForTerminal(device.info.path) + "  " + ModeWord(device.mode) + "  " + product + "  " +
-         (device.info.serial.empty() ? "no serial"
-                                     : "serial " + NameForTerminal(device.info.serial)) +
-         "  " + (device.info.port.empty() ? "port not told" : "port " + device.info.port);
+namespace {
+
+// A device's state in a shop's words, and what it needs.
+const char* StateWords(DiscoveryResult mode) {
+  switch (mode) {
+    case DiscoveryResult::FoundApplication:
+      return QUORVANE_TRANSLATABLE("Cli", "in use, ready to be loaded");
+    case DiscoveryResult::FoundLoader:
+      return QUORVANE_TRANSLATABLE(
+          "Cli", "in its loading mode: press its button twice to use it, or load it");
+    case DiscoveryResult::FoundDirect:
+      return QUORVANE_TRANSLATABLE("Cli", "ready to be loaded as it is (direct mode)");
+    case DiscoveryResult::NotFound:
+      break;
+  }
+  return QUORVANE_TRANSLATABLE("Cli", "not answering as a barcode device");
+}
+
+}  // namespace
+
+std::string DeviceLine(const PresentDevice& device, const Language& language) {
+  const HidDeviceInfo& info = device.info;
+  const std::string name = !info.port.empty()     ? info.port
+                           : !info.serial.empty() ? info.serial
+                                                  : info.path;
+  const auto words = [&](const char* text) { return language.Translate("Cli", text); };
+  const std::string serial =
+      info.serial.empty()
+          ? words(QUORVANE_TRANSLATABLE("Cli", "no serial number"))
+          : Fill(words(QUORVANE_TRANSLATABLE("Cli", "serial %1")), {NameForTerminal(info.serial)});
+  const std::string port =
+      info.port.empty() ? words(QUORVANE_TRANSLATABLE("Cli", "the system tells no USB port"))
+                        : Fill(words(QUORVANE_TRANSLATABLE("Cli", "USB port %1")), {info.port});
+  return NameForTerminal(name) + ": " + words(StateWords(device.mode)) + "  (" +
+         NameForTerminal(info.path) + ", " +
+         Fill(words(QUORVANE_TRANSLATABLE("Cli", "product %1")),
+              {HexText(info.product_id, 4, HexCase::kLower)}) +
+         ", " + serial + ", " + port + ")";
 }
 
 std::optional<DeviceRefusal> RefusalOf(const StationChoice& choice) {

@@ -391,7 +391,7 @@ TEST(CliNames, ShownAndStoredAsTheyAre) {
   const std::map<std::string, std::string> env = {
       {"HIDSIM_MODE", "loader"}, {"HIDSIM_FAULT", "serial=" + serial}, {"HIDSIM_SECOND", "loader"}};
   const CliRun listed = testing::SimulatedCli(env, {"devices"});
-  EXPECT_NE(listed.out.find("serial " + serial + "  "), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("serial " + serial + ", "), std::string::npos) << listed.out;
   const CliRun json = testing::SimulatedCli(env, {"devices", "--json"});
   EXPECT_EQ(nlohmann::json::parse(json.out)["devices"][0]["serial"], serial);
   const CliRun verify =

@@ -183,11 +183,17 @@ TEST(CliDevices, TellsTheThreeModesApartAndExitsThreeWithNone) {
     std::string line;
   } cases[] = {
       {"application",
-       "/dev/hidraw-sim0  application  0x020c  serial SIM0001  port not told\n" + kNoDescriptor},
+       "SIM0001: in use, ready to be loaded  (/dev/hidraw-sim0, product 0x020c, serial SIM0001, "
+       "the system tells no USB port)\n" +
+           kNoDescriptor},
       {"loader",
-       "/dev/hidraw-sim0  loader  0x0110  serial SIM0001  port not told\n" + kNoDescriptor},
+       "SIM0001: in its loading mode: press its button twice to use it, or load it  "
+       "(/dev/hidraw-sim0, product 0x0110, serial SIM0001, the system tells no USB port)\n" +
+           kNoDescriptor},
       {"direct",
-       "/dev/hidraw-sim0  direct  0x0115  serial SIM0001  port not told\n" + kNoDescriptor},
+       "SIM0001: ready to be loaded as it is (direct mode)  (/dev/hidraw-sim0, product 0x0115, "
+       "serial SIM0001, the system tells no USB port)\n" +
+           kNoDescriptor},
   };
   for (const auto& c : cases) {
     const std::string trace = dir.File(std::string(c.mode) + ".trace");
@@ -404,7 +410,9 @@ TEST(CliDeviceChoice, TwoDevicesPresent) {
 
   const CliRun listed = SimulatedCli(env, {"devices"});
   EXPECT_EQ(listed.code, 0);
-  EXPECT_NE(listed.out.find("/dev/hidraw-sim1  application  0x020c  serial SIM0002"),
+  // Each device leads with its name and state in a shop's words; its ids come after.
+  EXPECT_NE(listed.out.find("SIM0002: in use, ready to be loaded  (/dev/hidraw-sim1, product "
+                            "0x020c, serial SIM0002, "),
             std::string::npos)
       << listed.out;
 
@@ -412,7 +420,7 @@ TEST(CliDeviceChoice, TwoDevicesPresent) {
   EXPECT_EQ(unnamed.code, 3);
   EXPECT_NE(unnamed.out.find("2 barcode devices are present; name the one to work on with "
                              "--device PATH, --device PORT or --device SERIAL\nBarcode devices "
-                             "present:\n  /dev/hidraw-sim0  application"),
+                             "present:\n  SIM0001: in use"),
             std::string::npos)
       << unnamed.out;
   EXPECT_EQ(ReadFile(first), blank);

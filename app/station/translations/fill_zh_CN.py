@@ -181,6 +181,17 @@ ZH = {
         "%1 台设备：%2 台已有此列表（%3 %），其中 %4 台原本就有，%5 台没有",
     "No device has a line of the list: there is no evidence of it.":
         "没有任何设备有此列表的记录：没有证据表明它已加载。",
+    # The devices present
+    "in use, ready to be loaded": "正在使用，可以加载",
+    "in its loading mode: press its button twice to use it, or load it":
+        "处于加载模式：连按两下设备上的按钮即可使用，或加载列表",
+    "ready to be loaded as it is (direct mode)": "可以直接加载（直接模式）",
+    "not answering as a barcode device": "没有作为条码设备应答",
+    "no serial number": "没有序列号",
+    "serial %1": "序列号 %1",
+    "the system tells no USB port": "系统没有提供 USB 端口",
+    "USB port %1": "USB 端口 %1",
+    "product %1": "产品 %1",
     # The log
     "Message: %1": "提示：%1",
     # The device table

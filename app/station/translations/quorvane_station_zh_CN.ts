@@ -151,6 +151,42 @@
             <source>, %1 failed.</source>
             <translation>，%1 台失败。</translation>
         </message>
+        <message>
+            <source>in use, ready to be loaded</source>
+            <translation>正在使用，可以加载</translation>
+        </message>
+        <message>
+            <source>in its loading mode: press its button twice to use it, or load it</source>
+            <translation>处于加载模式：连按两下设备上的按钮即可使用，或加载列表</translation>
+        </message>
+        <message>
+            <source>ready to be loaded as it is (direct mode)</source>
+            <translation>可以直接加载（直接模式）</translation>
+        </message>
+        <message>
+            <source>not answering as a barcode device</source>
+            <translation>没有作为条码设备应答</translation>
+        </message>
+        <message>
+            <source>no serial number</source>
+            <translation>没有序列号</translation>
+        </message>
+        <message>
+            <source>serial %1</source>
+            <translation>序列号 %1</translation>
+        </message>
+        <message>
+            <source>the system tells no USB port</source>
+            <translation>系统没有提供 USB 端口</translation>
+        </message>
+        <message>
+            <source>USB port %1</source>
+            <translation>USB 端口 %1</translation>
+        </message>
+        <message>
+            <source>product %1</source>
+            <translation>产品 %1</translation>
+        </message>
     </context>
     <context>
         <name>EndingWords</name>
