@@ -34,7 +34,7 @@ std::string AccessRuleAdvice() {
     return std::string("The access rule ") + kInstalledRule +
            " lets in the user logged in at the machine's seat; over SSH or for a service, add "
            "the user to the group plugdev and install the group rule as "
-           "/usr/share/doc/quorvane/README tells. Then plug the device in again.";
+           "/usr/share/doc/quorvane/admin-guide.md tells. Then plug the device in again.";
   }
   return "Where the user may not open it, install the access rule "
          "packaging/linux/70-quorvane.rules into /etc/udev/rules.d/, run 'sudo udevadm control "

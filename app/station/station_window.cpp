@@ -232,6 +232,19 @@ QWidget* StationWindow::BuildList() {
   Describe(require13_, tr("13-digit check"),
            tr("Refuses a list whose barcodes do not have exactly 13 characters"));
   grid->addWidget(require13_);
+  BuildListSummary(box, grid);
+
+  connect(open_, &QPushButton::clicked, this, &StationWindow::OnOpen);
+  connect(list_path_, &QComboBox::activated, this, [this] { CheckList(); });
+  // Enter, or leaving the field, reads the list afresh: the path typed, or the file changed.
+  connect(list_path_->lineEdit(), &QLineEdit::editingFinished, this, [this] { CheckList(); });
+  connect(require13_, &QCheckBox::toggled, this, [this] {
+    if (!list_path_->currentText().isEmpty()) CheckList();
+  });
+  return box;
+}
+
+void StationWindow::BuildListSummary(QWidget* box, QVBoxLayout* grid) {
   summary_ = new QLabel(tr("No list chosen yet."), box);
   summary_->setObjectName(QStringLiteral("ListSummary"));
   summary_->setTextFormat(Qt::PlainText);
@@ -267,15 +280,6 @@ QWidget* StationWindow::BuildList() {
   grid->addWidget(summary_);
   grid->addWidget(details_);
   grid->addWidget(detail_);
-
-  connect(open_, &QPushButton::clicked, this, &StationWindow::OnOpen);
-  connect(list_path_, &QComboBox::activated, this, [this] { CheckList(); });
-  // Enter, or leaving the field, reads the list afresh: the path typed, or the file changed.
-  connect(list_path_->lineEdit(), &QLineEdit::editingFinished, this, [this] { CheckList(); });
-  connect(require13_, &QCheckBox::toggled, this, [this] {
-    if (!list_path_->currentText().isEmpty()) CheckList();
-  });
-  return box;
 }
 
 QWidget* StationWindow::BuildDevices() {

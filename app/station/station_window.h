@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -76,6 +77,8 @@ class StationWindow : public QMainWindow, private StationEvents {
   void MakeActions();
   QPushButton* ButtonFor(QAction* action, QWidget* parent, const char* name);
   QWidget* BuildList();
+  // Under the list: its summary, or a refusal's plain words with the check's own behind Details.
+  void BuildListSummary(QWidget* box, QVBoxLayout* grid);
   QWidget* BuildBanner(QWidget* page);
   QWidget* BuildDevices();
   QLayout* BuildActions(QWidget* box);

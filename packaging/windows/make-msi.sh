@@ -20,6 +20,7 @@ trap 'rm -rf "$WORK"' EXIT
 cp "$CLI" "$WORK/quorvane-cli.exe"
 x86_64-w64-mingw32-strip --strip-unneeded "$WORK/quorvane-cli.exe"
 cp "$HERE/../../docs/user-guide.md" "$WORK/README.md"
+cp "$HERE/../../docs/admin-guide.md" "$WORK/admin-guide.md"
 cp "$HIDAPI/LICENSE-bsd.txt" "$WORK/LICENSE-hidapi.txt"
 
 # wixl takes the files by their names in the folder it runs in; ids must be unique and short.
@@ -82,6 +83,7 @@ cat > "$WORK/quorvane.wxs" <<WXS
           <Component Id="Cli" Guid="8A0C1B2D-3E4F-4A5B-8C6D-7E8F9A0B1C2D" Win64="yes">
             <File Id="CliExe" Source="quorvane-cli.exe" KeyPath="yes"/>
             <File Id="Readme" Source="README.md"/>
+            <File Id="AdminGuide" Source="admin-guide.md"/>
             <File Id="HidapiLicense" Source="LICENSE-hidapi.txt"/>
           </Component>
           $window_files
