@@ -99,19 +99,24 @@ const char* ArrivalWord(Arrival arrival) {
 const char* ArrivalText(Arrival arrival) {
   switch (arrival) {
     case Arrival::kLoading:
-      return "plugged in: loading it";
+      return QUORVANE_TRANSLATABLE("Cli", "plugged in: loading it");
     case Arrival::kNotAllowed:
-      return "plugged in, not among the devices --only names: left alone";
+      return QUORVANE_TRANSLATABLE("Cli",
+                                   "plugged in, not among the devices --only names: left alone");
     case Arrival::kCameBack:
-      return "back from its loading mode: already done";
+      return QUORVANE_TRANSLATABLE("Cli", "back from its loading mode: already done");
     case Arrival::kWaiting:
-      return "plugged in: waiting, as every device --count allows is being loaded";
+      return QUORVANE_TRANSLATABLE(
+          "Cli", "plugged in: waiting, as every device --count allows is being loaded");
     case Arrival::kWaitingForRestart:
-      return "plugged in: waiting while another device restarts into its loader";
+      return QUORVANE_TRANSLATABLE(
+          "Cli", "plugged in: waiting while another device restarts into its loader");
     case Arrival::kRearmed:
-      return "present: loading the new list where it does not hold it";
+      return QUORVANE_TRANSLATABLE("Cli",
+                                   "present: loading the new list where it does not hold it");
     case Arrival::kBusyElsewhere:
-      return "plugged in, worked by another program: loaded once it is free";
+      return QUORVANE_TRANSLATABLE("Cli",
+                                   "plugged in, worked by another program: loaded once it is free");
   }
   return "";
 }
@@ -152,9 +157,9 @@ class WatchTeller : public ArmedObserver {
                  {"action", ArrivalWord(arrival)}});
       return;
     }
-    out_.Line(
-        std::string(ArrivalText(arrival)) + " (" + DeviceLine(device, console_.language) + ")",
-        name);
+    out_.Line(std::string(console_.language.Translate("Cli", ArrivalText(arrival))) + " (" +
+                  DeviceLine(device, console_.language) + ")",
+              name);
   }
 
   void ListChanged(const PreparedList& list) override {
@@ -206,7 +211,7 @@ class WatchTeller : public ArmedObserver {
       return;
     }
     out_.SetState(report.name, StateWord(report, console_.language));
-    out_.Line(std::string("Lamp: ") + LampWords(op.lamp()), report.name);
+    out_.Line(LampLine(op.lamp(), console_.language), report.name);
     out_.Line(std::string("  ") + EndingLine(report, console_.language), report.name);
   }
 
@@ -481,21 +486,29 @@ void TellArmed(WatchTeller& teller, const WatchOptions& options, const ArmedList
   const ListOptions& list = options.list;
   if (first != nullptr) {
     const LookupImage& image = *first->list.image;
-    const std::string figures = std::to_string(BarcodeCount(image)) + " barcodes, " +
-                                std::to_string(image.DataLength()) + " bytes, CRC " +
-                                HexText(image.HeaderCrc(), 8);
+    const Language& language = teller.language();
     if (list.json) {
       teller.out().Json(
           {{"event", "armed"}, {"list", JsonName(list.list)}, {"image", first->image}});
     } else {
-      teller.out().Line("Armed with " + NameForTerminal(list.list) + ": " + figures +
-                        ". Plug devices in; Ctrl+C disarms.");
+      teller.out().Line(Fill(
+          language.Translate(
+              "Cli", QUORVANE_TRANSLATABLE("Cli",
+                                           "Armed with %1: %2 barcodes, %3 bytes, CRC %4. Plug "
+                                           "devices in; Ctrl+C disarms.")),
+          {NameForTerminal(list.list), std::to_string(BarcodeCount(image)),
+           std::to_string(image.DataLength()), HexText(image.HeaderCrc(), 8)}));
     }
   } else if (list.json) {
     teller.out().Json({{"event", "waiting"}, {"inbox", JsonName(options.inbox)}});
   } else {
-    teller.out().Line("Waiting for a list in " + NameForTerminal(options.inbox) +
-                      ": devices plugged in meanwhile are loaded once one comes. Ctrl+C ends.");
+    teller.out().Line(
+        Fill(teller.language().Translate(
+                 "Cli", QUORVANE_TRANSLATABLE("Cli",
+                                              "Waiting for a list in %1: devices plugged in "
+                                              "meanwhile are loaded once one comes. Ctrl+C "
+                                              "ends.")),
+             {NameForTerminal(options.inbox)}));
   }
   if (options.only.empty()) return;
   const std::vector<PresentDevice> present = ListDevices(backend, vendor_id);

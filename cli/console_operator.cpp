@@ -1,6 +1,7 @@
 #include "cli/console_operator.h"
 
 #include "base/local_time.h"
+#include "base/translatable.h"
 #include "cli/terminal_text.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "base/os.h"
 #include "cli/command.h"
 #include "cli/json_output.h"
+#include "workflows/job_texts.h"
 #include "workflows/plain_words.h"
 
 namespace quorvane::cli {
@@ -45,6 +47,14 @@ void WriteLine(std::FILE* out, std::string_view text) {
   if (!text.ends_with("\r\n")) std::fputc('\n', out);
 }
 
+std::string ShownText(std::string_view text, const Language& language) {
+  const auto own = language.code() == "en" ? std::nullopt : RecogniseOwnText(text);
+  if (!own) return ForTerminal(text);
+  std::vector<std::string> values;
+  for (const std::string& value : own->values) values.push_back(ShownText(value, language));
+  return Fill(language.Translate("JobTexts", own->form), values);
+}
+
 void WriteTold(std::FILE* out, std::string_view text, std::size_t lead, const Language& language) {
   // On a terminal broken between words to its width; elsewhere one line, as logs keep it, with
   // the CR LF a text brings.
@@ -52,11 +62,11 @@ void WriteTold(std::FILE* out, std::string_view text, std::size_t lead, const La
   const std::size_t width = terminal ? TerminalWidth(out) - 1 : 0;
   if (terminal) {
     const bool line_end = text.ends_with("\r\n");
-    std::string shown = ForTerminal(line_end ? text.substr(0, text.size() - 2) : text);
+    std::string shown = ShownText(line_end ? text.substr(0, text.size() - 2) : text, language);
     shown = WrapLine(shown, width > lead ? width - lead : 1, width, "  ");
     WriteLine(out, line_end ? shown + "\r\n" : shown);
   } else {
-    WriteLine(out, ForTerminal(text));
+    WriteLine(out, ShownText(text, language));
   }
   if (const char* plain = PlainWords(text))
     WritePlain(out, language.Translate("PlainWords", plain));
@@ -82,6 +92,11 @@ bool TenthSteps::Tell(int percent) {
   if (tenth == last_) return false;
   last_ = tenth;
   return true;
+}
+
+std::string LampLine(Lamp lamp, const Language& language) {
+  return Fill(language.Translate("Cli", QUORVANE_TRANSLATABLE("Cli", "Lamp: %1")),
+              {language.Translate("Cli", LampWords(lamp))});
 }
 
 const char* LampWords(Lamp lamp) {

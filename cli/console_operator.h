@@ -82,6 +82,10 @@ ConsoleOperator::Style JobStyle(std::FILE* out, const Language& language);
 // Ends a device job's output with the lamp's colour; success when `done`.
 Outcome FinishJob(ConsoleOperator& op, std::FILE* out, bool done);
 
+// A text a job told, for a terminal in `language`: the program's own texts translated (what
+// varies in them shown the same way), the device protocol's and the list checks' as they are.
+std::string ShownText(std::string_view text, const Language& language);
+
 // Writes `text` and a line end unless the text brings its own.
 void WriteLine(std::FILE* out, std::string_view text);
 // The line of a text the operator is told, as WriteLine, then, indented on the next line, what
@@ -106,5 +110,8 @@ bool IsTerminal(std::FILE* out);
 
 // The lamp's colour in words.
 const char* LampWords(Lamp lamp);
+
+// "Lamp: green (done)", in `language`.
+std::string LampLine(Lamp lamp, const Language& language);
 
 }  // namespace quorvane::cli

@@ -1,5 +1,7 @@
 #include "cli/json_output.h"
 
+#include "base/translatable.h"
+
 #include "base/code_page.h"
 #include "base/hex.h"
 #include "convert/image_reader.h"
@@ -62,13 +64,13 @@ nlohmann::json PresentDeviceJson(const PresentDevice& device) {
 LampText LampTexts(Lamp lamp) {
   switch (lamp) {
     case Lamp::Failure:
-      return {"red", "red (failed)"};
+      return {"red", QUORVANE_TRANSLATABLE("Cli", "red (failed)")};
     case Lamp::Success:
-      return {"green", "green (done)"};
+      return {"green", QUORVANE_TRANSLATABLE("Cli", "green (done)")};
     case Lamp::Busy:
       break;
   }
-  return {"yellow", "yellow (busy)"};
+  return {"yellow", QUORVANE_TRANSLATABLE("Cli", "yellow (busy)")};
 }
 
 const char* LampName(Lamp lamp) {

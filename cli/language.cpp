@@ -100,12 +100,16 @@ const char* Language::Translate(const char* context, const char* text) const {
 }
 
 std::string Fill(std::string_view form, std::initializer_list<std::string_view> arguments) {
+  return Fill(form, std::vector<std::string>(arguments.begin(), arguments.end()));
+}
+
+std::string Fill(std::string_view form, const std::vector<std::string>& arguments) {
   std::string filled;
   for (std::size_t i = 0; i < form.size(); ++i) {
     const char next = i + 1 < form.size() ? form[i + 1] : '\0';
     const std::size_t n = static_cast<std::size_t>(next - '1');
     if (form[i] == '%' && next >= '1' && next <= '9' && n < arguments.size()) {
-      filled += arguments.begin()[n];
+      filled += arguments[n];
       ++i;
     } else {
       filled += form[i];

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvane::cli {
 
@@ -44,5 +45,6 @@ class Language {
 
 // `form` with %1, %2, … replaced by the arguments in order, as the window's texts take theirs.
 std::string Fill(std::string_view form, std::initializer_list<std::string_view> arguments);
+std::string Fill(std::string_view form, const std::vector<std::string>& arguments);
 
 }  // namespace quorvane::cli

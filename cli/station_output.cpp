@@ -33,7 +33,7 @@ KeepingOperator& StationOutput::AddJob(const std::string& name) {
 }
 
 void StationOutput::JobEnded(const JobLines& job) {
-  const std::string lamp = std::string("Lamp: ") + LampWords(job.op->lamp());
+  const std::string lamp = LampLine(job.op->lamp(), console_.language);
   const char* plain = EndingLine(job.report, console_.language);
   if (several_) {
     station_->SetState(job.report.name, StateWord(job.report, console_.language));

@@ -511,6 +511,10 @@ TEST(CliStation, ASignalStopsEveryJob) {
         std::string::npos)
         << told;
   }
+  // Counted as stopped, not as failed.
+  EXPECT_NE(told.find("2 devices: 0 done, 0 already held the list, 2 stopped, 0 failed"),
+            std::string::npos)
+      << told;
   const std::vector<nlohmann::json> lines = JsonLines(ReadFile(record));
   ASSERT_EQ(lines.size(), 2U);
   for (const nlohmann::json& line : lines) EXPECT_EQ(line["outcome"], "interrupted") << line.dump();

@@ -513,5 +513,22 @@ TEST(CliWords, TheManualPageAndTheHelpListTheSameOptions) {
   EXPECT_EQ(only_page, std::vector<std::string>{}) << "options the manual page names in vain";
 }
 
+// The program under a Chinese locale: its own texts, the plain line, the lamp and the counts in
+// Chinese; the device protocol's texts byte for byte as the device tells them.
+TEST(CliWords, ALoadUnderAChineseLocaleSpeaksChinese) {
+  const CliRun load = SimulatedCli(
+      {{"HIDSIM_DEVICES", "2"}, {"LANG", "zh_CN.UTF-8"}, {"LC_ALL", ""}, {"LANGUAGE", ""}},
+      {"load", "--all", "--skip-same", QUORVANE_EXAMPLES "/barcodes.txt"});
+  EXPECT_EQ(load.code, 0) << load.out;
+  for (const char* shown :
+       {"先读取设备中的列表", "列表已写入。连按两下设备上的按钮，即可开始使用。",
+        "指示灯：绿色（完成）", "2 台设备：2 台完成，0 台已有此列表，0 台失败", "Start loading!",
+        "Complete!!"}) {
+    EXPECT_NE(load.out.find(shown), std::string::npos) << shown << " in\n" << load.out;
+  }
+  EXPECT_EQ(load.out.find("Reading the device's list first"), std::string::npos) << load.out;
+  EXPECT_EQ(load.out.find("Lamp:"), std::string::npos) << load.out;
+}
+
 }  // namespace
 }  // namespace quorvane::testing

@@ -192,6 +192,25 @@ ZH = {
     "the system tells no USB port": "系统没有提供 USB 端口",
     "USB port %1": "USB 端口 %1",
     "product %1": "产品 %1",
+    # The watching command line
+    "plugged in: loading it": "已插入：正在加载",
+    "plugged in, not among the devices --only names: left alone": "已插入，不在 --only 指定的设备之中：不处理",
+    "back from its loading mode: already done": "已退出加载模式：已经完成",
+    "plugged in: waiting, as every device --count allows is being loaded":
+        "已插入：正在等待，--count 允许的设备都在加载中",
+    "plugged in: waiting while another device restarts into its loader":
+        "已插入：正在等待另一台设备重启进入加载模式",
+    "present: loading the new list where it does not hold it": "已连接：设备中没有新列表时加载新列表",
+    "plugged in, worked by another program: loaded once it is free":
+        "已插入，另一个程序正在处理它：空闲后再加载",
+    "Armed with %1: %2 barcodes, %3 bytes, CRC %4. Plug devices in; Ctrl+C disarms.":
+        "已就绪，列表 %1：%2 个条码，%3 字节，CRC %4。请插入设备；按 Ctrl+C 解除。",
+    "Waiting for a list in %1: devices plugged in meanwhile are loaded once one comes. Ctrl+C ends.":
+        "正在等待 %1 中的列表：在此期间插入的设备会在列表到达后加载。按 Ctrl+C 结束。",
+    "Lamp: %1": "指示灯：%1",
+    "red (failed)": "红色（失败）",
+    "green (done)": "绿色（完成）",
+    "yellow (busy)": "黄色（忙）",
     # The log
     "Message: %1": "提示：%1",
     # The device table

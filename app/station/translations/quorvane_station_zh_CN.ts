@@ -187,6 +187,58 @@
             <source>product %1</source>
             <translation>产品 %1</translation>
         </message>
+        <message>
+            <source>plugged in: loading it</source>
+            <translation>已插入：正在加载</translation>
+        </message>
+        <message>
+            <source>plugged in, not among the devices --only names: left alone</source>
+            <translation>已插入，不在 --only 指定的设备之中：不处理</translation>
+        </message>
+        <message>
+            <source>back from its loading mode: already done</source>
+            <translation>已退出加载模式：已经完成</translation>
+        </message>
+        <message>
+            <source>plugged in: waiting, as every device --count allows is being loaded</source>
+            <translation>已插入：正在等待，--count 允许的设备都在加载中</translation>
+        </message>
+        <message>
+            <source>plugged in: waiting while another device restarts into its loader</source>
+            <translation>已插入：正在等待另一台设备重启进入加载模式</translation>
+        </message>
+        <message>
+            <source>present: loading the new list where it does not hold it</source>
+            <translation>已连接：设备中没有新列表时加载新列表</translation>
+        </message>
+        <message>
+            <source>plugged in, worked by another program: loaded once it is free</source>
+            <translation>已插入，另一个程序正在处理它：空闲后再加载</translation>
+        </message>
+        <message>
+            <source>Armed with %1: %2 barcodes, %3 bytes, CRC %4. Plug devices in; Ctrl+C disarms.</source>
+            <translation>已就绪，列表 %1：%2 个条码，%3 字节，CRC %4。请插入设备；按 Ctrl+C 解除。</translation>
+        </message>
+        <message>
+            <source>Waiting for a list in %1: devices plugged in meanwhile are loaded once one comes. Ctrl+C ends.</source>
+            <translation>正在等待 %1 中的列表：在此期间插入的设备会在列表到达后加载。按 Ctrl+C 结束。</translation>
+        </message>
+        <message>
+            <source>Lamp: %1</source>
+            <translation>指示灯：%1</translation>
+        </message>
+        <message>
+            <source>red (failed)</source>
+            <translation>红色（失败）</translation>
+        </message>
+        <message>
+            <source>green (done)</source>
+            <translation>绿色（完成）</translation>
+        </message>
+        <message>
+            <source>yellow (busy)</source>
+            <translation>黄色（忙）</translation>
+        </message>
     </context>
     <context>
         <name>EndingWords</name>
