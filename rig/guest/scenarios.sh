@@ -19,7 +19,7 @@ CRLF=                  # set where its lines end in CR LF
 DEFAULT_SHAPE=         # the descriptor's layout where a scenario names none
 LIST=/barcodes.txt
 DEVICE_PATH_RE='/dev/hidraw[0-9]+'
-PORT_RE='  port [0-9]+-[0-9.]+'
+PORT_RE='USB port [0-9]+-[0-9.]+'
 
 fail() { WHY="$WHY; $*"; }
 
@@ -172,8 +172,13 @@ devices_in() {  # PRODUCT_ID MODE
   cli devices
   expect_rc 0
   [ "$(grep -c . $OUT)" = 1 ] || fail "expected one line, got $(grep -c . $OUT)"
-  grep -qE "^$DEVICE_PATH_RE  $2  $1  serial RIG0001$PORT_RE\$" $OUT ||
-    fail "no 'PATH  $2  $1  serial RIG0001  port B-P' line: $(cat $OUT)"
+  case $2 in
+    application) words="in use, ready to be loaded" ;;
+    loader) words="in its loading mode: press its button twice to use it, or load it" ;;
+    direct) words="ready to be loaded as it is (direct mode)" ;;
+  esac
+  grep -qF ": $words  (" $OUT && grep -qE "\($DEVICE_PATH_RE, product $1, serial RIG0001, $PORT_RE\)\$" $OUT ||
+    fail "no 'NAME: $words  (PATH, product $1, serial RIG0001, USB port B-P)' line: $(cat $OUT)"
 }
 scenario_devices_application() { devices_in 0x020c application; }
 scenario_devices_loader() { devices_in 0x0110 loader; }
