@@ -43,7 +43,7 @@ Outcome RunBuild(ListOptions& options, Console& console) {
   if (!trust) return Outcome::kIoError;
   ConsoleOperator op(console.out);
   if (auto refused = TellSignature(options.list, *trust, op)) {
-    TellRejection(console.out, *refused);
+    TellRejection(console.out, *refused, console.language);
     return Outcome::kFailure;
   }
   const std::atomic<bool> require_13_digits = !options.any_length;
@@ -51,7 +51,7 @@ Outcome RunBuild(ListOptions& options, Console& console) {
   const auto image = std::make_unique<LookupImage>();
   if (ConvertList(options.list, require_13_digits, op, *image, &rejection) ==
       ConversionResult::kRejected) {
-    TellRejection(console.out, rejection);
+    TellRejection(console.out, rejection, console.language);
     return ListRefusal(rejection.file_problem);
   }
 

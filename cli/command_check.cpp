@@ -59,7 +59,7 @@ Outcome RunCheck(ListOptions& options, Console& console) {
     document.update(RejectionJson(rejection));
     PrintJson(console, document);
   } else {
-    TellRejection(console.out, rejection);
+    TellRejection(console.out, rejection, console.language);
   }
   return outcome;
 }

@@ -88,7 +88,7 @@ nlohmann::json PlanJson(const PreparedList& list, const std::vector<PlannedDevic
 
 Outcome EndRejected(Console& console, bool json, const ListRejection& rejection) {
   if (!json) {
-    TellRejection(console.out, rejection);
+    TellRejection(console.out, rejection, console.language);
     return Outcome::kFailure;
   }
   nlohmann::json document = {{"command", "load"},

@@ -1,5 +1,6 @@
 #include "cli/rejection_text.h"
 
+#include "base/translatable.h"
 #include "cli/json_output.h"
 #include "cli/terminal_text.h"
 
@@ -12,29 +13,42 @@ std::string Quoted(const std::string& barcode) {
   return "'" + ForTerminal(barcode) + "'";
 }
 
-std::string Figures(const ListRejection& r) {
+std::string Figures(const ListRejection& r, const Language& language) {
   const std::string amount = std::to_string(r.amount);
   const std::string limit = std::to_string(r.limit);
+  const std::string line = std::to_string(r.line);
+  const auto fill = [&](const char* form, std::initializer_list<std::string_view> values) {
+    return Fill(language.Translate("Cli", form), values);
+  };
   switch (r.kind) {
     case Kind::kTooLarge:
-      return (r.converted ? "The list converts to " : "The file has ") + amount +
-             " bytes; the limit is " + limit + ".";
+      return r.converted
+                 ? fill(QUORVANE_TRANSLATABLE("Cli",
+                                              "The list converts to %1 bytes; the limit is %2."),
+                        {amount, limit})
+                 : fill(QUORVANE_TRANSLATABLE("Cli", "The file has %1 bytes; the limit is %2."),
+                        {amount, limit});
     case Kind::kTooManyColumns:
-      return "Line 1 names " + amount + " value columns; the limit is " + limit + ".";
+      return fill(QUORVANE_TRANSLATABLE("Cli", "Line 1 names %1 value columns; the limit is %2."),
+                  {amount, limit});
     case Kind::kBarcodeTooLong:
-      return "Line " + std::to_string(r.line) + ": the barcode " + Quoted(r.value) + " has " +
-             amount + " bytes; the limit is " + limit + ".";
+      return fill(
+          QUORVANE_TRANSLATABLE("Cli", "Line %1: the barcode %2 has %3 bytes; the limit is %4."),
+          {line, Quoted(r.value), amount, limit});
     case Kind::kBarcodeTooShort:
-      return "Line " + std::to_string(r.line) + ": the barcode " + Quoted(r.value) + " has " +
-             amount + " bytes; exactly " + limit + " are needed (--any-length takes 1 to " + limit +
-             ").";
+      return fill(QUORVANE_TRANSLATABLE("Cli",
+                                        "Line %1: the barcode %2 has %3 bytes; exactly %4 are "
+                                        "needed (--any-length takes 1 to %4)."),
+                  {line, Quoted(r.value), amount, limit});
     case Kind::kTooManyBarcodes:
-      return "The list has " + amount + " barcodes; the limit is " + limit + ".";
+      return fill(QUORVANE_TRANSLATABLE("Cli", "The list has %1 barcodes; the limit is %2."),
+                  {amount, limit});
     case Kind::kDuplicate:
-      return "Lines " + std::to_string(r.other_line) + " and " + std::to_string(r.line) +
-             " both hold the barcode " + Quoted(r.value) + ".";
+      return fill(QUORVANE_TRANSLATABLE("Cli", "Lines %1 and %2 both hold the barcode %3."),
+                  {std::to_string(r.other_line), line, Quoted(r.value)});
     case Kind::kUnmappable:
-      return "The character is '" + NameForTerminal(r.value) + "'.";
+      return fill(QUORVANE_TRANSLATABLE("Cli", "The character is '%1'."),
+                  {NameForTerminal(r.value)});
     case Kind::kNone:
     case Kind::kUnreadable:
     case Kind::kEmpty:
@@ -49,10 +63,14 @@ std::string Figures(const ListRejection& r) {
 
 }  // namespace
 
-std::vector<std::string> RejectionLines(const ListRejection& rejection) {
+std::vector<std::string> RejectionLines(const ListRejection& rejection, const Language& language) {
   std::vector<std::string> lines;
-  if (std::string figures = Figures(rejection); !figures.empty()) lines.push_back(figures);
-  if (!rejection.hint.empty()) lines.push_back(rejection.hint);
+  if (std::string figures = Figures(rejection, language); !figures.empty()) {
+    lines.push_back(figures);
+  }
+  if (!rejection.hint.empty()) {
+    lines.push_back(language.Translate("ListHints", rejection.hint.c_str()));
+  }
   return lines;
 }
 
@@ -64,8 +82,8 @@ std::string RejectionPlain(const ListRejection& rejection) {
   return plain;
 }
 
-void TellRejection(std::FILE* out, const ListRejection& rejection) {
-  for (const std::string& line : RejectionLines(rejection)) {
+void TellRejection(std::FILE* out, const ListRejection& rejection, const Language& language) {
+  for (const std::string& line : RejectionLines(rejection, language)) {
     std::fprintf(out, "  %s\n", line.c_str());
   }
 }

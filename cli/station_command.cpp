@@ -19,7 +19,7 @@ namespace quorvane::cli {
 Outcome EndRejectedList(Console& console, bool json, const ListRejection& rejection,
                         KeepingOperator& converting, JobRecord& record, const char*& word) {
   if (!json) {
-    TellRejection(console.out, rejection);
+    TellRejection(console.out, rejection, console.language);
     std::fprintf(console.out, "Lamp: %s\n", LampWords(Lamp::Failure));
   }
   converting.SetLamp(Lamp::Failure);  // as the record and the document show it

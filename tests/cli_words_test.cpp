@@ -528,6 +528,19 @@ TEST(CliWords, ALoadUnderAChineseLocaleSpeaksChinese) {
   }
   EXPECT_EQ(load.out.find("Reading the device's list first"), std::string::npos) << load.out;
   EXPECT_EQ(load.out.find("Lamp:"), std::string::npos) << load.out;
+
+  // A refused list: the reader's own text as it is, the figures and the hint in Chinese.
+  TempDir dir;
+  const CliRun check =
+      SimulatedCli({{"LANG", "zh_CN.UTF-8"}, {"LC_ALL", ""}, {"LANGUAGE", ""}},
+                   {"check", dir.Write("list.txt", "Barcode,Name\n5012345678900,Pen\n")});
+  EXPECT_EQ(check.code, 1);
+  EXPECT_NE(check.out.find("The bar code in line 2 is larger than to 13 bits"), std::string::npos);
+  EXPECT_NE(
+      check.out.find("  第 2 行：条码 '5012345678900,Pen' 占 17 个字节，上限是 13 个字节。\n"),
+      std::string::npos)
+      << check.out;
+  EXPECT_NE(check.out.find("  第 2 行没有制表符"), std::string::npos) << check.out;
 }
 
 }  // namespace

@@ -211,6 +211,16 @@ ZH = {
     "red (failed)": "红色（失败）",
     "green (done)": "绿色（完成）",
     "yellow (busy)": "黄色（忙）",
+    # A refusal's figures on the command line
+    "The list converts to %1 bytes; the limit is %2.": "该列表转换后有 %1 字节，上限是 %2 字节。",
+    "The file has %1 bytes; the limit is %2.": "该文件有 %1 字节，上限是 %2 字节。",
+    "Line 1 names %1 value columns; the limit is %2.": "第 1 行有 %1 个数值列，上限是 %2 个。",
+    "Line %1: the barcode %2 has %3 bytes; the limit is %4.": "第 %1 行：条码 %2 占 %3 个字节，上限是 %4 个字节。",
+    "Line %1: the barcode %2 has %3 bytes; exactly %4 are needed (--any-length takes 1 to %4).":
+        "第 %1 行：条码 %2 占 %3 个字节，必须正好是 %4 个（--any-length 可接受 1 到 %4 个）。",
+    "The list has %1 barcodes; the limit is %2.": "该列表有 %1 个条码，上限是 %2 个。",
+    "Lines %1 and %2 both hold the barcode %3.": "第 %1 行和第 %2 行是同一个条码 %3。",
+    "The character is '%1'.": "该字符是“%1”。",
     # The log
     "Message: %1": "提示：%1",
     # The device table

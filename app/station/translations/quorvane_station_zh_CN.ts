@@ -239,6 +239,38 @@
             <source>yellow (busy)</source>
             <translation>黄色（忙）</translation>
         </message>
+        <message>
+            <source>The list converts to %1 bytes; the limit is %2.</source>
+            <translation>该列表转换后有 %1 字节，上限是 %2 字节。</translation>
+        </message>
+        <message>
+            <source>The file has %1 bytes; the limit is %2.</source>
+            <translation>该文件有 %1 字节，上限是 %2 字节。</translation>
+        </message>
+        <message>
+            <source>Line 1 names %1 value columns; the limit is %2.</source>
+            <translation>第 1 行有 %1 个数值列，上限是 %2 个。</translation>
+        </message>
+        <message>
+            <source>Line %1: the barcode %2 has %3 bytes; the limit is %4.</source>
+            <translation>第 %1 行：条码 %2 占 %3 个字节，上限是 %4 个字节。</translation>
+        </message>
+        <message>
+            <source>Line %1: the barcode %2 has %3 bytes; exactly %4 are needed (--any-length takes 1 to %4).</source>
+            <translation>第 %1 行：条码 %2 占 %3 个字节，必须正好是 %4 个（--any-length 可接受 1 到 %4 个）。</translation>
+        </message>
+        <message>
+            <source>The list has %1 barcodes; the limit is %2.</source>
+            <translation>该列表有 %1 个条码，上限是 %2 个。</translation>
+        </message>
+        <message>
+            <source>Lines %1 and %2 both hold the barcode %3.</source>
+            <translation>第 %1 行和第 %2 行是同一个条码 %3。</translation>
+        </message>
+        <message>
+            <source>The character is '%1'.</source>
+            <translation>该字符是“%1”。</translation>
+        </message>
     </context>
     <context>
         <name>EndingWords</name>
