@@ -162,11 +162,13 @@ TEST(StationWindow, ADeviceThatCannotBeOpenedSaysWhyAndWhatFixesIt) {
   ASSERT_TRUE(s.Rows(2));
   ASSERT_TRUE(s.WaitFor([&] { return !s.Row(1).open_error.empty(); }, 5000));
   EXPECT_TRUE(s.Row(0).open_error.empty());
-  // The state says so, the cell gives the reason, short; what fixes it is in the tooltip.
+  // The state says so, the cell what it means in the window's words; the system's reason and
+  // what fixes it are in the tooltip.
   const QModelIndex unopened = s.window->devices().index(1, DeviceTable::kState);
   EXPECT_EQ(unopened.data().toString(), QStringLiteral("Cannot be opened"));
   const QModelIndex result = s.window->devices().index(1, DeviceTable::kResult);
-  EXPECT_EQ(result.data().toString(), QStringLiteral("The device is not connected."));
+  EXPECT_EQ(result.data().toString(),
+            QStringLiteral("Another program holds it, or this user may not open it."));
   const QString tip = result.data(Qt::ToolTipRole).toString();
   EXPECT_TRUE(tip.startsWith(QStringLiteral("Cannot be opened: The device is not connected.")))
       << tip.toStdString();

@@ -110,11 +110,13 @@ QVariant DeviceTable::data(const QModelIndex& index, int role) const {
       return ProgressText(row);
     case kResult: {
       if (unopened) {
-        // The reason in the cell; what to do about it where there is room.
-        if (role == Qt::DisplayRole) return FromUtf8(row.open_error);
+        // What it means in the cell; the system's own reason, and what fixes it, in the tooltip.
+        if (role == Qt::DisplayRole) {
+          return tr("Another program holds it, or this user may not open it.");
+        }
         return tr("Cannot be opened: %1. Another program may hold it, or this user may not open "
-                  "it: install the access rule as the user guide tells, then plug the device in "
-                  "again.")
+                  "it: install the access rule as the administrator's guide tells, then plug the "
+                  "device in again.")
             .arg(FromUtf8(row.open_error));
       }
       if (row.result.isEmpty()) return {};

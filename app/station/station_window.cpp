@@ -482,7 +482,8 @@ void StationWindow::DevicesSeen(const std::vector<PresentDevice>& present,
     const std::string reason = error == errors.end() ? std::string() : error->second;
     if (mutable_row->open_error != reason && !reason.empty()) {
       Note(tr("%1 cannot be opened: %2. Another program may hold it, or this user may not open "
-              "it: install the access rule as the user guide tells, then plug it in again.")
+              "it: install the access rule as the administrator's guide tells, then plug it in "
+              "again.")
                .arg(row.name, QString::fromStdString(reason)),
            row.id);
     }

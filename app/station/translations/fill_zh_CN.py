@@ -238,8 +238,9 @@ ZH = {
     "%1 (restarting)": "%1（正在重启）",
     "%1 (unplugged)": "%1（已拔出）",
     "none": "无",
-    "Cannot be opened: %1. Another program may hold it, or this user may not open it: install the access rule as the user guide tells, then plug the device in again.":
-        "无法打开：%1。可能有其他程序正在占用它，或者当前用户没有权限：请按照用户指南安装访问规则，然后重新插上设备。",
+    "Cannot be opened: %1. Another program may hold it, or this user may not open it: install the access rule as the administrator's guide tells, then plug the device in again.":
+        "无法打开：%1。可能有其他程序正在占用它，或者当前用户没有权限：请按照管理员指南安装访问规则，然后重新插上设备。",
+    "Another program holds it, or this user may not open it.": "另一个程序正在占用它，或者当前用户没有权限打开它。",
     "%1 (%2)": "%1（%2）",
     "Device": "设备",
     "Serial number": "序列号",
@@ -334,8 +335,8 @@ ZH = {
     "Saves the log as shown into a text file": "把当前显示的日志保存为文本文件",
     "Every step of every job, with its time and device": "每个任务的每一步，附有时间和设备",
     "Open a barcode list": "打开条码列表",
-    "%1 cannot be opened: %2. Another program may hold it, or this user may not open it: install the access rule as the user guide tells, then plug it in again.":
-        "无法打开 %1：%2。可能有其他程序正在占用它，或者当前用户没有权限：请按照用户指南安装访问规则，然后重新插上。",
+    "%1 cannot be opened: %2. Another program may hold it, or this user may not open it: install the access rule as the administrator's guide tells, then plug it in again.":
+        "无法打开 %1：%2。可能有其他程序正在占用它，或者当前用户没有权限：请按照管理员指南安装访问规则，然后重新插上。",
     "%1 plugged in (%2).": "%1 已插入（%2）。",
     "%1 unplugged.": "%1 已拔出。",
     "Save the log": "保存日志",

@@ -718,10 +718,6 @@
             <translation>无</translation>
         </message>
         <message>
-            <source>Cannot be opened: %1. Another program may hold it, or this user may not open it: install the access rule as the user guide tells, then plug the device in again.</source>
-            <translation>无法打开：%1。可能有其他程序正在占用它，或者当前用户没有权限：请按照用户指南安装访问规则，然后重新插上设备。</translation>
-        </message>
-        <message>
             <source>%1 (%2)</source>
             <translation>%1（%2）</translation>
         </message>
@@ -772,6 +768,14 @@
         <message>
             <source>Loading mode: press its button twice</source>
             <translation>加载模式：请连按两下设备上的按钮</translation>
+        </message>
+        <message>
+            <source>Another program holds it, or this user may not open it.</source>
+            <translation>另一个程序正在占用它，或者当前用户没有权限打开它。</translation>
+        </message>
+        <message>
+            <source>Cannot be opened: %1. Another program may hold it, or this user may not open it: install the access rule as the administrator's guide tells, then plug the device in again.</source>
+            <translation>无法打开：%1。可能有其他程序正在占用它，或者当前用户没有权限：请按照管理员指南安装访问规则，然后重新插上设备。</translation>
         </message>
     </context>
     <context>
@@ -1052,10 +1056,6 @@
             <translation>打开条码列表</translation>
         </message>
         <message>
-            <source>%1 cannot be opened: %2. Another program may hold it, or this user may not open it: install the access rule as the user guide tells, then plug it in again.</source>
-            <translation>无法打开 %1：%2。可能有其他程序正在占用它，或者当前用户没有权限：请按照用户指南安装访问规则，然后重新插上。</translation>
-        </message>
-        <message>
             <source>%1 plugged in (%2).</source>
             <translation>%1 已插入（%2）。</translation>
         </message>
@@ -1162,6 +1162,10 @@
         <message>
             <source>Shows the refusal as the list's check tells it</source>
             <translation>显示列表检查给出的拒绝原因</translation>
+        </message>
+        <message>
+            <source>%1 cannot be opened: %2. Another program may hold it, or this user may not open it: install the access rule as the administrator's guide tells, then plug it in again.</source>
+            <translation>无法打开 %1：%2。可能有其他程序正在占用它，或者当前用户没有权限：请按照管理员指南安装访问规则，然后重新插上。</translation>
         </message>
     </context>
 </TS>
