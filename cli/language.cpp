@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/code_page.h"
 #include "base/os.h"
 
 namespace quorvane::cli {
@@ -75,6 +76,12 @@ Language Language::Named(std::string_view locale) {
     language.rows_ = kChinese;
     language.count_ = std::size(kChinese);
     language.code_ = "zh_CN";
+    if (!os::TerminalShowsUtf8()) {
+      auto converted = std::make_shared<std::vector<std::string>>();
+      for (const CatalogueRow& row : kChinese)
+        converted->push_back(Utf8ToCodePage(row.translation));
+      language.in_code_page_ = std::move(converted);
+    }
   }
   return language;
 }
@@ -93,7 +100,7 @@ const char* Language::Translate(const char* context, const char* text) const {
   for (std::size_t i = 0; i < count_; ++i) {
     const CatalogueRow& row = rows_[i];
     if (std::strcmp(row.source, text) == 0 && std::strcmp(row.context, context) == 0) {
-      return row.translation;
+      return in_code_page_ ? (*in_code_page_)[i].c_str() : row.translation;
     }
   }
   return text;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,9 @@ class Language {
  private:
   const CatalogueRow* rows_ = nullptr;
   std::size_t count_ = 0;
+  // The translations as a console that shows the program's code page (Windows') takes them;
+  // none where the terminal shows UTF-8.
+  std::shared_ptr<const std::vector<std::string>> in_code_page_;
   std::string_view code_ = "en";
 };
 
