@@ -25,7 +25,7 @@ version=$(run quorvane-cli --version)
 [ "$version" = "quorvane-cli $(dpkg-query -W -f='${Version}' quorvane)" ] || fail "--version: $version"
 run quorvane --version | grep -q "^quorvane " || fail "the window's --version"
 run quorvane-cli check "$ROOT/examples/barcodes.txt" | grep -q "There are 36" || fail "check"
-run env HIDSIM_MODE=loader LD_PRELOAD="$SIM" quorvane-cli devices | grep -q "loader  0x0110" ||
+run env HIDSIM_MODE=loader LD_PRELOAD="$SIM" quorvane-cli devices | grep -q ": in its loading mode: .*, product 0x0110, " ||
   fail "devices against the simulator"
 [ -f /usr/lib/udev/rules.d/70-quorvane.rules ] || fail "the udev rule"
 unit=/lib/systemd/system/quorvane-station.service
