@@ -94,6 +94,11 @@ bool TenthSteps::Tell(int percent) {
   return true;
 }
 
+std::string ProgressLine(int percent, const Language& language) {
+  return Fill(language.Translate("Cli", QUORVANE_TRANSLATABLE("Cli", "Progress: %1")),
+              {PercentText(percent)});
+}
+
 std::string LampLine(Lamp lamp, const Language& language) {
   return Fill(language.Translate("Cli", QUORVANE_TRANSLATABLE("Cli", "Lamp: %1")),
               {language.Translate("Cli", LampWords(lamp))});
@@ -161,7 +166,7 @@ void ConsoleOperator::SetProgress(int percent) {
   percent_ = percent;
   if (!style_.progress_bar) {
     if (!tenths_.Tell(percent)) return;
-    std::fprintf(out_, "Progress: %s\n", text.c_str());
+    std::fprintf(out_, "%s\n", ProgressLine(percent, style_.language).c_str());
     std::fflush(out_);
     return;
   }

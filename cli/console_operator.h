@@ -111,6 +111,9 @@ bool IsTerminal(std::FILE* out);
 // The lamp's colour in words.
 const char* LampWords(Lamp lamp);
 
+// "Progress: 40%", in `language`: the percentage off a terminal.
+std::string ProgressLine(int percent, const Language& language);
+
 // "Lamp: green (done)", in `language`.
 std::string LampLine(Lamp lamp, const Language& language);
 

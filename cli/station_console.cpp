@@ -115,8 +115,8 @@ void StationConsole::Progress(Row& row, int percent) {
     EraseLiveLocked();
     DrawLiveLocked();
   } else {
-    std::fprintf(console_.out, "%s: Progress: %s\n", NameForTerminal(row.name).c_str(),
-                 PercentText(percent).c_str());
+    std::fprintf(console_.out, "%s: %s\n", NameForTerminal(row.name).c_str(),
+                 ProgressLine(percent, console_.language).c_str());
   }
   std::fflush(console_.out);
 }

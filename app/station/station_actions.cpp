@@ -131,7 +131,7 @@ void StationWindow::RunEnded(const StationTally& tally) {
                               .arg(tally.devices)
                               .arg(tally.done)
                               .arg(tally.failed);
-  if (tally.stopped > 0) summary += QLatin1Char(' ') + tr("Stopped: %1.").arg(tally.stopped);
+  if (tally.stopped > 0) summary = tr("%1 Stopped: %2.").arg(summary).arg(tally.stopped);
   Note(summary);
   CloseStopQuestion();
   UpdateActions();

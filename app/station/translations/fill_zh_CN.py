@@ -146,7 +146,7 @@ ZH = {
     ", %1 failed.": "，%1 台失败。",
     # Stopping
     "Loading mode: press its button twice": "加载模式：请连按两下设备上的按钮",
-    "Stopped: %1.": "已停止：%1 台。",
+    "%1 Stopped: %2.": "%1已停止：%2 台。",
     "Stop the jobs on %1? A job has begun to erase or write its device: stopped now, that device holds no complete list until it is loaded again.":
         "要停止 %1 上的任务吗？有任务已开始擦除或写入设备：现在停止，该设备在重新加载之前没有完整的列表。",
     "Auto-load ends with them.": "自动加载也随之结束。",
@@ -208,6 +208,7 @@ ZH = {
     "Waiting for a list in %1: devices plugged in meanwhile are loaded once one comes. Ctrl+C ends.":
         "正在等待 %1 中的列表：在此期间插入的设备会在列表到达后加载。按 Ctrl+C 结束。",
     "Lamp: %1": "指示灯：%1",
+    "Progress: %1": "进度：%1",
     "red (failed)": "红色（失败）",
     "green (done)": "绿色（完成）",
     "yellow (busy)": "黄色（忙）",

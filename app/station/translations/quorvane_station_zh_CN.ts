@@ -271,6 +271,10 @@
             <source>The character is '%1'.</source>
             <translation>该字符是“%1”。</translation>
         </message>
+        <message>
+            <source>Progress: %1</source>
+            <translation>进度：%1</translation>
+        </message>
     </context>
     <context>
         <name>EndingWords</name>
@@ -1120,10 +1124,6 @@
             <translation>%1 已重新插入（%2）。</translation>
         </message>
         <message>
-            <source>Stopped: %1.</source>
-            <translation>已停止：%1 台。</translation>
-        </message>
-        <message>
             <source>, </source>
             <translation>，</translation>
         </message>
@@ -1166,6 +1166,10 @@
         <message>
             <source>%1 cannot be opened: %2. Another program may hold it, or this user may not open it: install the access rule as the administrator's guide tells, then plug it in again.</source>
             <translation>无法打开 %1：%2。可能有其他程序正在占用它，或者当前用户没有权限：请按照管理员指南安装访问规则，然后重新插上。</translation>
+        </message>
+        <message>
+            <source>%1 Stopped: %2.</source>
+            <translation>%1已停止：%2 台。</translation>
         </message>
     </context>
 </TS>
