@@ -475,6 +475,28 @@ TEST(StationWindow, EraseNamesTheDeviceAndReadSavesItsData) {
   EXPECT_TRUE(text.contains(QStringLiteral("Start reading!")));
 }
 
+// Verify tells in a shop's words what each device holds; where and how much it differs is in
+// the row's tooltip.
+TEST(StationWindow, VerifyTellsWhatEachDeviceHolds) {
+  TempDir dir;
+  Station s({{sim::Mode::kLoader, ""}, {sim::Mode::kLoader, ""}});
+  s.window->TakeListPath(QString::fromStdString(dir.Write("list.txt", kList)));
+  ASSERT_TRUE(s.Rows(2));
+  s.Select(0);
+  QTest::mouseClick(s.Button("Load"), Qt::LeftButton);
+  ASSERT_TRUE(s.WaitFor([&] { return !s.window->Busy(); }));
+  s.window->findChild<QTableView*>(QStringLiteral("Devices"))->clearSelection();
+  QTest::mouseClick(s.Button("Verify"), Qt::LeftButton);
+  ASSERT_TRUE(s.WaitFor([&] { return !s.window->Busy(); }));
+  EXPECT_EQ(s.Row(0).result, QStringLiteral("The device holds this list. Press its button twice to "
+                                            "start using it again."));
+  EXPECT_EQ(s.Row(1).result,
+            QStringLiteral("The device holds no list. Load it to write this one."));
+  const QString tip =
+      s.window->devices().index(1, DeviceTable::kResult).data(Qt::ToolTipRole).toString();
+  EXPECT_TRUE(tip.contains(QStringLiteral("flash address"))) << tip.toStdString();
+}
+
 TEST(StationWindow, ClosingDuringJobsStopsThemFirst) {
   TempDir dir;
   Station s({{sim::Mode::kLoader, "delay=15"}});
