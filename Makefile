@@ -130,7 +130,7 @@ rig-service: package build
 	rig/service.sh build/quorvane_$(VERSION)_amd64.deb
 
 # The rig's scenarios that apply with the Windows build of the CLI under wine's HID stack in
-# the guest (see README, "The rig").
+# the guest (see docs/testing.md, "The rig").
 rig-windows: deps build
 	packaging/windows/fetch.sh $(WINSRC)
 	cmake --preset windows
