@@ -221,6 +221,10 @@ TEST(StationWindow, LoadAllTellsEachDeviceItsOwnEnd) {
     EXPECT_EQ(line.list_sha256,
               Sha256Hex({reinterpret_cast<const std::uint8_t*>(kList), std::strlen(kList)}));
     lines.push_back(line.command + " " + line.device_key + " " + line.result);
+    // A job that did not end ok is told in the same plain words as the command line's records.
+    if (line.result != "ok") {
+      EXPECT_EQ(line.rest["plain"], PlainWords(s.Row(2).ended_on)) << line.rest.dump();
+    }
   }
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{"load 1-1 ok", "load 1-2 ok", "load 1-3 failed"}));

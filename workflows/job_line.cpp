@@ -1,5 +1,7 @@
 #include "workflows/job_line.h"
 
+#include "workflows/ending_words.h"
+
 #include "quorvane/version.h"
 #include "records/record_time.h"
 
@@ -52,6 +54,8 @@ records::RecordLine JobLine(const JobReport& report, const std::string& list_sha
   }
   line.time = records::NowWithOffset();
   line.rest = {{"version", QUORVANE_VERSION}, {"changed", report.changed}};
+  // What ended a job that did not end ok, in plain words, as every front end's records tell it.
+  if (line.result != "ok") line.rest["plain"] = EndingWords(report).text;
   return line;
 }
 

@@ -17,8 +17,9 @@ const char* JobResultWord(const JobReport& report);
 const char* TaskWord(StationTask task);
 
 // The line of the job `report` ended with: its command, device key (its seat when it began),
-// result, whether it held the list already, the list's SHA-256 (for a load or verify) and the
-// time now. The station, the sequence and the job's own fields are the front end's to add.
+// result, whether it held the list already, the list's SHA-256 (for a load or verify), the time
+// now and, for a job that did not end ok, its plain line (EndingWords). The station, the
+// sequence and the job's own fields are the front end's to add.
 records::RecordLine JobLine(const JobReport& report, const std::string& list_sha256);
 
 // How the classic dialog's job on `state` ended, as a station's job would tell it: its device
