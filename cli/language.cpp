@@ -56,7 +56,8 @@ std::vector<std::string> AskedLocales() {
   }
   if (locale.empty()) locale = os::UserLocaleName();
   std::vector<std::string> asked;
-  if (locale != "C" && locale != "POSIX" && !locale.starts_with("C.")) {
+  // No locale set is the C locale, under which LANGUAGE counts for nothing.
+  if (!locale.empty() && locale != "C" && locale != "POSIX" && !locale.starts_with("C.")) {
     std::string_view list = Environment("LANGUAGE");
     while (!list.empty()) {
       const std::size_t colon = list.find(':');

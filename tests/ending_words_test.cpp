@@ -126,6 +126,7 @@ TEST(Language, TheEnvironmentChoosesAsGettextDoes) {
       {"zh_CN", "", "C", "en"},  // LANGUAGE counts for nothing under the C locale
       {"", "", "zh_TW.UTF-8", "en"},
       {"", "", "", "en"},
+      {"zh_CN", "", "", "en"},  // no locale set: the C locale
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.language) + "|" + c.lc_all + "|" + c.lang);
