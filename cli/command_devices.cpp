@@ -73,25 +73,29 @@ nlohmann::json WatchedJson(const char* event, const PresentDevice& device) {
 Outcome WatchDevices(const DevicesOptions& options, Console& console, HidBackend& backend) {
   StopRequest stop;
   InterruptListener interrupts(stop);
-  const auto tell = [&](const char* event, const char* mark, const PresentDevice& device) {
+  const auto tell = [&](const char* event, const char* mark, const PresentDevice& device,
+                        const std::vector<PresentDevice>& present) {
     if (options.json) {
       PrintJsonLine(console, WatchedJson(event, device));
       return;
     }
+    const std::string line = DeviceLine(device, ShortName(device, present), console.language);
     if (*mark == '\0') {
-      std::fprintf(console.out, "%s\n", DeviceLine(device, console.language).c_str());
+      std::fprintf(console.out, "%s\n", line.c_str());
     } else {
-      std::fprintf(console.out, "[%s] %s %s\n", TimeOfDay().c_str(), mark,
-                   DeviceLine(device, console.language).c_str());
+      std::fprintf(console.out, "[%s] %s %s\n", TimeOfDay().c_str(), mark, line.c_str());
     }
     std::fflush(console.out);
   };
   const DeviceWatch watch(
       backend, DeviceVendorId, std::chrono::milliseconds(500),
       [&](const DeviceChanges& changes, const OpenErrors&) {
-        for (const PresentDevice& gone : changes.removed) tell("device-removed", "-", gone);
+        for (const PresentDevice& gone : changes.removed) {
+          tell("device-removed", "-", gone, changes.present);
+        }
         for (const PresentDevice& device : changes.added) {
-          tell(changes.first ? "device-present" : "device-added", changes.first ? "" : "+", device);
+          tell(changes.first ? "device-present" : "device-added", changes.first ? "" : "+", device,
+               changes.present);
         }
         if (changes.first && !options.json) {
           if (changes.present.empty()) std::fputs("No barcode device found.\n", console.out);
@@ -169,8 +173,11 @@ const char* DescriptorNote(DescriptorState state) {
 void PrintDevices(const std::vector<ListedDevice>& listed, std::FILE* out,
                   const Language& language) {
   bool unopenable = false;
+  std::vector<PresentDevice> present;
+  for (const ListedDevice& entry : listed) present.push_back(entry.device);
   for (const ListedDevice& entry : listed) {
-    WriteWrapped(out, "", DeviceLine(entry.device, language), "    ");
+    WriteWrapped(out, "", DeviceLine(entry.device, ShortName(entry.device, present), language),
+                 "    ");
     if (const char* note = DescriptorNote(entry.device.descriptor))
       std::fprintf(out, "  %s\n", note);
     if (!entry.open_error.empty()) {

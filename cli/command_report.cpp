@@ -201,11 +201,6 @@ std::string Names(const std::vector<std::string>& names) {
   return text;
 }
 
-void Say(std::FILE* out, std::string_view lead, std::string_view text,
-         std::string_view indent = "  ") {
-  WriteWrapped(out, lead, text, indent);
-}
-
 // `text` padded with blanks to `columns` on the left (`right`) or on the right.
 std::string Padded(std::string text, std::size_t columns, bool right) {
   const std::size_t have = Columns(text);
@@ -274,52 +269,61 @@ void PrintStations(std::FILE* out, const FleetReport& report, const Language& la
   }
   for (const StationCount& c : report.stations) {
     if (narrow) {
-      Say(out, NameForTerminal(c.station) + ": ",
-          heads[1] + " " + std::to_string(c.devices.size()) + ", " + heads[2] + " " +
-              std::to_string(c.done) + ", " + heads[3] + " " + std::to_string(c.skipped) + ", " +
-              heads[4] + " " + std::to_string(c.failed) + ", " + heads[5] + " " +
-              RecordsWords(c, language));
+      WriteWrapped(out, NameForTerminal(c.station) + ": ",
+                   heads[1] + " " + std::to_string(c.devices.size()) + ", " + heads[2] + " " +
+                       std::to_string(c.done) + ", " + heads[3] + " " + std::to_string(c.skipped) +
+                       ", " + heads[4] + " " + std::to_string(c.failed) + ", " + heads[5] + " " +
+                       RecordsWords(c, language));
     } else {
       std::fprintf(out, "%s\n", row(c).c_str());
     }
     if (c.Failed()) {
-      Say(out, "  ",
+      WriteWrapped(
+          out, "  ",
           Fill(words(QUORVANE_TRANSLATABLE("Cli", "failed: %1")), {NameForTerminal(c.failure)}),
           "    ");
     }
     for (const records::DeviceCount& device : c.devices) {
       if (device.holds) continue;
-      Say(out, "  " + NameForTerminal(device.key) + ": ",
-          NameForTerminal(WhyIn(language, device.why)), "    ");
+      WriteWrapped(out, "  " + NameForTerminal(device.key) + ": ",
+                   NameForTerminal(WhyIn(language, device.why)), "    ");
     }
   }
 }
 
-void PrintText(std::FILE* out, const FleetReport& report, const Language& language) {
+void PrintText(std::FILE* out, const FleetReport& report, const records::GateVerdict& verdict,
+               const Language& language) {
   const auto words = [&](const char* text) { return language.Translate("Cli", text); };
-  Say(out, "",
+  WriteWrapped(
+      out, "",
       Fill(words(QUORVANE_TRANSLATABLE("Cli", "List %1")), {NameForTerminal(ListTitle(report))}));
   PrintStations(out, report, language);
   if (const auto percent = report.DonePercent()) {
     char share[16];
     std::snprintf(share, sizeof share, "%.1f", *percent);
-    Say(out, "",
+    WriteWrapped(
+        out, "",
         Fill(words(QUORVANE_TRANSLATABLE(
                  "Cli", "%1 devices: %2 hold the list (%3 %), %4 of them already did, %5 do not")),
              {std::to_string(report.devices), std::to_string(report.done), share,
               std::to_string(report.skipped), std::to_string(report.failed)}));
   } else {
-    Say(out, "",
-        words(QUORVANE_TRANSLATABLE(
-            "Cli", "No device has a line of the list: there is no evidence of it.")));
+    WriteWrapped(out, "",
+                 words(QUORVANE_TRANSLATABLE(
+                     "Cli", "No device has a line of the list: there is no evidence of it.")));
   }
   const auto names = [&](const char* form, const std::vector<std::string>& list) {
-    if (!list.empty()) Say(out, "", Fill(words(form), {Names(list)}));
+    if (!list.empty()) WriteWrapped(out, "", Fill(words(form), {Names(list)}));
   };
   names(QUORVANE_TRANSLATABLE("Cli", "Sent nothing for the list: %1"), report.silent);
   names(QUORVANE_TRANSLATABLE("Cli", "Failed with no device: %1"), report.failed_stations);
   names(QUORVANE_TRANSLATABLE("Cli", "Damaged records: %1"), report.damaged_stations);
   names(QUORVANE_TRANSLATABLE("Cli", "Not read (links or no files): %1"), report.unread);
+  if (!verdict.passed) {
+    WriteWrapped(
+        out, "",
+        Fill(words(QUORVANE_TRANSLATABLE("Cli", "The gate does not pass: %1")), {verdict.result}));
+  }
 }
 
 Outcome RunReport(const ReportOptions& options, Console& console) {
@@ -373,13 +377,7 @@ Outcome RunReport(const ReportOptions& options, Console& console) {
   } else if (options.csv) {
     PrintCsv(console.out, report);
   } else {
-    PrintText(console.out, report, console.language);
-    if (!verdict.passed) {
-      Say(console.out, "",
-          Fill(console.language.Translate(
-                   "Cli", QUORVANE_TRANSLATABLE("Cli", "The gate does not pass: %1")),
-               {verdict.result}));
-    }
+    PrintText(console.out, report, verdict, console.language);
   }
   return verdict.passed ? Outcome::kSuccess : Outcome::kFailure;
 }

@@ -158,7 +158,7 @@ class WatchTeller : public ArmedObserver {
       return;
     }
     out_.Line(std::string(console_.language.Translate("Cli", ArrivalText(arrival))) + " (" +
-                  DeviceLine(device, console_.language) + ")",
+                  DeviceLine(device, name, console_.language) + ")",
               name);
   }
 

@@ -97,7 +97,7 @@ void WriteTold(std::FILE* out, std::string_view text, std::size_t lead, const La
 // `lead` and `text` as one line; on a terminal broken between words to its width, the lines
 // after the first starting with `indent`.
 void WriteWrapped(std::FILE* out, std::string_view lead, std::string_view text,
-                  std::string_view indent);
+                  std::string_view indent = "  ");
 
 // Plain words, indented on a line of their own; on a terminal broken between words to its width.
 void WritePlain(std::FILE* out, std::string_view plain);

@@ -13,7 +13,9 @@ namespace quorvane::cli {
 
 std::string ListPresent(const std::vector<PresentDevice>& present) {
   std::string text = "Barcode devices present:\n";
-  for (const PresentDevice& device : present) text += "  " + DeviceLine(device) + "\n";
+  for (const PresentDevice& device : present) {
+    text += "  " + DeviceLine(device, ShortName(device, present)) + "\n";
+  }
   return text;
 }
 
@@ -37,11 +39,9 @@ const char* StateWords(DiscoveryResult mode) {
 
 }  // namespace
 
-std::string DeviceLine(const PresentDevice& device, const Language& language) {
+std::string DeviceLine(const PresentDevice& device, const std::string& name,
+                       const Language& language) {
   const HidDeviceInfo& info = device.info;
-  const std::string name = !info.port.empty()     ? info.port
-                           : !info.serial.empty() ? info.serial
-                                                  : info.path;
   const auto words = [&](const char* text) { return language.Translate("Cli", text); };
   const std::string serial =
       info.serial.empty()

@@ -13,11 +13,12 @@
 
 namespace quorvane::cli {
 
-// One device as `devices` lists it, in `language`: its name (USB port, else serial number, else
-// path), its state in a shop's words and what it needs, then its path, product id, serial
+// One device as `devices` lists it, in `language`: `name` (its ShortName among the devices
+// present), its state in a shop's words and what it needs, then its path, product id, serial
 // number and USB port: "SIM0001: in use, ready to be loaded  (/dev/hidraw0, product 0x020c,
 // serial SIM0001, USB port 1-2)".
-std::string DeviceLine(const PresentDevice& device, const Language& language = {});
+std::string DeviceLine(const PresentDevice& device, const std::string& name,
+                       const Language& language = {});
 // "Barcode devices present:" and a DeviceLine each, lines ended by a line feed.
 std::string ListPresent(const std::vector<PresentDevice>& present);
 

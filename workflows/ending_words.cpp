@@ -22,11 +22,9 @@ bool LeftInLoader(const JobReport& report) {
 }
 
 // The device told a terse text that explains the failure: its plain words. Null for the texts
-// every job tells on its way (the restart, the loading mode).
+// every job tells on its way.
 const char* ExplainedFailure(const JobReport& report) {
-  const std::string_view told = report.told;
-  if (told == messages::kLeaveLoadingMode || told == messages::kFirstTextCommand) return nullptr;
-  return PlainWords(told);
+  return SaysNothingOfTheEnding(report.told) ? nullptr : PlainWords(report.told);
 }
 
 TranslatableText Done(const JobReport& report) {
@@ -102,6 +100,10 @@ TranslatableText Failed(const JobReport& report) {
 }
 
 }  // namespace
+
+bool SaysNothingOfTheEnding(std::string_view text) {
+  return text == messages::kLeaveLoadingMode || text == messages::kFirstTextCommand;
+}
 
 TranslatableText EndingWords(const JobReport& report) {
   switch (report.ending) {

@@ -8,6 +8,8 @@
 //   QCoreApplication::translate(plain.context, plain.text);       // the window's language
 #pragma once
 
+#include <string_view>
+
 #include "workflows/job_report.h"
 
 namespace quorvane {
@@ -23,5 +25,9 @@ struct TranslatableText {
 // explains keeps those words (PlainWords); every other ending has its own, in the context
 // "EndingWords".
 TranslatableText EndingWords(const JobReport& report);
+
+// Whether `text` is one every job tells on its way (the restart's text command, the loading
+// mode's reminder): it says nothing of how the job ended.
+bool SaysNothingOfTheEnding(std::string_view text);
 
 }  // namespace quorvane

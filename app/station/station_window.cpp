@@ -22,9 +22,9 @@
 
 #include "app/code_page_text.h"
 #include "app/screen_room.h"
+#include "workflows/ending_words.h"
 #include "workflows/job_texts.h"
 #include "workflows/plain_words.h"
-#include "workflows/workflow_messages.h"
 
 namespace quorvane {
 namespace {
@@ -681,9 +681,8 @@ void StationWindow::JobText(const std::string& job, const std::string& text, boo
   line.name = row != nullptr ? row->name : QString::fromStdString(job);
   line.text = ShownText(text);
   line.kind = message ? LogLine::Kind::kMessage : LogLine::Kind::kText;
-  // Every job that leaves its device in the loader tells so last: the row keeps what came
-  // before, which tells how the job went.
-  if (row != nullptr && text != messages::kLeaveLoadingMode) {
+  // The texts every job tells on its way say nothing of how it went: the row keeps what did.
+  if (row != nullptr && !SaysNothingOfTheEnding(text)) {
     (message ? row->last_message : row->last_text) = line.text;
   }
   LogLine plain = line;

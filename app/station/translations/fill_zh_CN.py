@@ -126,10 +126,7 @@ ZH = {
     "The station's record says the device holds this list already, so it was left alone.":
         "工作站的记录表明设备中已是此列表，因此没有动它。",
     # The command line's words
-    "Done": "完成",
-    "Failed": "失败",
     "Stopped": "已停止",
-    "Already up to date": "已是最新",
     "Recorded as up to date": "记录为已是最新",
     "%1 devices: ": "%1 台设备：",
     "%1 done": "%1 台完成",
