@@ -178,11 +178,12 @@ void PrintDevices(const std::vector<ListedDevice>& listed, std::FILE* out,
   for (const ListedDevice& entry : listed) {
     WriteWrapped(out, "", DeviceLine(entry.device, ShortName(entry.device, present), language),
                  "    ");
-    if (const char* note = DescriptorNote(entry.device.descriptor))
-      std::fprintf(out, "  %s\n", note);
+    if (const char* note = DescriptorNote(entry.device.descriptor)) {
+      WriteWrapped(out, "  ", note, "    ");
+    }
     if (!entry.open_error.empty()) {
       unopenable = true;
-      std::fprintf(out, "  cannot be opened: %s\n", NameForTerminal(entry.open_error).c_str());
+      WriteWrapped(out, "  cannot be opened: ", NameForTerminal(entry.open_error), "    ");
     }
   }
   if (unopenable && os::DeviceAccessByRules()) {
