@@ -15,6 +15,8 @@ struct LockRefusal {
   long holder = 0;    // the process that holds it; 0 where that is not known
   bool held = false;  // false: the lock could not be taken for another reason
   std::string message;
+  // What the lock stands on (see ProcessLock::what); empty where it was not reached.
+  std::string what;
 };
 
 class ProcessLock {
@@ -23,10 +25,20 @@ class ProcessLock {
   // and writes this process's id into it.
   static Result<ProcessLock, LockRefusal> InFolder(const std::string& folder,
                                                    const std::string& name);
-  // Locks what `name` stands for across the machine, for every user: a lock file in `folder`
-  // (see LockFolder), or on Windows a named mutex in the Global namespace. `name` may hold any
-  // character; it is made into a file name.
+  // Locks what `name` stands for across the machine, for every user: a lock file in `folder`,
+  // or on Windows a named mutex in the Global namespace. `name` may hold any character; it is
+  // made into a file name.
   static Result<ProcessLock, LockRefusal> Named(const std::string& name, const std::string& folder);
+  // Locks the device node at `path` itself (not on Windows): whoever may open the device shares
+  // the lock, and nobody else can take it or block it. Refused for anything but a character
+  // device, and never taken through a link.
+  static Result<ProcessLock, LockRefusal> OnDeviceNode(const std::string& path);
+  // A lock that holds nothing, for what no other program can reach.
+  static ProcessLock Unneeded();
+
+  // What the lock stands on: the lock file, the device node (its path, device and inode) or the
+  // mutex's name. A second lock of the same thing in this process is refused with the same.
+  const std::string& what() const;
 
   ProcessLock(ProcessLock&&) noexcept;
   ProcessLock& operator=(ProcessLock&&) noexcept;
@@ -37,10 +49,5 @@ class ProcessLock {
   explicit ProcessLock(std::unique_ptr<Handle> handle);
   std::unique_ptr<Handle> handle_;
 };
-
-// The folder for machine-wide device locks: QUORVANE_LOCK_DIR where set (a simulation sets it:
-// beside its devices' flash, or empty where its devices live in one process alone), else the
-// system's (/run/lock; on Windows "Global", the namespace of its named mutexes).
-std::string LockFolder();
 
 }  // namespace quorvane

@@ -6,6 +6,16 @@
 
 namespace quorvane {
 
+std::string DeviceSeat(const HidDeviceInfo& device) {
+  return device.port.empty() ? "path-" + device.path : "port-" + device.port;
+}
+
+Result<ProcessLock, LockRefusal> HidBackend::LockDevice(const HidDeviceInfo& device) {
+  const std::string folder = DeviceLockFolder();
+  if (folder.empty()) return ProcessLock::Unneeded();
+  return ProcessLock::Named(DeviceSeat(device), folder);
+}
+
 HidBackend::HidBackend() : appearances_(std::make_unique<Appearances>()) {}
 
 HidBackend::~HidBackend() {

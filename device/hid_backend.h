@@ -32,6 +32,10 @@ struct HidDeviceInfo {
   std::uint32_t instance = 0;
 };
 
+// A device's seat across the machine: its USB port where told, else its path (the system keeps
+// it for the device while it stays plugged in); a serial number may be shared by several.
+std::string DeviceSeat(const HidDeviceInfo& device);
+
 struct HidDevice;   // an open device, owned by the backend
 class Appearances;  // device/appearances.h
 
@@ -66,9 +70,13 @@ class HidBackend {
   virtual bool WritesMayBlock() const = 0;
   // The time the devices behind it run by, which every wait for them goes by.
   virtual Clock& clock() { return SystemClock(); }
-  // The folder of the locks that keep other programs off a device a job works on (see
-  // ProcessLock::Named); empty where no other program can reach these devices.
-  virtual std::string DeviceLockFolder() const { return LockFolder(); }
+  // Keeps every other program off `device` until the lock is let go: here a lock file named by
+  // its seat (DeviceSeat) in DeviceLockFolder(), or a lock that holds nothing where that is
+  // empty; the system's backend locks the device itself. Refused where another program holds
+  // it, or where it cannot be taken at all: a job then sends nothing.
+  virtual Result<ProcessLock, LockRefusal> LockDevice(const HidDeviceInfo& device);
+  // The folder of such lock files; empty where no other program can reach these devices.
+  virtual std::string DeviceLockFolder() const { return {}; }
 
   // A write the link stopped waiting for, still held by the system: its thread closes the
   // device once the system lets go, then calls AbandonedWriteEnded. The backend keeps it, so

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
@@ -175,6 +176,11 @@ void WaitForUdevAccess(const std::string& path) {
 }  // namespace
 
 HidapiBackend::HidapiBackend() {
+  // The stand-in library's devices are no system's nodes; it names where their locks lie.
+  if (const char* locks = std::getenv("HIDSIM_LOCK_DIR"); locks != nullptr) {
+    simulated_ = true;
+    simulated_locks_ = locks;
+  }
   std::lock_guard lock(g_hidapi_mutex);
   if (g_backends++ == 0) hid_init();
 }
@@ -198,6 +204,19 @@ std::vector<HidDeviceInfo> HidapiBackend::Enumerate(std::uint16_t vendor_id) {
   }
   hid_free_enumeration(list);
   return found;
+}
+
+Result<ProcessLock, LockRefusal> HidapiBackend::LockDevice(const HidDeviceInfo& device) {
+  if (simulated_) return HidBackend::LockDevice(device);
+#if defined(__linux__)
+  // Whoever udev lets at the node may lock it: a node just made is let in moments later.
+  WaitForUdevAccess(device.path);
+  return ProcessLock::OnDeviceNode(device.path);
+#elif defined(_WIN32)
+  return ProcessLock::Named(DeviceSeat(device), {});
+#else
+  return ProcessLock::Named(DeviceSeat(device), "/tmp");
+#endif
 }
 
 HidDevice* HidapiBackend::Open(const std::string& path) {

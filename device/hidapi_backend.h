@@ -1,6 +1,8 @@
 // The system's HID services through hidapi.
 #pragma once
 
+#include <string>
+
 #include "device/hid_backend.h"
 
 namespace quorvane {
@@ -21,6 +23,15 @@ class HidapiBackend : public HidBackend {
   std::string LastError(HidDevice* device) override;
   std::vector<std::uint8_t> ReportDescriptor(const std::string& path) override;
   bool WritesMayBlock() const override;
+  // The device's own lock (see ProcessLock::OnDeviceNode) on Linux, a mutex named by its seat
+  // on Windows, a lock file in the system's temporary folder elsewhere. Under the simulator's
+  // stand-in library, which says so in HIDSIM_LOCK_DIR, lock files in the folder it names.
+  Result<ProcessLock, LockRefusal> LockDevice(const HidDeviceInfo& device) override;
+  std::string DeviceLockFolder() const override { return simulated_locks_; }
+
+ private:
+  bool simulated_ = false;
+  std::string simulated_locks_;
 };
 
 }  // namespace quorvane

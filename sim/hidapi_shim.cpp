@@ -32,10 +32,11 @@ std::string Env(const std::string& name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
-// The programs keep other programs off a device with lock files (QUORVANE_LOCK_DIR). The
-// simulated devices are shared between processes only through the first device's flash file:
-// their locks lie beside it (.FLASH.locks), and where there is none no other process can reach
-// them. An explicit setting stays.
+// The programs keep other programs off a simulated device with lock files in the folder
+// HIDSIM_LOCK_DIR names, which also tells them that the devices are this library's. The
+// devices are shared between processes only through the first device's flash file: their locks
+// lie beside it (.FLASH.locks), and where there is none no other process can reach them (an
+// empty folder: no locks).
 [[maybe_unused]] const bool g_locks_scoped = [] {
   const std::string flash = Env("HIDSIM_FLASH");
   const std::size_t slash = flash.rfind('/');
@@ -43,7 +44,7 @@ std::string Env(const std::string& name) {
                              : slash == std::string::npos ? "." + flash + ".locks"
                                                           : flash.substr(0, slash + 1) + "." +
                                                                 flash.substr(slash + 1) + ".locks";
-  return setenv("QUORVANE_LOCK_DIR", folder.c_str(), 0) == 0;
+  return setenv("HIDSIM_LOCK_DIR", folder.c_str(), 1) == 0;
 }();
 
 std::mutex g_mutex;

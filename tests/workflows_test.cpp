@@ -732,6 +732,7 @@ TEST(JobTexts, EveryOwnTextIsCataloguedWithItsValues) {
       {kWaitingForTurn, {}},
       {kUnsureWhichCameBack, {}},
       {kBackUnrestarted, {}},
+      {kLoaderTakenElsewhere, {}},
       {kLoaderNeverCame, {}},
       {kStoppedUnchanged, {}},
       {kStoppedIncomplete, {}},

@@ -95,11 +95,16 @@ class DeviceRoster {
   std::optional<JobNumber> alone_waiting_;  // a lone restart waits: no new one starts meanwhile
 };
 
+class DeviceLocks;  // workflows/device_locks.h
+
 // A job's place in a station: the roster it shares with the other jobs and its number there.
 struct StationSeat {
   DeviceRoster& roster;
   JobNumber job;
   PresentDevice device;  // the entry the job was started on
+  // The job's locks, which take the loader's too once it is seen; none where nothing else can
+  // reach the devices.
+  DeviceLocks* locks = nullptr;
 };
 
 // What the listings tell of a device sent its text commands, restarting into its loader.

@@ -30,6 +30,9 @@ constexpr std::array kForms{
     QUORVANE_TRANSLATABLE("JobTexts",
                           "The device came back without restarting into its loader (unplugged "
                           "and plugged in again?); nothing was written."),
+    QUORVANE_TRANSLATABLE("JobTexts",
+                          "The device restarted into its loader, but another program took the "
+                          "loader first; nothing was written. It is left in its loading mode."),
     QUORVANE_TRANSLATABLE(
         "JobTexts",
         "Its device came back as this loader, which tells another serial number or none: %1"),

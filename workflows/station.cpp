@@ -60,7 +60,8 @@ StationJob::StationJob(DeviceRoster& roster, const StationSettings& settings,
     : state(roster.backend()),
       device_(device),
       name_(device.info.path.empty() ? std::string() : ShortName(device, present)),
-      seat_{roster, roster.NewJob(), device} {
+      seat_{roster, roster.NewJob(), device},
+      locks_(roster.backend()) {
   DeviceLink& link = state.link;
   link.TargetVendorId = settings.vendor_id;
   link.limits = settings.limits;
@@ -69,6 +70,7 @@ StationJob::StationJob(DeviceRoster& roster, const StationSettings& settings,
   // listings show for it. Alone, it finds its device and follows it as a job on one device does.
   link.device_choice = device.info.path;
   if (!alone) link.seat = &seat_;
+  seat_.locks = &locks_;
   claimed_ = device.info.path.empty() || roster.Claim(seat_.job, device);
   state.stop.station = &station_stop;
   report_.name = name_;
@@ -109,29 +111,21 @@ const RecordedSeat* SeatOnRecord(const std::vector<RecordedSeat>& seats, const s
 }
 
 std::string MachineSeat(const PresentDevice& device) {
-  return device.info.port.empty() ? "path-" + device.info.path : "port-" + device.info.port;
+  return DeviceSeat(device.info);
 }
 
 bool WorkedElsewhere(HidBackend& backend, const PresentDevice& device) {
-  const std::string folder = backend.DeviceLockFolder();
-  if (folder.empty() || device.info.path.empty()) return false;
-  const auto lock = ProcessLock::Named(MachineSeat(device), folder);
-  return !lock && lock.error().held;
+  if (device.info.path.empty()) return false;
+  return !backend.LockDevice(device.info).ok();
 }
 
 bool StationJob::TakeMachineLock(Operator& op) {
-  const std::string folder = state.link.backend().DeviceLockFolder();
-  if (folder.empty() || device_.info.path.empty()) return true;
-  auto lock = ProcessLock::Named(MachineSeat(device_), folder);
-  if (lock) {
-    machine_lock_.emplace(std::move(lock).value());
-    return true;
-  }
-  if (!lock.error().held) {
-    op.AppendLog(messages::NotKeptFromOthers(lock.error().message));
-    return true;
-  }
-  op.AppendLog(messages::BusyElsewhere(lock.error().holder));
+  if (device_.info.path.empty()) return true;
+  const auto taken = locks_.TakeDevice(device_.info);
+  if (taken) return true;
+  const LockRefusal& refusal = taken.error();
+  op.AppendLog(refusal.held ? messages::BusyElsewhere(refusal.holder)
+                            : messages::NotKeptFromOthers(refusal.message));
   op.SetLamp(Lamp::Failure);
   return false;
 }
@@ -209,7 +203,7 @@ void StationJob::RunTask(StationTask task, const LookupImage* image, Operator& o
     report_.ending = JobEnding::kSkipped;
   }
   report_.changed = state.stop.device_changed;
-  machine_lock_.reset();
+  locks_.LetGo();
   const DeviceLink::Discovery& found = state.link.discovered();
   report_.left_path = found.identity.path;
   if (found.last_found != DiscoveryResult::NotFound && !found.DevicePath.empty()) {

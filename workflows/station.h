@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "base/operator.h"
-#include "base/process_lock.h"
 #include "base/stop_request.h"
 #include "convert/lookup_image.h"
 #include "device/device_link.h"
 #include "workflows/app_state.h"
+#include "workflows/device_locks.h"
 #include "workflows/device_roster.h"
 #include "workflows/download.h"
 #include "workflows/job_report.h"
@@ -115,8 +115,8 @@ class StationJob {
   // Ends the job at once where the station's record says its device holds the list.
   bool EndOnRecord(StationTask task, Operator& op);
 
-  // Takes the machine-wide lock of the device's seat; false where another program holds it
-  // (told on `op`).
+  // Takes the machine-wide lock of the device; false where another program holds it or it
+  // cannot be taken at all (told on `op`): the job then sends nothing.
   bool TakeMachineLock(Operator& op);
 
   PresentDevice device_;
@@ -124,8 +124,9 @@ class StationJob {
   StationSeat seat_;
   bool claimed_ = false;
   std::optional<RecordedSeat> recorded_;
-  // Keeps other programs off the device from before its first command to its last frame.
-  std::optional<ProcessLock> machine_lock_;
+  // Keep other programs off the device, and off the loader it restarts into, from before the
+  // first command to the last frame.
+  DeviceLocks locks_;
   JobReport report_;
 };
 
@@ -147,11 +148,10 @@ struct StationChoice {
   std::vector<PresentDevice> chosen;
   bool alone = false;  // a station of one (see ChooseOneDevice)
 };
-// A device's seat across the machine, which names the lock that keeps other programs off it
-// while a job works on it: its USB port where told, else its path (the system keeps it for the
-// device while it stays plugged in); a serial number may be shared by several.
+// A device's seat across the machine (DeviceSeat): its USB port where told, else its path.
 std::string MachineSeat(const PresentDevice& device);
-// Whether another program holds that lock now.
+// Whether another program keeps the device now: its lock (HidBackend::LockDevice) is held, or
+// cannot be taken at all.
 bool WorkedElsewhere(HidBackend& backend, const PresentDevice& device);
 
 StationChoice ChooseStationDevices(DeviceRoster& roster, const std::vector<std::string>& names,

@@ -9,6 +9,7 @@
 
 #include "base/code_page.h"
 #include "device/frame_operations.h"
+#include "workflows/device_locks.h"
 #include "workflows/workflow_messages.h"
 
 namespace quorvane {
@@ -118,6 +119,11 @@ DiscoveryResult AwaitLoader(LinkSession& session, StationSeat& seat,
     if (finding.kind != RestartFinding::Kind::kTaken) {
       candidate.reset();
     } else if (!candidate || !SameEntry(*candidate, finding.loader)) {
+      // Kept from every other program from the moment it is seen, before it is taken.
+      if (seat.locks != nullptr && !seat.locks->TakeLoader(finding.loader.info)) {
+        session.op.AppendLog(messages::kLoaderTakenElsewhere);
+        return DiscoveryResult::NotFound;
+      }
       candidate = finding.loader;
       candidate_since = roster.Now();
     }

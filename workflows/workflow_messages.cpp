@@ -73,7 +73,8 @@ std::string BusyElsewhere(long process) {
 }
 
 std::string NotKeptFromOthers(std::string_view why) {
-  return "The device could not be kept from other programs meanwhile: " + std::string(why);
+  return "This device could not be kept from other programs (" + std::string(why) +
+         "); nothing was sent.";
 }
 
 }  // namespace quorvane::messages

@@ -53,6 +53,10 @@ inline constexpr const char* kUnsureWhichCameBack =
     "written. It is left in its loading mode.";
 // A station's job whose device, where no port tells devices apart, came back where it was
 // without restarting (unplugged and plugged in again): a loader that comes later is not it.
+// The loader the device restarted into, taken by another program before this job could.
+inline constexpr const char* kLoaderTakenElsewhere =
+    "The device restarted into its loader, but another program took the loader first; nothing "
+    "was written. It is left in its loading mode.";
 inline constexpr const char* kBackUnrestarted =
     "The device came back without restarting into its loader (unplugged and plugged in "
     "again?); nothing was written.";
@@ -103,8 +107,8 @@ std::string ListFileChanged(std::string_view sha256);
 std::string RecordedAsHolding(const std::string& time);
 // A job whose device another program works on: it sends nothing. `process` 0: not known.
 std::string BusyElsewhere(long process);
-// Where the device could not be kept from other programs meanwhile (the lock folder cannot be
-// used): the job goes on as it would have without.
+// Where the device's lock cannot be taken at all (`why`, in the system's words): the job sends
+// nothing, as it would if another program held it.
 std::string NotKeptFromOthers(std::string_view why);
 inline constexpr const char* kHoldsAnotherList =
     "The device holds another list: writing the sectors that differ.";

@@ -370,6 +370,8 @@ ZH = {
         "无法确定重新出现的设备就是重启的那台；没有写入任何内容。设备停留在加载模式。",
     "The device came back without restarting into its loader (unplugged and plugged in again?); nothing was written.":
         "设备没有重启进入加载模式就重新出现了（被拔下又插上？）；没有写入任何内容。",
+    "The device restarted into its loader, but another program took the loader first; nothing was written. It is left in its loading mode.":
+        "设备已重启进入加载模式，但另一个程序先占用了它；没有写入任何内容。设备仍处于加载模式。",
     "Its device came back as this loader, which tells another serial number or none: %1":
         "该设备以此加载模式重新出现，但它报告了另一个序列号或没有序列号：%1",
     "The device took the text commands; waiting for it to restart as its loader (%1 s left).":

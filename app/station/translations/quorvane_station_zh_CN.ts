@@ -489,6 +489,10 @@
             <source>%1 of %2 sectors differed: written and read back.</source>
             <translation>%2 个扇区中有 %1 个不同：已写入并读回校验。</translation>
         </message>
+        <message>
+            <source>The device restarted into its loader, but another program took the loader first; nothing was written. It is left in its loading mode.</source>
+            <translation>设备已重启进入加载模式，但另一个程序先占用了它；没有写入任何内容。设备仍处于加载模式。</translation>
+        </message>
     </context>
     <context>
         <name>ListHints</name>
