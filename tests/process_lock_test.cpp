@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <vector>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/process_lock.h"
 #include "tests/test_support.h"
@@ -96,8 +96,7 @@ TEST(DeviceNodeLock, OneHolderNamedAndNothingButTheNodeItself) {
     const auto lock = ProcessLock::OnDeviceNode(dir.File(name));
     ASSERT_FALSE(lock.ok());
     EXPECT_FALSE(lock.error().held);
-    EXPECT_NE(lock.error().message.find(dir.File(name)), std::string::npos)
-        << lock.error().message;
+    EXPECT_NE(lock.error().message.find(dir.File(name)), std::string::npos) << lock.error().message;
   }
 }
 
@@ -147,9 +146,8 @@ TEST(DeviceNodeLock, EveryoneLetAtTheDeviceSharesItsLockAndNobodyElseCanBlockIt)
   } cases[] = {
       {kService, kService, "TH"},   // two programs of one user
       {kService, kOperator, "TH"},  // the station's service and an operator at the device
-      {kOperator, kRoot, "TH"},
-      {kRoot, kService, "TH"},
-      {kService, kOutsider, "TR"},  // cannot even try
+      {kOperator, kRoot, "TH"},     {kRoot, kService, "TH"},
+      {kService, kOutsider, "TR"},   // cannot even try
       {kOutsider, kOperator, "RT"},  // and so blocks nothing
   };
   for (const auto& c : cases) {
