@@ -37,18 +37,23 @@ build:
 test: deps build
 	ctest --preset dev -j $$(nproc)
 
+# The simulated device's jobs keep their station records in build/state: in the machine's
+# (/var/lib/quorvane, where root may write) the fleet's report would count them as real jobs.
+SIM_STATE := QUORVANE_STATE_DIR=build/state
+
 run: deps build
 	$(CLI) check $(EXAMPLE)
-	@echo "--- The whole load job against the simulated device (flash kept in build/sim-flash.bin)"
-	HIDSIM_MODE=application HIDSIM_FLASH=build/sim-flash.bin \
+	@echo "--- The whole load job against the simulated device (flash kept in build/sim-flash.bin, records in build/state)"
+	$(SIM_STATE) HIDSIM_MODE=application HIDSIM_FLASH=build/sim-flash.bin \
 	  LD_PRELOAD=build/lib/libquorvane-hidsim.so $(CLI) load $(EXAMPLE)
 	@echo "--- What the simulated flash holds now"
 	$(CLI) inspect --flash build/sim-flash.bin --lookup 4010433218190
 
-# The window; SIM=1 runs it against the simulated device (flash kept in build/sim-flash.bin).
+# The window; SIM=1 runs it against the simulated device (flash kept in build/sim-flash.bin,
+# records in build/state).
 gui: deps build
 ifeq ($(SIM),1)
-	HIDSIM_MODE=application HIDSIM_FLASH=build/sim-flash.bin \
+	$(SIM_STATE) HIDSIM_MODE=application HIDSIM_FLASH=build/sim-flash.bin \
 	  LD_PRELOAD=build/lib/libquorvane-hidsim.so build/bin/quorvane
 else
 	build/bin/quorvane

@@ -355,6 +355,25 @@ TEST(RecordedLists, TellsWhichListEachSeatHolds) {
   EXPECT_TRUE(RecordedLists(dir.File(""), "shopA").empty());
 }
 
+// Every test has a state folder of its own (tests/own_state_folder.cpp), whatever the developer
+// exported: a job's records with no folder named land there, in a fresh temporary folder,
+// never in the machine's (/var/lib/quorvane) or the user's.
+TEST(StationLog, ATestKeepsItsRecordsInAFreshFolderOfItsOwn) {
+  const auto folder = StateFolder({});
+  ASSERT_TRUE(folder.ok()) << folder.error().message;
+  const std::string temp =
+      std::filesystem::canonical(std::filesystem::temp_directory_path()).string();
+  EXPECT_TRUE(folder->starts_with(temp)) << folder.value();
+  EXPECT_TRUE(std::filesystem::is_empty(folder.value())) << folder.value();
+  RecordLine line;
+  line.command = "load";
+  line.result = "ok";
+  ASSERT_TRUE(AppendToStation(line).ok());
+  const auto gathered = Gather({RecordFile(folder.value())});
+  ASSERT_TRUE(gathered.ok());
+  EXPECT_EQ(gathered->lines.size(), 1u);
+}
+
 #ifndef _WIN32
 // The state folder's own path may lead through a link, as systemd's DynamicUser= makes
 // /var/lib/quorvane one: the station's record is still kept, in the folder the link names.
