@@ -589,5 +589,44 @@ TEST(CliStation, OneWriterPerDeviceAcrossPrograms) {
   EXPECT_TRUE(HoldsExample(flash));
 }
 
+// The lock files the programs holding the simulated devices wrote their ids into.
+int LocksTaken(const std::string& folder) {
+  std::error_code error;
+  int taken = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (!ReadFile(entry.path().string()).empty()) ++taken;
+  }
+  return taken;
+}
+
+// A device that restarts under a new path (Windows' paths carry the product id; hidraw may
+// renumber): a second program that sees only its loader while the first writes it sends
+// nothing and is told busy.
+TEST(CliStation, ASecondProgramThatSeesOnlyTheLoaderIsBusy) {
+  for (const char* words : {"windows", "renumber"}) {
+    SCOPED_TRACE(words);
+    TempDir dir;
+    const std::string flash = dir.File("flash");
+    const std::map<std::string, std::string> slow = {
+        {"HIDSIM_FLASH", flash}, {"HIDSIM_FAULT", std::string(words) + ",delay=15"}};
+    CliRun first;
+    std::thread working([&] { first = SimulatedCli(slow, {"load", kExample}); });
+    // The first holds the device and the loader it restarted into.
+    const bool held = PollUntil([&] { return LocksTaken(dir.File(".flash.locks")) >= 2; },
+                                std::chrono::seconds(30));
+    std::map<std::string, std::string> second_env = slow;
+    second_env["HIDSIM_MODE"] = "loader";
+    second_env["HIDSIM_TRACE"] = dir.File("second.trace");
+    const CliRun second = held ? SimulatedCli(second_env, {"load", "--json", kExample}) : CliRun{};
+    working.join();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(first.code, 0) << first.out;
+    EXPECT_EQ(second.code, 1) << second.out;
+    EXPECT_EQ(nlohmann::json::parse(second.out)["result"], "busy") << second.out;
+    EXPECT_EQ(ReadFile(dir.File("second.trace")).find("> "), std::string::npos);  // nothing sent
+    EXPECT_TRUE(HoldsExample(flash));
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::testing
