@@ -166,8 +166,9 @@ class DeviceLink {
   // Where discoveries list the devices; unset: the system's listing, each time. A station's
   // jobs all look at its one listing.
   std::function<std::vector<PresentDevice>()> listing;
-  // Set for a job side by side with others: the station decides which device is the job's
-  // across its restart (workflows/device_roster.h).
+  // Set for a station's job: the station decides which device is the job's across its restart
+  // (workflows/device_roster.h). Unset: a link no station set up, which takes only a device
+  // that needs no restart.
   StationSeat* seat = nullptr;
   // What the last discovery found: only discovery writes it.
   struct Discovery {

@@ -100,6 +100,9 @@ struct StationSeat {
   DeviceRoster& roster;
   JobNumber job;
   PresentDevice device;  // the entry the job was started on
+  // The job of a station of one: it finds its device afresh when it begins (see EnterLoader),
+  // and the seat then holds the entry it found.
+  bool alone = false;
 };
 
 // What the listings tell of a device sent its text commands, restarting into its loader.

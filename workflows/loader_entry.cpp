@@ -55,10 +55,12 @@ std::optional<DiscoveryResult> EndWithoutRestart(LinkSession& session, Discovery
   return std::nullopt;
 }
 
-DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
-  if (session.link.seat != nullptr) return EnterLoaderAmong(session, *session.link.seat, pause);
-  // Each job looks afresh, then keeps to the device it found: the text commands, the poll for
-  // the loader and the transfers all go to that one, even when others are present.
+namespace {
+
+// The job of a station of one, or a link no station set up: finds its device afresh, then
+// keeps to the device it found: the text commands, the poll for the loader and the transfers
+// all go to that one, even when others are present.
+DiscoveryResult EnterLoaderAlone(LinkSession& session, StationSeat* seat, const Pause& pause) {
   session.link.ForgetFoundDevice();
   const DiscoveryResult found = session.link.FindDevice();
   session.link.FollowAsFound();
@@ -84,13 +86,25 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
     session.op.AppendLog(messages::kHowToChooseOne);
     return DiscoveryResult::NotFound;
   }
-  // Alone, the job is a station of one: its own listings tell which loader is its device.
-  DeviceRoster roster(session.link.backend(), session.link.TargetVendorId);
-  StationSeat seat{roster, roster.NewJob(), *entry};
-  (void)roster.Claim(seat.job, seat.device);
-  const bool alone = present.size() == 1;
-  return RestartIntoLoader(session, seat,
-                           alone ? messages::kTakingLoader : messages::kTakingLoaderAmong, pause);
+  if (seat == nullptr) {
+    // No station's listings follow it across a restart: nothing is sent.
+    session.op.AppendLog(messages::kUndetectedDevice);
+    return DiscoveryResult::NotFound;
+  }
+  // The station's listings tell which loader is its device: the entry found is the seat's.
+  seat->device = *entry;
+  (void)seat->roster.Claim(seat->job, seat->device);
+  const bool only = present.size() == 1;
+  return RestartIntoLoader(session, *seat,
+                           only ? messages::kTakingLoader : messages::kTakingLoaderAmong, pause);
+}
+
+}  // namespace
+
+DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
+  StationSeat* seat = session.link.seat;
+  if (seat != nullptr && !seat->alone) return EnterLoaderAmong(session, *seat, pause);
+  return EnterLoaderAlone(session, seat, pause);
 }
 
 }  // namespace quorvane

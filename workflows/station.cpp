@@ -66,9 +66,10 @@ StationJob::StationJob(DeviceRoster& roster, const StationSettings& settings,
   link.limits = settings.limits;
   link.query_pattern = settings.query_pattern;
   // The job works on exactly this entry, and across its restart on the loader the station's
-  // listings show for it. Alone, it finds its device and follows it as a job on one device does.
+  // listings show for it. Alone, it finds its device afresh and follows it by the same listings.
   link.device_choice = device.info.path;
-  if (!alone) link.seat = &seat_;
+  link.seat = &seat_;
+  seat_.alone = alone;
   claimed_ = device.info.path.empty() || roster.Claim(seat_.job, device);
   state.stop.station = &station_stop;
   report_.name = name_;
