@@ -1,8 +1,5 @@
 #include "app/quorvane_dlg.h"
 
-#include "records/station_log.h"
-#include "workflows/job_line.h"
-
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -24,9 +21,9 @@
 #include <thread>
 
 #include "app/code_page_text.h"
+#include "app/dialog_job.h"
 #include "app/dialog_units.h"
 #include "app/screen_room.h"
-#include "workflows/jobs.h"
 
 namespace quorvane {
 namespace {
@@ -358,29 +355,17 @@ void CQuorvaneDlg::dropEvent(QDropEvent* event) {
   if (TakeDropped(event->mimeData())) event->acceptProposedAction();
 }
 
-void CQuorvaneDlg::StartJob(bool (*job)(AppState&, Operator&, const Pause&)) {
+void CQuorvaneDlg::StartJob(StationTask task) {
   m_loadFile->setEnabled(false);
   m_deleteData->setEnabled(false);
   // The previous job has given its command back, its last act: this join is immediate.
   EndJob(/*window_closing=*/false);
   m_state.stop.Reset();
-  m_state.link.reach = DeviceLink::Reach::kNotTried;  // for its record: what this job reached
-  // The station's records tell every job run there, this dialog's too.
-  m_state.job_ended = [this](Command command, bool done) {
-    const StationTask task =
-        command == Command::kLoadFile ? StationTask::kLoad : StationTask::kErase;
-    records::RecordLine line = JobLine(DialogJobReport(m_state, task, done),
-                                       task == StationTask::kLoad ? m_state.list_sha256 : "");
-    line.rest["by"] = "classic dialog";
-    if (Status kept = records::AppendToStation(line); !kept) {
-      m_operator.AppendLog("The station's record was not written: " + kept.error().message);
-    }
-  };
   try {
     // Nobody waits for the job; it gives the commands back as its last act.
-    m_worker = m_startThread([this, job](std::stop_token stop) {
+    m_worker = m_startThread([this, task](std::stop_token stop) {
       const Pause pause = [stop](int milliseconds) { StoppablePause(stop, milliseconds); };
-      job(m_state, m_operator, pause);
+      RunDialogJob(m_state, task, m_operator, pause);
     });
   } catch (const std::system_error& error) {
     OnAppendLog(std::string(kJobNotStarted) + error.what());
@@ -390,11 +375,11 @@ void CQuorvaneDlg::StartJob(bool (*job)(AppState&, Operator&, const Pause&)) {
 }
 
 void CQuorvaneDlg::OnLoadFileClicked() {
-  StartJob(LoadFileWorker);
+  StartJob(StationTask::kLoad);
 }
 
 void CQuorvaneDlg::OnDeleteDataClicked() {
-  StartJob(DeleteDataWorker);
+  StartJob(StationTask::kErase);
 }
 
 void CQuorvaneDlg::OnClearLogsClicked() {

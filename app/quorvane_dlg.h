@@ -20,6 +20,7 @@
 #include "app/log_entry.h"
 #include "app/window_operator.h"
 #include "workflows/app_state.h"
+#include "workflows/job_report.h"
 #include "workflows/loader_entry.h"
 
 namespace quorvane {
@@ -89,7 +90,7 @@ class CQuorvaneDlg : public QDialog {
   void OnDeleteDataClicked();
   void OnClearLogsClicked();
   void OnCheck13DigitsClicked();
-  void StartJob(bool (*job)(AppState&, Operator&, const Pause&));
+  void StartJob(StationTask task);
   void EndJob(bool window_closing);
 
   AppState& m_state;

@@ -16,6 +16,9 @@ struct StopRequest {
   std::atomic<bool> honoured{false};
   // A request that reaches every job of a station at once; it counts as this job's own.
   const StopRequest* station = nullptr;
+  // Told too when the job changes the device: the request of a front end whose one job this is
+  // (the classic dialog's, which asks before it ends under a job that has written).
+  StopRequest* front = nullptr;
 
   bool Requested() const {
     return requested.load() || (station != nullptr && station->requested.load());

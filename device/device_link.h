@@ -158,16 +158,18 @@ class DeviceLink {
   // The four bytes a direct device expects in its query (the built-in ones unless set).
   QueryBytes query_pattern = QueryPattern();
   // How the job's first discovery went: whether it reached a device at all, for the tools that
-  // tell a device not reached apart from a job that failed on it.
-  enum class Reach : std::uint8_t { kNotTried, kNoDevice, kIndistinct, kReached };
+  // tell a device not reached apart from a job that failed on it. kKeptElsewhere: the device
+  // found could not be kept from other programs, and nothing was sent to it.
+  enum class Reach : std::uint8_t { kNotTried, kNoDevice, kIndistinct, kKeptElsewhere, kReached };
   Reach reach = Reach::kNotTried;
   // The device the operator named (see ChooseDevice); empty: the first one present.
   std::string device_choice;
   // Where discoveries list the devices; unset: the system's listing, each time. A station's
   // jobs all look at its one listing.
   std::function<std::vector<PresentDevice>()> listing;
-  // Set for a job side by side with others: the station decides which device is the job's
-  // across its restart (workflows/device_roster.h).
+  // Set for a station's job: the station decides which device is the job's across its restart
+  // (workflows/device_roster.h). Unset: a link no station set up, which takes only a device
+  // that needs no restart.
   StationSeat* seat = nullptr;
   // What the last discovery found: only discovery writes it.
   struct Discovery {

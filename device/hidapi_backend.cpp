@@ -12,7 +12,10 @@
 #include <mutex>
 
 #ifdef __linux__
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <cerrno>
 #include <chrono>
@@ -209,8 +212,12 @@ std::vector<HidDeviceInfo> HidapiBackend::Enumerate(std::uint16_t vendor_id) {
 Result<ProcessLock, LockRefusal> HidapiBackend::LockDevice(const HidDeviceInfo& device) {
   if (simulated_) return HidBackend::LockDevice(device);
 #if defined(__linux__)
-  // Whoever udev lets at the node may lock it: a node just made is let in moments later.
-  WaitForUdevAccess(device.path);
+  // Whoever udev lets at the node may lock it. A node just made (a loader that has just come)
+  // is let in moments later; one that has long been there is told at once.
+  struct stat node {};
+  if (::stat(device.path.c_str(), &node) == 0 && std::time(nullptr) - node.st_ctime < 10) {
+    WaitForUdevAccess(device.path);
+  }
   return ProcessLock::OnDeviceNode(device.path);
 #elif defined(_WIN32)
   return ProcessLock::Named(DeviceSeat(device), {});

@@ -31,7 +31,9 @@ struct LinkSession {
   }
   // Marks that the device's flash is about to change.
   void ChangingDevice() const {
-    if (stop != nullptr) stop->device_changed = true;
+    if (stop == nullptr) return;
+    stop->device_changed = true;
+    if (stop->front != nullptr) stop->front->device_changed = true;
   }
 };
 

@@ -15,21 +15,28 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <system_error>
 #include <thread>
 
+#include "app/dialog_job.h"
 #include "app/dialog_units.h"
 #include "app/log_entry.h"
 #include "app/quorvane_app.h"
 #include "app/quorvane_dlg.h"
 #include "app/screen_room.h"
+#include "base/process_lock.h"
 #include "records/gather.h"
 #include "sim/sim_backend.h"
 #include "sim/sim_bus.h"
+#include "tests/patterned_image.h"
 #include "tests/qt_print.h"
 #include "tests/sim_devices.h"
 #include "tests/test_support.h"
+#include "workflows/station.h"
+#include "workflows/workflow_messages.h"
 
 namespace quorvane {
 namespace {
@@ -41,10 +48,32 @@ int g_argc = 1;
 char g_name[] = "quorvane-app-tests";
 char* g_argv[] = {g_name, nullptr};
 
+// A simulated device other programs could reach, as the system's are: its seat's lock in
+// `folder` keeps them off it (none where `folder` is empty). Counts the frames written through
+// it.
+class LockingBackend : public sim::SimBackend {
+ public:
+  LockingBackend(sim::SimBus& bus, std::string folder)
+      : SimBackend(bus), folder_(std::move(folder)) {}
+  std::string DeviceLockFolder() const override { return folder_; }
+  int Write(HidDevice* device, const std::uint8_t* data, std::size_t length) override {
+    ++writes;
+    return SimBackend::Write(device, data, length);
+  }
+  std::atomic<long> writes{0};
+
+ private:
+  std::string folder_;
+};
+
 // The application over a simulated device, its dialog shown.
 struct Window {
-  explicit Window(sim::BusSettings settings = DeviceSettings(sim::Mode::kLoader))
-      : bus(std::move(settings)), backend(bus), app(g_argc, g_argv, backend), dlg(app.dialog()) {
+  explicit Window(sim::BusSettings settings = DeviceSettings(sim::Mode::kLoader),
+                  std::string lock_folder = {})
+      : bus(std::move(settings)),
+        backend(bus, std::move(lock_folder)),
+        app(g_argc, g_argv, backend),
+        dlg(app.dialog()) {
     dlg.SetClock([] { return LocalTime{2021, 3, 5, 14, 5, 9, 7}; });
     dlg.show();
   }
@@ -68,7 +97,7 @@ struct Window {
   }
 
   sim::SimBus bus;
-  sim::SimBackend backend;
+  LockingBackend backend;
   CQuorvaneApp app;
   CQuorvaneDlg& dlg;
 };
@@ -306,6 +335,120 @@ TEST(Dialog, FailingLoadEndsRedWithTheButtonBack) {
   ASSERT_EQ(records->lines.size(), 1u);
   EXPECT_EQ(records->lines[0].line.result, "failed");
   EXPECT_EQ(records->lines[0].line.device_key, "");
+}
+
+// The machine-wide lock of the device `backend` lists first, held as another program would.
+Result<ProcessLock, LockRefusal> HoldDevice(HidBackend& backend) {
+  const std::vector<PresentDevice> present = ListDevices(backend, DeviceVendorId);
+  return ProcessLock::Named(MachineSeat(present.at(0)), backend.DeviceLockFolder());
+}
+
+// Another program working on the device keeps the dialog's jobs off it: each ends busy and red,
+// nothing sent, and its record says so.
+TEST(Dialog, AJobEndsBusyWhileAnotherProgramHoldsTheDevice) {
+  struct Case {
+    const char* button;
+    const char* command;
+  };
+  for (const Case c : {Case{"IDC_LOAD_FILE", "load"}, Case{"IDC_DELETE_DATA", "erase"}}) {
+    SCOPED_TRACE(c.button);
+    TempDir dir;
+    qputenv("QUORVANE_STATE_DIR", QByteArray::fromStdString(dir.File("state")));
+    Window w(DeviceSettings(sim::Mode::kApplication), dir.File("locks"));
+    const auto held = HoldDevice(w.backend);
+    ASSERT_TRUE(held.ok());
+    w.Find<QLineEdit>("IDC_FILE_PATH")
+        ->setText(QString::fromStdString(
+            dir.Write("list.txt", "Barcode\tName\r\n5012345678900\tPen\r\n")));
+    w.Find<QPushButton>(c.button)->click();
+    ASSERT_TRUE(w.WaitFor([&] { return w.Find<QPushButton>("IDC_LOAD_FILE")->isEnabled(); }));
+    EXPECT_EQ(w.Find<CLampButton>("IDC_LAMP")->state(), static_cast<int>(Lamp::Failure));
+    EXPECT_EQ(w.bus.reports_from_host(), 0);
+    EXPECT_TRUE(w.Log().endsWith(
+        QString::fromStdString(messages::BusyElsewhere(QCoreApplication::applicationPid())) +
+        QStringLiteral("\n\n")))
+        << w.Log().toStdString();
+    const auto records = records::Gather({dir.File("state/records.jsonl")});
+    ASSERT_TRUE(records.ok());
+    ASSERT_EQ(records->lines.size(), 1u);
+    EXPECT_EQ(records->lines[0].line.command + " " + records->lines[0].line.result,
+              std::string(c.command) + " busy");
+    EXPECT_EQ(records->lines[0].line.device_key, "1-1");
+  }
+}
+
+// While the dialog's job works on its device it holds the device's lock: a station job of the
+// command line's kind meanwhile ends busy, sending nothing, and the dialog's job goes on.
+TEST(Dialog, AJobKeepsOtherProgramsOffItsDevice) {
+  TempDir dir;
+  // An application that never switches: the job waits for its loader, holding its device.
+  Window w(DeviceSettings(sim::Mode::kApplication, "stay"), dir.File("locks"));
+  auto* load = w.Find<QPushButton>("IDC_LOAD_FILE");
+  w.Find<QLineEdit>("IDC_FILE_PATH")
+      ->setText(
+          QString::fromStdString(dir.Write("list.txt", "Barcode\tName\r\n5012345678900\tPen\r\n")));
+  QTest::mouseClick(load, Qt::LeftButton);
+  ASSERT_TRUE(w.WaitFor([&] { return w.bus.reports_from_host() >= 2; }));
+
+  LockingBackend other(w.bus, dir.File("locks"));
+  Station station(other, {});
+  station.SetUp(ChooseOneDevice(station.roster(), {}), {});
+  testing::RecordingOperator op;
+  const auto image = sim::PatternedImage(52);
+  const std::vector<JobReport> reports =
+      station.Run(StationTask::kLoad, image.get(), [&](std::size_t) -> Operator& { return op; });
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].ending, JobEnding::kBusyElsewhere);
+  EXPECT_EQ(other.writes, 0);
+  EXPECT_EQ(w.bus.reports_from_host(), 2);  // the dialog's two text commands alone
+
+  // The dialog's job ends its own way once asked to stop.
+  w.app.state().stop.requested = true;
+  ASSERT_TRUE(w.WaitFor([&] { return load->isEnabled(); }));
+  EXPECT_TRUE(w.Log().contains(QStringLiteral("Stopped on request before anything was erased")));
+}
+
+// Which device the dialog's job works on: with several present and none named, the first, said
+// so in the log, where the command line's station of one refuses; the other gets nothing. With
+// none, it says so and its record names none.
+TEST(DialogJob, WorksOnTheFirstDeviceOrTellsThereIsNone) {
+  struct Case {
+    const char* name;
+    int devices;
+    const char* told;
+    Lamp lamp;
+    const char* result;
+    const char* device_key;
+  };
+  const Case cases[] = {
+      {"two", 2,
+       "2 barcode devices are present; working on /dev/hidraw-sim0 (serial SIM0001, USB port 1-1)",
+       Lamp::Success, "ok", "1-1"},
+      {"none", 0, "Undetected device", Lamp::Failure, "no-device", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    qputenv("QUORVANE_STATE_DIR", QByteArray::fromStdString(dir.File("state")));
+    sim::SimBus first(DeviceSettings(sim::Mode::kApplication));
+    sim::SimBus second(DeviceSettings(sim::Mode::kLoader, "", 2));
+    std::vector<sim::SimBus*> buses = {&first, &second};
+    buses.resize(static_cast<std::size_t>(c.devices));
+    sim::SimBackend backend(buses);
+    AppState state(backend);
+    testing::RecordingOperator op;
+    op.path = dir.Write("list.txt", "Barcode\tName\r\n5012345678900\tPen\r\n");
+    RunDialogJob(state, StationTask::kLoad, op, SleepPause);
+    EXPECT_NE(std::find(op.log.begin(), op.log.end(), c.told), op.log.end());
+    EXPECT_EQ(op.lamps, (std::vector<Lamp>{Lamp::Busy, c.lamp}));
+    EXPECT_EQ(op.events.back(), "enable: load");
+    EXPECT_EQ(second.reports_from_host(), 0);
+    const auto records = records::Gather({dir.File("state/records.jsonl")});
+    ASSERT_TRUE(records.ok());
+    ASSERT_EQ(records->lines.size(), 1u);
+    EXPECT_EQ(records->lines[0].line.result, c.result);
+    EXPECT_EQ(records->lines[0].line.device_key, c.device_key);
+  }
 }
 
 // A spreadsheet file is no list: refused red before the checks. A list with no barcode is a

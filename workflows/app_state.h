@@ -3,7 +3,6 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,8 +46,9 @@ class DeviceJobGuard {
 };
 
 // What one job on one device owns: the link to the device, the report buffers, the lookup
-// image, the 13-digit setting and the list path; the classic window's job, and each job of a
-// station (see StationJob). How a station's job ended is its JobReport, not kept here.
+// image, the 13-digit setting and the list path; each job of a station (see StationJob). The
+// classic dialog keeps one for its settings, its list and its stop request, and runs each of
+// its jobs as a station of one over it. How a job ended is its JobReport, not kept here.
 struct AppState {
   explicit AppState(HidBackend& backend) : link(backend) {}
 
@@ -67,9 +67,6 @@ struct AppState {
   DeviceJobGuard jobs;
   // A request to stop the running job at its next frame boundary (Ctrl+C, the window closing).
   StopRequest stop;
-  // Told by the load and delete jobs as they end, before they give their command back (the
-  // classic dialog keeps its record so): which command, and whether it was done.
-  std::function<void(Command command, bool done)> job_ended;
 };
 
 }  // namespace quorvane

@@ -2,27 +2,40 @@
 
 #include <utility>
 
+#include "workflows/workflow_messages.h"
+
 namespace quorvane {
+
+std::string RefusalText(const LockRefusal& refusal) {
+  return refusal.held ? messages::BusyElsewhere(refusal.holder)
+                      : messages::NotKeptFromOthers(refusal.message);
+}
+
+bool DeviceLocks::Ours(const LockRefusal& refusal) const {
+  if (!refusal.held || refusal.what.empty()) return false;
+  return (device_ && refusal.what == device_->what()) ||
+         (loader_ && refusal.what == loader_->what());
+}
 
 Result<void, LockRefusal> DeviceLocks::TakeDevice(const HidDeviceInfo& device) {
   auto lock = backend_.LockDevice(device);
-  if (!lock) return lock.error();
+  if (!lock) {
+    if (Ours(lock.error())) return {};
+    return lock.error();
+  }
   device_.emplace(std::move(lock).value());
   return {};
 }
 
 Result<void, LockRefusal> DeviceLocks::TakeLoader(const HidDeviceInfo& loader) {
   auto lock = backend_.LockDevice(loader);
-  loader_.reset();
-  if (lock) {
-    loader_.emplace(std::move(lock).value());
-    return {};
+  if (!lock) {
+    if (Ours(lock.error())) return {};  // a seat that stays the same, or the loader seen before
+    loader_.reset();
+    return lock.error();
   }
-  const LockRefusal& refusal = lock.error();
-  if (refusal.held && device_ && !refusal.what.empty() && refusal.what == device_->what()) {
-    return {};  // the device's own lock: its seat stayed the same
-  }
-  return refusal;
+  loader_.emplace(std::move(lock).value());
+  return {};
 }
 
 void DeviceLocks::LetGo() {

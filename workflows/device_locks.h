@@ -15,13 +15,18 @@
 
 namespace quorvane {
 
+// What a job tells where it cannot take a lock: that another program works on the device, or
+// why the lock cannot be taken; either way nothing was sent.
+std::string RefusalText(const LockRefusal& refusal);
+
 class DeviceLocks {
  public:
   explicit DeviceLocks(HidBackend& backend) : backend_(backend) {}
   DeviceLocks(const DeviceLocks&) = delete;
   DeviceLocks& operator=(const DeviceLocks&) = delete;
 
-  // Takes the lock of the device the job starts on.
+  // Takes the lock of the device the job starts on, or of the one it found when it began, in
+  // place of one taken before. A lock the job holds already counts as taken.
   Result<void, LockRefusal> TakeDevice(const HidDeviceInfo& device);
   // Takes the lock of the loader the job takes for its device, in place of one taken before for
   // another loader. A lock the job holds already (a seat that stays the same) counts as taken.
@@ -29,6 +34,9 @@ class DeviceLocks {
   void LetGo();
 
  private:
+  // Whether `refusal` is of a lock the job holds already.
+  bool Ours(const LockRefusal& refusal) const;
+
   HidBackend& backend_;
   std::optional<ProcessLock> device_;
   std::optional<ProcessLock> loader_;

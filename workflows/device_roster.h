@@ -102,6 +102,9 @@ struct StationSeat {
   DeviceRoster& roster;
   JobNumber job;
   PresentDevice device;  // the entry the job was started on
+  // The job of a station of one: it finds its device afresh when it begins (see EnterLoader),
+  // and the seat then holds the entry it found.
+  bool alone = false;
   // The job's locks, which take the loader's too once it is seen; none where nothing else can
   // reach the devices.
   DeviceLocks* locks = nullptr;

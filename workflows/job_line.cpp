@@ -59,24 +59,4 @@ records::RecordLine JobLine(const JobReport& report, const std::string& list_sha
   return line;
 }
 
-JobReport DialogJobReport(const AppState& state, StationTask task, bool done) {
-  JobReport report;
-  report.task = task;
-  // A job that reached no device names none: what the link found is an earlier job's.
-  const bool reached = state.link.reach == DeviceLink::Reach::kReached;
-  const DeviceIdentity& found = state.link.discovered().identity;
-  if (reached) {
-    report.name = !found.port.empty()     ? found.port
-                  : !found.serial.empty() ? found.serial
-                                          : found.path;
-  }
-  report.ending = state.stop.honoured                                  ? JobEnding::kStopped
-                  : done                                               ? JobEnding::kDone
-                  : state.link.reach == DeviceLink::Reach::kNoDevice   ? JobEnding::kNoDevice
-                  : state.link.reach == DeviceLink::Reach::kIndistinct ? JobEnding::kIndistinct
-                                                                       : JobEnding::kFailed;
-  report.changed = state.stop.device_changed;
-  return report;
-}
-
 }  // namespace quorvane

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "records/record_line.h"
-#include "workflows/app_state.h"
 #include "workflows/job_report.h"
 
 namespace quorvane {
@@ -21,11 +20,5 @@ const char* TaskWord(StationTask task);
 // now and, for a job that did not end ok, its plain line (EndingWords). The station, the
 // sequence and the job's own fields are the front end's to add.
 records::RecordLine JobLine(const JobReport& report, const std::string& list_sha256);
-
-// How the classic dialog's job on `state` ended, as a station's job would tell it: its device
-// (its seat: USB port, else serial, else path; none where it reached none), whether it was
-// done, stopped, found no device or failed, and whether the device's memory changed. The
-// caller sets `state.link.reach` to kNotTried before the job.
-JobReport DialogJobReport(const AppState& state, StationTask task, bool done);
 
 }  // namespace quorvane

@@ -1,9 +1,11 @@
 #include "workflows/jobs.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "convert/image_reader.h"
+#include "workflows/device_roster.h"
 #include "workflows/download.h"
 #include "workflows/erase.h"
 #include "workflows/workflow_messages.h"
@@ -11,34 +13,50 @@
 namespace quorvane {
 namespace {
 
+// A state no station set up (a worker driven on its own, as the workflow tests drive them) is
+// a station of one of its own for the job's length: its own listings and seat.
+class OwnStation {
+ public:
+  explicit OwnStation(DeviceLink& link) : link_(link) {
+    if (link.seat != nullptr) return;
+    roster_.emplace(link.backend(), link.TargetVendorId);
+    seat_.emplace(StationSeat{*roster_, roster_->NewJob(), {}, /*alone=*/true});
+    link.seat = &*seat_;
+  }
+  ~OwnStation() {
+    if (seat_) link_.seat = nullptr;
+  }
+  OwnStation(const OwnStation&) = delete;
+  OwnStation& operator=(const OwnStation&) = delete;
+
+ private:
+  DeviceLink& link_;
+  std::optional<DeviceRoster> roster_;
+  std::optional<StationSeat> seat_;
+};
+
 // Runs `body` under the one-job-at-a-time guard and gives `command` back afterwards. The guard
 // is released before the command comes back, so giving it back is truly the job's last act:
 // whoever acts on the returned command finds no job running. A job that finds another running
 // says so and gives its command back.
 template <class Body>
-bool RunJob(DeviceJobGuard& guard, StopRequest& state_stop, Operator& op, Command command,
-            Body&& body) {
-  if (!guard.TryAcquire()) {
+bool RunJob(AppState& state, Operator& op, Command command, Body&& body) {
+  if (!state.jobs.TryAcquire()) {
     op.AppendLog(messages::kJobBusy);
     op.EnableCommand(command);
     return false;
   }
   // A request made before the job began still counts; what it did is this job's own.
-  state_stop.device_changed = false;
-  state_stop.honoured = false;
-  const bool done = body();
-  guard.Release();
+  state.stop.device_changed = false;
+  state.stop.honoured = false;
+  bool done = false;
+  {
+    OwnStation own(state.link);
+    done = body();
+  }
+  state.jobs.Release();
   op.EnableCommand(command);
   return done;
-}
-
-// The list named by the operator's path, read once into the state's image.
-bool Convert(AppState& state, Operator& op) {
-  state.list_path.Set(op.ReadPath());
-  const auto read = PrepareListInto(state.list_path.Get(),
-                                    {state.Require13Digits, false, &state.trust}, op, *state.image);
-  state.list_sha256 = read ? read->sha256 : std::string();
-  return read.ok();
 }
 
 // Downloads `image` by the state's rule and tells how it went; the lamp is the caller's.
@@ -71,7 +89,7 @@ DownloadResult LoadImage(AppState& state, const LookupImage& image, Operator& op
 bool LoadFile(AppState& state, Operator& op, const Pause& pause) {
   state.image->Clear();
   op.SetLamp(Lamp::Busy);
-  const bool done = Convert(state, op) &&
+  const bool done = ConvertNamedList(state, op) &&
                     LoadImage(state, *state.image, op, pause) != DownloadResult::DownloadFailed;
   op.SetLamp(done ? Lamp::Success : Lamp::Failure);
   return done;
@@ -113,12 +131,20 @@ VerifyOutcome Verify(AppState& state, const LookupImage& image, Operator& op, co
 
 }  // namespace
 
+bool ConvertNamedList(AppState& state, Operator& op) {
+  state.list_path.Set(op.ReadPath());
+  const auto read = PrepareListInto(state.list_path.Get(),
+                                    {state.Require13Digits, false, &state.trust}, op, *state.image);
+  state.list_sha256 = read ? read->sha256 : std::string();
+  return read.ok();
+}
+
 VerifyOutcome VerifyFileWorker(AppState& state, Operator& op, const Pause& pause) {
   VerifyOutcome outcome;
-  RunJob(state.jobs, state.stop, op, Command::kLoadFile, [&] {
+  RunJob(state, op, Command::kLoadFile, [&] {
     state.image->Clear();
     op.SetLamp(Lamp::Busy);
-    if (Convert(state, op)) outcome = Verify(state, *state.image, op, pause);
+    if (ConvertNamedList(state, op)) outcome = Verify(state, *state.image, op, pause);
     op.SetLamp(outcome.Same() ? Lamp::Success : Lamp::Failure);
     return outcome.Same();
   });
@@ -127,7 +153,7 @@ VerifyOutcome VerifyFileWorker(AppState& state, Operator& op, const Pause& pause
 
 RegionReadOutcome ReadRegionWorker(AppState& state, Operator& op, const Pause& pause) {
   RegionReadOutcome read;
-  RunJob(state.jobs, state.stop, op, Command::kLoadFile, [&] {
+  RunJob(state, op, Command::kLoadFile, [&] {
     op.SetLamp(Lamp::Busy);
     LinkSession session{state.link, state.buffers, op, &state.stop};
     read = ReadDataRegion(session, pause);
@@ -152,7 +178,7 @@ std::vector<std::uint8_t> FlashDumpOf(const RegionReadOutcome& read) {
 DownloadResult LoadImageWorker(AppState& state, const LookupImage& image, Operator& op,
                                const Pause& pause) {
   DownloadResult result = DownloadResult::DownloadFailed;
-  RunJob(state.jobs, state.stop, op, Command::kLoadFile, [&] {
+  RunJob(state, op, Command::kLoadFile, [&] {
     op.SetLamp(Lamp::Busy);
     result = LoadImage(state, image, op, pause);
     const bool done = result != DownloadResult::DownloadFailed;
@@ -165,7 +191,7 @@ DownloadResult LoadImageWorker(AppState& state, const LookupImage& image, Operat
 VerifyOutcome VerifyImageWorker(AppState& state, const LookupImage& image, Operator& op,
                                 const Pause& pause) {
   VerifyOutcome outcome;
-  RunJob(state.jobs, state.stop, op, Command::kLoadFile, [&] {
+  RunJob(state, op, Command::kLoadFile, [&] {
     op.SetLamp(Lamp::Busy);
     outcome = Verify(state, image, op, pause);
     op.SetLamp(outcome.Same() ? Lamp::Success : Lamp::Failure);
@@ -175,19 +201,11 @@ VerifyOutcome VerifyImageWorker(AppState& state, const LookupImage& image, Opera
 }
 
 bool LoadFileWorker(AppState& state, Operator& op, const Pause& pause) {
-  return RunJob(state.jobs, state.stop, op, Command::kLoadFile, [&] {
-    const bool done = LoadFile(state, op, pause);
-    if (state.job_ended) state.job_ended(Command::kLoadFile, done);
-    return done;
-  });
+  return RunJob(state, op, Command::kLoadFile, [&] { return LoadFile(state, op, pause); });
 }
 
 bool DeleteDataWorker(AppState& state, Operator& op, const Pause& pause) {
-  return RunJob(state.jobs, state.stop, op, Command::kDeleteData, [&] {
-    const bool done = DeleteData(state, op, pause);
-    if (state.job_ended) state.job_ended(Command::kDeleteData, done);
-    return done;
-  });
+  return RunJob(state, op, Command::kDeleteData, [&] { return DeleteData(state, op, pause); });
 }
 
 }  // namespace quorvane

@@ -1,4 +1,6 @@
-// The device jobs as the front ends start them: load, verify, read and delete.
+// The device jobs: load, verify, read and delete. A station's job runs them on its own state
+// (StationJob, workflows/station.h), which is how every front end starts them; a state no
+// station set up runs them as a station of one of its own.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +16,18 @@
 
 namespace quorvane {
 
-// The "Load file" job: converts the list named by the operator's path, downloads the image,
-// tells the outcome on the lamp and gives the command back. True when it succeeded.
+// The list named by the operator's path (taken into the state's list path), read once into the
+// state's image, its SHA-256 kept in the state; told as a load tells it ("In transition...",
+// "Conversion Success!" or the refusal). False where it was refused.
+bool ConvertNamedList(AppState& state, Operator& op);
+
+// The load job on a state of its own: converts the list named by the operator's path,
+// downloads the image, tells the outcome on the lamp and gives the command back. True when it
+// succeeded.
 bool LoadFileWorker(AppState& state, Operator& op, const Pause& pause = SleepPause);
 
-// The "Delete Data" job: erases the stored data, tells the outcome on the lamp and gives the
-// command back. True when it succeeded.
+// The delete job: erases the stored data, tells the outcome on the lamp and gives the command
+// back. True when it succeeded. A station's erase.
 bool DeleteDataWorker(AppState& state, Operator& op, const Pause& pause = SleepPause);
 
 // Verifies the device against the list named by the operator's path: converts it as the load

@@ -7,6 +7,7 @@
 
 #include "base/code_page.h"
 #include "device/frame_operations.h"
+#include "workflows/device_locks.h"
 #include "workflows/station_entry.h"
 #include "workflows/workflow_messages.h"
 
@@ -55,10 +56,26 @@ std::optional<DiscoveryResult> EndWithoutRestart(LinkSession& session, Discovery
   return std::nullopt;
 }
 
-DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
-  if (session.link.seat != nullptr) return EnterLoaderAmong(session, *session.link.seat, pause);
-  // Each job looks afresh, then keeps to the device it found: the text commands, the poll for
-  // the loader and the transfers all go to that one, even when others are present.
+namespace {
+
+// The device a job alone found, kept from every other program before anything is sent to it
+// (it may be another than the one present when the job was set up); false, told, where it
+// cannot be.
+bool KeptFromOthers(LinkSession& session, StationSeat* seat,
+                    const std::vector<PresentDevice>& present,
+                    std::vector<PresentDevice>::const_iterator entry) {
+  if (seat == nullptr || seat->locks == nullptr || entry == present.end()) return true;
+  const auto taken = seat->locks->TakeDevice(entry->info);
+  if (taken) return true;
+  session.link.reach = DeviceLink::Reach::kKeptElsewhere;
+  session.op.AppendLog(RefusalText(taken.error()));
+  return false;
+}
+
+// The job of a station of one, or a link no station set up: finds its device afresh, then
+// keeps to the device it found: the text commands, the poll for the loader and the transfers
+// all go to that one, even when others are present.
+DiscoveryResult EnterLoaderAlone(LinkSession& session, StationSeat* seat, const Pause& pause) {
   session.link.ForgetFoundDevice();
   const DiscoveryResult found = session.link.FindDevice();
   session.link.FollowAsFound();
@@ -68,6 +85,7 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
   });
   session.link.reach = found == DiscoveryResult::NotFound ? DeviceLink::Reach::kNoDevice
                                                           : DeviceLink::Reach::kReached;
+  if (!KeptFromOthers(session, seat, present, entry)) return DiscoveryResult::NotFound;
   const DeviceIdentity before = session.link.discovered().identity;
   if (found != DiscoveryResult::NotFound && session.link.discovered().present.size() > 1) {
     session.op.AppendLog(std::to_string(session.link.discovered().present.size()) +
@@ -84,13 +102,25 @@ DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
     session.op.AppendLog(messages::kHowToChooseOne);
     return DiscoveryResult::NotFound;
   }
-  // Alone, the job is a station of one: its own listings tell which loader is its device.
-  DeviceRoster roster(session.link.backend(), session.link.TargetVendorId);
-  StationSeat seat{roster, roster.NewJob(), *entry};
-  (void)roster.Claim(seat.job, seat.device);
-  const bool alone = present.size() == 1;
-  return RestartIntoLoader(session, seat,
-                           alone ? messages::kTakingLoader : messages::kTakingLoaderAmong, pause);
+  if (seat == nullptr) {
+    // No station's listings follow it across a restart: nothing is sent.
+    session.op.AppendLog(messages::kUndetectedDevice);
+    return DiscoveryResult::NotFound;
+  }
+  // The station's listings tell which loader is its device: the entry found is the seat's.
+  seat->device = *entry;
+  (void)seat->roster.Claim(seat->job, seat->device);
+  const bool only = present.size() == 1;
+  return RestartIntoLoader(session, *seat,
+                           only ? messages::kTakingLoader : messages::kTakingLoaderAmong, pause);
+}
+
+}  // namespace
+
+DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause) {
+  StationSeat* seat = session.link.seat;
+  if (seat != nullptr && !seat->alone) return EnterLoaderAmong(session, *seat, pause);
+  return EnterLoaderAlone(session, seat, pause);
 }
 
 }  // namespace quorvane

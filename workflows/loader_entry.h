@@ -16,7 +16,10 @@ using Pause = std::function<void(int milliseconds)>;
 void SleepPause(int milliseconds);
 
 // Brings the device into a state that takes frames: FoundLoader (close with FinishLoading),
-// FoundDirect (close with FinishDirect) or NotFound, with the reason already told.
+// FoundDirect (close with FinishDirect) or NotFound, with the reason already told. A job side
+// by side with others takes the entry its seat was started on (EnterLoaderAmong); the job of a
+// station of one finds its device afresh and follows it by its station's listings; a link no
+// station set up takes only a device that needs no restart.
 DiscoveryResult EnterLoader(LinkSession& session, const Pause& pause = SleepPause);
 
 // After the first discovery: how the entry ends for a device that needs no restart (a loader,

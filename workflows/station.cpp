@@ -22,6 +22,8 @@ JobEnding EndingOf(const AppState& state, StationTask task, bool done,
       return JobEnding::kNoDevice;
     case DeviceLink::Reach::kIndistinct:
       return JobEnding::kIndistinct;
+    case DeviceLink::Reach::kKeptElsewhere:
+      return JobEnding::kBusyElsewhere;
     case DeviceLink::Reach::kNotTried:
     case DeviceLink::Reach::kReached:
       break;
@@ -67,9 +69,10 @@ StationJob::StationJob(DeviceRoster& roster, const StationSettings& settings,
   link.limits = settings.limits;
   link.query_pattern = settings.query_pattern;
   // The job works on exactly this entry, and across its restart on the loader the station's
-  // listings show for it. Alone, it finds its device and follows it as a job on one device does.
+  // listings show for it. Alone, it finds its device afresh and follows it by the same listings.
   link.device_choice = device.info.path;
-  if (!alone) link.seat = &seat_;
+  link.seat = &seat_;
+  seat_.alone = alone;
   seat_.locks = &locks_;
   claimed_ = device.info.path.empty() || roster.Claim(seat_.job, device);
   state.stop.station = &station_stop;
@@ -123,9 +126,7 @@ bool StationJob::TakeMachineLock(Operator& op) {
   if (device_.info.path.empty()) return true;
   const auto taken = locks_.TakeDevice(device_.info);
   if (taken) return true;
-  const LockRefusal& refusal = taken.error();
-  op.AppendLog(refusal.held ? messages::BusyElsewhere(refusal.holder)
-                            : messages::NotKeptFromOthers(refusal.message));
+  op.AppendLog(RefusalText(taken.error()));
   op.SetLamp(Lamp::Failure);
   return false;
 }

@@ -83,9 +83,10 @@ struct JobOptions {
 class StationJob {
  public:
   // `present`: every barcode device present then, among which the job's device is named.
-  // `alone`: the job of a station of one, which finds its device and follows it across its
-  // restart as a job on one device does, telling so in that job's words; `device` may then be
-  // empty (no path) where none was present, and the job tells that in its own words.
+  // `alone`: the job of a station of one, which finds its device afresh when it begins and
+  // follows it across its restart by the station's listings, telling so in the words of a job
+  // on one device; `device` may then be empty (no path) where none was present, and the job
+  // tells that in its own words.
   StationJob(DeviceRoster& roster, const StationSettings& settings, const PresentDevice& device,
              const std::vector<PresentDevice>& present, const StopRequest& station_stop,
              bool alone = false);
