@@ -177,5 +177,21 @@ TEST(DeviceLock, TheLoaderStaysItsJobsThroughTheRestart) {
   }
 }
 
+// A station of one set up while no device was present finds the one plugged in meanwhile when
+// it begins: that one is kept from other programs before anything is sent to it too.
+TEST(DeviceLock, ADeviceFoundWhenTheJobBeginsIsLockedFirst) {
+  TempDir dir;
+  const auto image = ImageOf(dir);
+  sim::SimBus bus(DeviceSettings(std::nullopt));  // not plugged in yet
+  Program second(bus, dir.File("locks"), /*alone=*/true);
+  bus.Plug();
+  const auto held = ProcessLock::Named("port-1-1", dir.File("locks"));
+  ASSERT_TRUE(held.ok()) << held.error().message;
+  const JobReport report = second.Load(*image);
+  EXPECT_EQ(report.ending, JobEnding::kBusyElsewhere) << ::testing::PrintToString(second.op.log);
+  EXPECT_EQ(second.backend.writes, 0);
+  EXPECT_TRUE(Told(second.op, "nothing was sent."));
+}
+
 }  // namespace
 }  // namespace quorvane::testing
