@@ -95,6 +95,7 @@ void RunAlone(AppState& dialog, StationTask task, Operator& op, const Pause& pau
   Station station(dialog.link.backend(), SettingsOf(dialog));
   station.SetUp(DialogChoice(station.roster()),
                 {dialog.Require13Digits.load(), dialog.skip_same.load(), {}});
+  if (station.jobs().empty()) return;  // the dialog names no device: never refused
   StationJob& job = *station.jobs().front();
   // The window's Escape reaches its one job, and the window knows once it changes the device.
   job.state.stop.station = &dialog.stop;
