@@ -103,11 +103,13 @@ Result<int, LockRefusal> LockIn(const std::string& folder, const std::string& na
   std::error_code error;
   if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST &&
       !std::filesystem::create_directories(folder, error)) {
-    return LockRefusal{0, false, "Cannot make the folder " + folder + ": " + SystemText(errno), folder};
+    return LockRefusal{0, false, "Cannot make the folder " + folder + ": " + SystemText(errno),
+                       folder};
   }
   const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) {
-    return LockRefusal{0, false, "Cannot open the folder " + folder + ": " + SystemText(errno), folder};
+    return LockRefusal{0, false, "Cannot open the folder " + folder + ": " + SystemText(errno),
+                       folder};
   }
   auto locked = LockAt(dir, folder + "/" + name, name);
   close(dir);
@@ -181,7 +183,6 @@ Result<ProcessLock, LockRefusal> ProcessLock::Named(const std::string& name,
   return InFolder(folder, "quorvane-" + FileName(name));
 }
 
-
 #else
 
 struct ProcessLock::Handle {
@@ -235,10 +236,10 @@ Result<ProcessLock, LockRefusal> ProcessLock::Named(const std::string& name, con
   if (mutex == nullptr) {
     // Another user's program made it and keeps it: the device is theirs meanwhile.
     const bool theirs = GetLastError() == ERROR_ACCESS_DENIED;
-    return LockRefusal{0, theirs,
-                       theirs ? global + " is held by another user's program"
-                              : "Cannot make the lock " + global,
-                       global};
+    return LockRefusal{
+        0, theirs,
+        theirs ? global + " is held by another user's program" : "Cannot make the lock " + global,
+        global};
   }
   const DWORD waited = WaitForSingleObject(mutex, 0);
   if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
