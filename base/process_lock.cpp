@@ -180,7 +180,7 @@ Result<ProcessLock, LockRefusal> ProcessLock::InFolder(const std::string& folder
 
 Result<ProcessLock, LockRefusal> ProcessLock::Named(const std::string& name,
                                                     const std::string& folder) {
-  return InFolder(folder, "quorvane-" + FileName(name));
+  return NamedInFolder(name, folder);
 }
 
 #else
@@ -258,6 +258,11 @@ Result<ProcessLock, LockRefusal> ProcessLock::OnDeviceNode(const std::string& pa
 }
 
 #endif
+
+Result<ProcessLock, LockRefusal> ProcessLock::NamedInFolder(const std::string& name,
+                                                            const std::string& folder) {
+  return InFolder(folder, "quorvane-" + FileName(name));
+}
 
 ProcessLock ProcessLock::Unneeded() {
   return ProcessLock(std::make_unique<Handle>());

@@ -29,6 +29,9 @@ class ProcessLock {
   // or on Windows a named mutex in the Global namespace. `name` may hold any character; it is
   // made into a file name.
   static Result<ProcessLock, LockRefusal> Named(const std::string& name, const std::string& folder);
+  // A lock file in `folder` named for `name` as Named makes it, on every system.
+  static Result<ProcessLock, LockRefusal> NamedInFolder(const std::string& name,
+                                                        const std::string& folder);
   // Locks the device node at `path` itself (not on Windows): whoever may open the device shares
   // the lock, and nobody else can take it or block it. Refused for anything but a character
   // device, and never taken through a link.

@@ -13,7 +13,7 @@ std::string DeviceSeat(const HidDeviceInfo& device) {
 Result<ProcessLock, LockRefusal> HidBackend::LockDevice(const HidDeviceInfo& device) {
   const std::string folder = DeviceLockFolder();
   if (folder.empty()) return ProcessLock::Unneeded();
-  return ProcessLock::Named(DeviceSeat(device), folder);
+  return ProcessLock::NamedInFolder(DeviceSeat(device), folder);
 }
 
 HidBackend::HidBackend() : appearances_(std::make_unique<Appearances>()) {}

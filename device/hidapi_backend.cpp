@@ -222,7 +222,7 @@ Result<ProcessLock, LockRefusal> HidapiBackend::LockDevice(const HidDeviceInfo& 
 #elif defined(_WIN32)
   return ProcessLock::Named(DeviceSeat(device), {});
 #else
-  return ProcessLock::Named(DeviceSeat(device), "/tmp");
+  return ProcessLock::NamedInFolder(DeviceSeat(device), "/tmp");
 #endif
 }
 

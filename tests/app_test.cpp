@@ -340,7 +340,7 @@ TEST(Dialog, FailingLoadEndsRedWithTheButtonBack) {
 // The machine-wide lock of the device `backend` lists first, held as another program would.
 Result<ProcessLock, LockRefusal> HoldDevice(HidBackend& backend) {
   const std::vector<PresentDevice> present = ListDevices(backend, DeviceVendorId);
-  return ProcessLock::Named(MachineSeat(present.at(0)), backend.DeviceLockFolder());
+  return ProcessLock::NamedInFolder(MachineSeat(present.at(0)), backend.DeviceLockFolder());
 }
 
 // Another program working on the device keeps the dialog's jobs off it: each ends busy and red,

@@ -114,7 +114,7 @@ TEST(DeviceLock, AJobThatCannotTakeItsLockSendsNothingAndEndsBusy) {
     std::optional<Result<ProcessLock, LockRefusal>> held;
     const std::string name = c.name;
     if (name == "held by another program") {
-      held.emplace(ProcessLock::Named("port-1-1", folder));
+      held.emplace(ProcessLock::NamedInFolder("port-1-1", folder));
       ASSERT_TRUE(held->ok());
     } else if (name == "a file where the folder should be") {
       folder = dir.Write("not-a-folder", "");
@@ -185,7 +185,7 @@ TEST(DeviceLock, ADeviceFoundWhenTheJobBeginsIsLockedFirst) {
   sim::SimBus bus(DeviceSettings(std::nullopt));  // not plugged in yet
   Program second(bus, dir.File("locks"), /*alone=*/true);
   bus.Plug();
-  const auto held = ProcessLock::Named("port-1-1", dir.File("locks"));
+  const auto held = ProcessLock::NamedInFolder("port-1-1", dir.File("locks"));
   ASSERT_TRUE(held.ok()) << held.error().message;
   const JobReport report = second.Load(*image);
   EXPECT_EQ(report.ending, JobEnding::kBusyElsewhere) << ::testing::PrintToString(second.op.log);
