@@ -653,5 +653,35 @@ TEST(CliStation, ALockThatCannotBeTakenIsToldAsSuchNotAsAnotherProgram) {
   EXPECT_EQ(ReadFile(dir.File("trace")).find("> "), std::string::npos);  // nothing sent
 }
 
+// Every command that works on a device ends busy, and tells it, where the device's lock cannot
+// be taken; `read` too, which then has read nothing and writes no dump.
+TEST(CliStation, EveryDeviceCommandEndsBusyWhereItsLockIsTaken) {
+  for (const bool json : {false, true}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"load", kExample},
+                                                 {"verify", kExample},
+                                                 {"erase", "--yes"},
+                                                 {"read", "-o", "dump.bin"}}) {
+      SCOPED_TRACE(args.front() + (json ? " --json" : ""));
+      TempDir dir;
+      std::filesystem::create_directory(dir.File(".flash.locks"));
+      ASSERT_EQ(mkfifo(dir.File(".flash.locks/quorvane-path-%2Fdev%2Fhidraw-sim0").c_str(), 0644),
+                0);
+      std::vector<std::string> words = args;
+      if (words.front() == "read") words.back() = dir.File("dump.bin");
+      if (json) words.insert(words.begin() + 1, "--json");
+      const CliRun run = SimulatedCli(
+          {{"HIDSIM_FLASH", dir.File("flash")}, {"HIDSIM_TRACE", dir.File("trace")}}, words);
+      EXPECT_EQ(run.code, 1) << run.out;
+      if (json) {
+        const auto document = nlohmann::json::parse(run.out, nullptr, false);
+        EXPECT_TRUE(document.is_object() && document.value("result", "") == "busy") << run.out;
+      }
+      EXPECT_NE(run.out.find("nothing was sent."), std::string::npos) << run.out;
+      EXPECT_EQ(ReadFile(dir.File("trace")).find("> "), std::string::npos);
+      EXPECT_FALSE(std::filesystem::exists(dir.File("dump.bin")));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::testing
