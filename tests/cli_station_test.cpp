@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "base/sha256.h"
 #include "tests/cli_support.h"
 #include "tests/test_support.h"
@@ -625,6 +627,59 @@ TEST(CliStation, ASecondProgramThatSeesOnlyTheLoaderIsBusy) {
     EXPECT_EQ(nlohmann::json::parse(second.out)["result"], "busy") << second.out;
     EXPECT_EQ(ReadFile(dir.File("second.trace")).find("> "), std::string::npos);  // nothing sent
     EXPECT_TRUE(HoldsExample(flash));
+  }
+}
+
+// A lock that cannot be taken, though no program holds it (here a FIFO where its file goes):
+// the job sends nothing, and neither what it tells at the end nor what a watch tells of the
+// device says that another program works on it; both name the reason, for waiting on it
+// would not help.
+TEST(CliStation, ALockThatCannotBeTakenIsToldAsSuchNotAsAnotherProgram) {
+  TempDir dir;
+  const std::string flash = dir.File("flash");
+  std::filesystem::create_directory(dir.File(".flash.locks"));
+  ASSERT_EQ(mkfifo(dir.File(".flash.locks/quorvane-path-%2Fdev%2Fhidraw-sim0").c_str(), 0644), 0);
+  const std::map<std::string, std::string> env = {{"HIDSIM_FLASH", flash},
+                                                  {"HIDSIM_TRACE", dir.File("trace")}};
+  const CliRun load = SimulatedCli(env, {"load", "--json", kExample});
+  EXPECT_EQ(load.code, 1) << load.out;
+  const auto document = nlohmann::json::parse(load.out);
+  EXPECT_EQ(document["result"], "busy");
+  EXPECT_EQ(document["plain"].get<std::string>().find("another program"), std::string::npos)
+      << load.out;
+  const CliRun watch = SimulatedCli(env, {"watch", "--count", "1", "--timeout", "2", kExample});
+  EXPECT_EQ(watch.out.find("worked by another program"), std::string::npos) << watch.out;
+  EXPECT_NE(watch.out.find("is not a regular file"), std::string::npos) << watch.out;
+  EXPECT_EQ(ReadFile(dir.File("trace")).find("> "), std::string::npos);  // nothing sent
+}
+
+// Every command that works on a device ends busy, and tells it, where the device's lock cannot
+// be taken; `read` too, which then has read nothing and writes no dump.
+TEST(CliStation, EveryDeviceCommandEndsBusyWhereItsLockIsTaken) {
+  for (const bool json : {false, true}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"load", kExample},
+                                                 {"verify", kExample},
+                                                 {"erase", "--yes"},
+                                                 {"read", "-o", "dump.bin"}}) {
+      SCOPED_TRACE(args.front() + (json ? " --json" : ""));
+      TempDir dir;
+      std::filesystem::create_directory(dir.File(".flash.locks"));
+      ASSERT_EQ(mkfifo(dir.File(".flash.locks/quorvane-path-%2Fdev%2Fhidraw-sim0").c_str(), 0644),
+                0);
+      std::vector<std::string> words = args;
+      if (words.front() == "read") words.back() = dir.File("dump.bin");
+      if (json) words.insert(words.begin() + 1, "--json");
+      const CliRun run = SimulatedCli(
+          {{"HIDSIM_FLASH", dir.File("flash")}, {"HIDSIM_TRACE", dir.File("trace")}}, words);
+      EXPECT_EQ(run.code, 1) << run.out;
+      if (json) {
+        const auto document = nlohmann::json::parse(run.out, nullptr, false);
+        EXPECT_TRUE(document.is_object() && document.value("result", "") == "busy") << run.out;
+      }
+      EXPECT_NE(run.out.find("nothing was sent."), std::string::npos) << run.out;
+      EXPECT_EQ(ReadFile(dir.File("trace")).find("> "), std::string::npos);
+      EXPECT_FALSE(std::filesystem::exists(dir.File("dump.bin")));
+    }
   }
 }
 

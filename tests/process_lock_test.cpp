@@ -177,6 +177,50 @@ TEST(DeviceNodeLock, EveryoneLetAtTheDeviceSharesItsLockAndNobodyElseCanBlockIt)
   }
 }
 
+// What the first, then the second of two programs (each of `first` and `second`) was told
+// when they try the node's lock in turn, the first still holding what it took: "TH" and so on.
+std::string TakenInTurn(const std::string& node, const Person& first, const Person& second) {
+  int told[2];
+  int release[2];
+  if (pipe(told) != 0 || pipe(release) != 0) return "no pipe";
+  std::string heard;
+  std::vector<pid_t> children;
+  for (const Person* who : {&first, &second}) {
+    children.push_back(TryAs(*who, node, told, release));
+    char said = '?';
+    if (read(told[0], &said, 1) != 1) said = '?';
+    heard += said;
+  }
+  close(release[1]);
+  for (const pid_t child : children) waitpid(child, nullptr, 0);
+  close(release[0]);
+  close(told[0]);
+  close(told[1]);
+  return heard;
+}
+
+// A user who may read the device but not write to it sends it no frame, and so must not keep
+// the ones who may from it: a node the device rules (or another package's) leave readable to
+// its group or to everyone.
+TEST(DeviceNodeLock, WhoMayOnlyReadTheDeviceCannotBlockIt) {
+  testing::TempDir dir;
+  const std::string node = geteuid() == 0 ? OwnDeviceNode(dir) : std::string();
+  if (node.empty() || chown(node.c_str(), 0, kDeviceGroup) != 0) {
+    GTEST_SKIP() << "needs root, to make a device node and to act as other users";
+  }
+  std::filesystem::permissions(dir.File(""), std::filesystem::perms::all);
+  const struct {
+    mode_t mode;
+    const char* readable;
+    Person reader;
+  } cases[] = {{0640, "0640", kOperator}, {0644, "0644", kOutsider}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.readable) + ": " + c.reader.name);
+    ASSERT_EQ(chmod(node.c_str(), c.mode), 0);
+    EXPECT_EQ(TakenInTurn(node, c.reader, kRoot), "RT");
+  }
+}
+
 #endif
 
 }  // namespace

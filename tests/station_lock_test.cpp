@@ -193,5 +193,22 @@ TEST(DeviceLock, ADeviceFoundWhenTheJobBeginsIsLockedFirst) {
   EXPECT_TRUE(Told(second.op, "nothing was sent."));
 }
 
+// A write the link gave up on is still in the system, and may yet reach the device: until the
+// system lets it go the device stays the job's, and no other program may start on it.
+TEST(DeviceLock, AWriteGivenUpOnKeepsTheDeviceUntilTheSystemLetsItGo) {
+  TempDir dir;
+  const auto image = ImageOf(dir);
+  sim::BusSettings settings = DeviceSettings(sim::Mode::kApplication, "stall@8");
+  settings.stall_time = std::chrono::milliseconds(3000);
+  sim::SimBus bus(settings);
+  Program first(bus, dir.File("locks"), /*alone=*/true);
+  const JobReport report = first.Load(*image);
+  ASSERT_EQ(report.ending, JobEnding::kFailed) << ::testing::PrintToString(first.op.log);
+  // The job has ended; the stalled write has seconds to go.
+  const auto other = ProcessLock::Named("port-1-1", dir.File("locks"));
+  EXPECT_FALSE(other.ok()) << "another program could start while a write is still on its way: "
+                           << ::testing::PrintToString(first.op.log);
+}
+
 }  // namespace
 }  // namespace quorvane::testing
