@@ -150,7 +150,8 @@ long NodeHolder(int fd) {
 }  // namespace
 
 Result<ProcessLock, LockRefusal> ProcessLock::OnDeviceNode(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  // Opened for writing as well: only who may write to the device may keep others off it.
+  const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     return LockRefusal{0, false, "Cannot open " + path + ": " + SystemText(errno), path};
   }

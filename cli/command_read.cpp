@@ -99,8 +99,11 @@ struct ReadEnd {
     const char* verdict = done                                   ? "intact"
                           : read.result == ReadBackResult::kRead ? "damaged"
                                                                  : "failed";
-    nlohmann::json document =
-        Document(outcome != Outcome::kFailure ? ResultWord(outcome) : verdict);
+    // A device another program keeps is busy, as every command tells it.
+    const bool busy = job.ending == JobEnding::kBusyElsewhere;
+    nlohmann::json document = Document(busy                           ? ResultOf(job)
+                                       : outcome != Outcome::kFailure ? ResultWord(outcome)
+                                                                      : verdict);
     document.update({{"verdict", verdict},
                      {"fixed_part_only", read.fixed_part_only},
                      {"dump", dump},

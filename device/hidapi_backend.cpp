@@ -12,6 +12,7 @@
 #include <mutex>
 
 #ifdef __linux__
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -179,11 +180,16 @@ void WaitForUdevAccess(const std::string& path) {
 }  // namespace
 
 HidapiBackend::HidapiBackend() {
-  // The stand-in library's devices are no system's nodes; it names where their locks lie.
-  if (const char* locks = std::getenv("HIDSIM_LOCK_DIR"); locks != nullptr) {
+#ifdef __linux__
+  // The simulator's stand-in library, where it stands in for hidapi, names where the locks of
+  // its devices lie: they are no system's nodes.
+  using LockFolderOf = const char* (*)();
+  if (const auto folder =
+          reinterpret_cast<LockFolderOf>(dlsym(RTLD_DEFAULT, "quorvane_hidsim_lock_folder"))) {
     simulated_ = true;
-    simulated_locks_ = locks;
+    simulated_locks_ = folder();
   }
+#endif
   std::lock_guard lock(g_hidapi_mutex);
   if (g_backends++ == 0) hid_init();
 }

@@ -25,7 +25,7 @@ class HidapiBackend : public HidBackend {
   bool WritesMayBlock() const override;
   // The device's own lock (see ProcessLock::OnDeviceNode) on Linux, a mutex named by its seat
   // on Windows, a lock file in the system's temporary folder elsewhere. Under the simulator's
-  // stand-in library, which says so in HIDSIM_LOCK_DIR, lock files in the folder it names.
+  // stand-in library, lock files in the folder it names (quorvane_hidsim_lock_folder).
   Result<ProcessLock, LockRefusal> LockDevice(const HidDeviceInfo& device) override;
   std::string DeviceLockFolder() const override { return simulated_locks_; }
 

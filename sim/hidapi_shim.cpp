@@ -32,20 +32,25 @@ std::string Env(const std::string& name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
-// The programs keep other programs off a simulated device with lock files in the folder
-// HIDSIM_LOCK_DIR names, which also tells them that the devices are this library's. The
-// devices are shared between processes only through the first device's flash file: their locks
-// lie beside it (.FLASH.locks), and where there is none no other process can reach them (an
-// empty folder: no locks).
-[[maybe_unused]] const bool g_locks_scoped = [] {
-  const std::string flash = Env("HIDSIM_FLASH");
-  const std::size_t slash = flash.rfind('/');
-  const std::string folder = flash.empty()                ? std::string()
-                             : slash == std::string::npos ? "." + flash + ".locks"
-                                                          : flash.substr(0, slash + 1) + "." +
-                                                                flash.substr(slash + 1) + ".locks";
-  return setenv("HIDSIM_LOCK_DIR", folder.c_str(), 1) == 0;
-}();
+}  // namespace
+
+// The programs keep other programs off a simulated device with lock files in the folder this
+// tells them, which they ask for where this library stands in for hidapi. The devices are
+// shared between processes only through the first device's flash file: their locks lie beside
+// it (.FLASH.locks), and where there is none no other process can reach them (empty: no locks).
+extern "C" __attribute__((visibility("default"))) const char* quorvane_hidsim_lock_folder() {
+  static const std::string folder = [] {
+    const std::string flash = Env("HIDSIM_FLASH");
+    const std::size_t slash = flash.rfind('/');
+    return flash.empty() ? std::string()
+           : slash == std::string::npos
+               ? "." + flash + ".locks"
+               : flash.substr(0, slash + 1) + "." + flash.substr(slash + 1) + ".locks";
+  }();
+  return folder.c_str();
+}
+
+namespace {
 
 std::mutex g_mutex;
 // The devices present. They live as long as the process, and so does this list: a global that

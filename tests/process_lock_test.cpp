@@ -58,7 +58,9 @@ TEST(ProcessLock, OneHolderAtATimeNamedToTheOthers) {
 // the temporary folder allows devices), else none.
 std::string OwnDeviceNode(const testing::TempDir& dir) {
   const std::string node = dir.File("hidraw-test");
-  if (mknod(node.c_str(), S_IFCHR | 0660, makedev(1, 3)) != 0) return {};
+  if (mknod(node.c_str(), S_IFCHR | 0660, makedev(1, 3)) != 0 || chmod(node.c_str(), 0660) != 0) {
+    return {};
+  }
   const int fd = open(node.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
   close(fd);

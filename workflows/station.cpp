@@ -164,6 +164,8 @@ void StationJob::Run(StationTask task, const LookupImage* image, Operator& told,
 void StationJob::RunTask(StationTask task, const LookupImage* image, Operator& op,
                          const Pause& pause) {
   report_.task = task;
+  // A read that ends before it reads (busy, on record, another job's device) read nothing.
+  if (task == StationTask::kRead) report_.read = std::make_shared<RegionReadOutcome>();
   bool done = false;
   if (!claimed_) {
     // Another job of the station has it: a device never has two.
