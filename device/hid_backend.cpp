@@ -34,11 +34,18 @@ void HidBackend::AdoptAbandonedWrite(std::thread thread) {
 }
 
 void HidBackend::AbandonedWriteEnded() {
+  std::vector<ProcessLock> free;
   {
     std::lock_guard lock(abandoned_mutex_);
-    --abandoned_running_;
+    if (--abandoned_running_ == 0) free.swap(kept_locks_);
   }
+  free.clear();
   clock().NotifyAll(abandoned_ended_);
+}
+
+void HidBackend::KeepWhileWritesPending(ProcessLock lock) {
+  std::lock_guard guard(abandoned_mutex_);
+  if (abandoned_running_ > 0) kept_locks_.push_back(std::move(lock));
 }
 
 void HidBackend::EndAbandonedWrites() {

@@ -83,6 +83,10 @@ class HidBackend {
   // that the thread is done before the backend's services are.
   void AdoptAbandonedWrite(std::thread thread);
   void AbandonedWriteEnded();
+  // Keeps `lock` (a device's, see LockDevice) while any such write is still held by the system,
+  // and lets go of it once none is: the write may yet reach the device, so no other program may
+  // have it meanwhile.
+  void KeepWhileWritesPending(ProcessLock lock);
   // How long a backend that goes away waits for such writes before it leaves them be.
   static constexpr std::chrono::milliseconds kAbandonedWriteWait{10000};
 
@@ -96,6 +100,7 @@ class HidBackend {
   std::condition_variable abandoned_ended_;
   std::vector<std::thread> abandoned_;
   int abandoned_running_ = 0;
+  std::vector<ProcessLock> kept_locks_;  // let go of once no abandoned write is running
 
   std::mutex listing_mutex_;
   std::unique_ptr<Appearances> appearances_;

@@ -205,7 +205,7 @@ TEST(DeviceLock, AWriteGivenUpOnKeepsTheDeviceUntilTheSystemLetsItGo) {
   const JobReport report = first.Load(*image);
   ASSERT_EQ(report.ending, JobEnding::kFailed) << ::testing::PrintToString(first.op.log);
   // The job has ended; the stalled write has seconds to go.
-  const auto other = ProcessLock::Named("port-1-1", dir.File("locks"));
+  const auto other = ProcessLock::NamedInFolder("port-1-1", dir.File("locks"));
   EXPECT_FALSE(other.ok()) << "another program could start while a write is still on its way: "
                            << ::testing::PrintToString(first.op.log);
 }

@@ -39,8 +39,11 @@ Result<void, LockRefusal> DeviceLocks::TakeLoader(const HidDeviceInfo& loader) {
 }
 
 void DeviceLocks::LetGo() {
-  loader_.reset();
-  device_.reset();
+  // A write given up on may still reach the device: its locks stay until the system lets go.
+  for (std::optional<ProcessLock>* lock : {&loader_, &device_}) {
+    if (*lock) backend_.KeepWhileWritesPending(std::move(**lock));
+    lock->reset();
+  }
 }
 
 }  // namespace quorvane
