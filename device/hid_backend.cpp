@@ -10,7 +10,7 @@ std::string DeviceSeat(const HidDeviceInfo& device) {
   return device.port.empty() ? "path-" + device.path : "port-" + device.port;
 }
 
-Result<ProcessLock, LockRefusal> HidBackend::LockDevice(const HidDeviceInfo& device) {
+Result<ProcessLock, LockRefusal> HidBackend::LockDevice(const HidDeviceInfo& device, Access) {
   const std::string folder = DeviceLockFolder();
   if (folder.empty()) return ProcessLock::Unneeded();
   return ProcessLock::NamedInFolder(DeviceSeat(device), folder);

@@ -74,7 +74,11 @@ class HidBackend {
   // its seat (DeviceSeat) in DeviceLockFolder(), or a lock that holds nothing where that is
   // empty; the system's backend locks the device itself. Refused where another program holds
   // it, or where it cannot be taken at all: a job then sends nothing.
-  virtual Result<ProcessLock, LockRefusal> LockDevice(const HidDeviceInfo& device);
+  // kWaitForAccess: a device node just made may be let in moments later (a loader that has
+  // just come); kNow: a look that must not wait.
+  enum class Access : std::uint8_t { kWaitForAccess, kNow };
+  virtual Result<ProcessLock, LockRefusal> LockDevice(const HidDeviceInfo& device,
+                                                      Access access = Access::kWaitForAccess);
   // The folder of such lock files; empty where no other program can reach these devices.
   virtual std::string DeviceLockFolder() const { return {}; }
 

@@ -215,13 +215,15 @@ std::vector<HidDeviceInfo> HidapiBackend::Enumerate(std::uint16_t vendor_id) {
   return found;
 }
 
-Result<ProcessLock, LockRefusal> HidapiBackend::LockDevice(const HidDeviceInfo& device) {
-  if (simulated_) return HidBackend::LockDevice(device);
+Result<ProcessLock, LockRefusal> HidapiBackend::LockDevice(const HidDeviceInfo& device,
+                                                           [[maybe_unused]] Access access) {
+  if (simulated_) return HidBackend::LockDevice(device, access);
 #if defined(__linux__)
   // Whoever udev lets at the node may lock it. A node just made (a loader that has just come)
   // is let in moments later; one that has long been there is told at once.
   struct stat node {};
-  if (::stat(device.path.c_str(), &node) == 0 && std::time(nullptr) - node.st_ctime < 10) {
+  if (access == Access::kWaitForAccess && ::stat(device.path.c_str(), &node) == 0 &&
+      std::time(nullptr) - node.st_ctime < 10) {
     WaitForUdevAccess(device.path);
   }
   return ProcessLock::OnDeviceNode(device.path);

@@ -26,7 +26,7 @@ class HidapiBackend : public HidBackend {
   // The device's own lock (see ProcessLock::OnDeviceNode) on Linux, a mutex named by its seat
   // on Windows, a lock file in the system's temporary folder elsewhere. Under the simulator's
   // stand-in library, lock files in the folder it names (quorvane_hidsim_lock_folder).
-  Result<ProcessLock, LockRefusal> LockDevice(const HidDeviceInfo& device) override;
+  Result<ProcessLock, LockRefusal> LockDevice(const HidDeviceInfo& device, Access access) override;
   std::string DeviceLockFolder() const override { return simulated_locks_; }
 
  private:

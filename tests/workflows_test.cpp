@@ -733,6 +733,7 @@ TEST(JobTexts, EveryOwnTextIsCataloguedWithItsValues) {
       {kUnsureWhichCameBack, {}},
       {kBackUnrestarted, {}},
       {kLoaderTakenElsewhere, {}},
+      {LoaderNotKept("Permission denied"), {"Permission denied"}},
       {kLoaderNeverCame, {}},
       {kStoppedUnchanged, {}},
       {kStoppedIncomplete, {}},

@@ -138,7 +138,7 @@ class Watch {
   // that waited for a place, in the order they came, before any new arrival.
   void TakeFreed(const std::vector<PresentDevice>& present) {
     for (auto it = elsewhere_.begin(); it != elsewhere_.end();) {
-      if (WorkedElsewhere(*it)) {
+      if (HoldOf(*it) != DeviceHold::kFree) {
         ++it;
         continue;
       }
@@ -185,14 +185,14 @@ class Watch {
     rearming_ = false;
   }
 
-  // Whether another program works on the device's seat: a seat one of this watch's own jobs
-  // holds (a device restarting at its port) is not another program's.
-  bool WorkedElsewhere(const PresentDevice& device) const {
+  // Whether another program works on the device: a seat one of this watch's own jobs holds (a
+  // device restarting at its port) is not another program's.
+  DeviceHold HoldOf(const PresentDevice& device) const {
     const std::string seat = MachineSeat(device);
     const bool ours = std::any_of(running_.begin(), running_.end(), [&](const auto& running) {
       return MachineSeat(running->job->device()) == seat;
     });
-    return !ours && quorvane::WorkedElsewhere(roster_.backend(), device);
+    return ours ? DeviceHold::kFree : quorvane::HoldOf(roster_.backend(), device);
   }
 
   bool IsHeld(const PresentDevice& device) const {
@@ -260,7 +260,9 @@ class Watch {
       observer_.Added(device, name, Arrival::kNotAllowed);
       return;
     }
-    if (WorkedElsewhere(device)) {
+    // A lock that cannot be taken at all is left to the job, which tells why and ends busy;
+    // the device then waits as one another program holds.
+    if (HoldOf(device) == DeviceHold::kHeldElsewhere) {
       if (std::none_of(elsewhere_.begin(), elsewhere_.end(),
                        [&](const PresentDevice& d) { return d.info.path == device.info.path; })) {
         observer_.Added(device, name, Arrival::kBusyElsewhere);

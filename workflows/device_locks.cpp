@@ -21,6 +21,7 @@ Result<void, LockRefusal> DeviceLocks::TakeDevice(const HidDeviceInfo& device) {
   auto lock = backend_.LockDevice(device);
   if (!lock) {
     if (Ours(lock.error())) return {};
+    unavailable_ = !lock.error().held;
     return lock.error();
   }
   device_.emplace(std::move(lock).value());
@@ -32,6 +33,7 @@ Result<void, LockRefusal> DeviceLocks::TakeLoader(const HidDeviceInfo& loader) {
   if (!lock) {
     if (Ours(lock.error())) return {};  // a seat that stays the same, or the loader seen before
     loader_.reset();
+    unavailable_ = !lock.error().held;
     return lock.error();
   }
   loader_.emplace(std::move(lock).value());

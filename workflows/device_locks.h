@@ -32,6 +32,9 @@ class DeviceLocks {
   // another loader. A lock the job holds already (a seat that stays the same) counts as taken.
   Result<void, LockRefusal> TakeLoader(const HidDeviceInfo& loader);
   void LetGo();
+  // Whether the last lock refused was one no other program holds, which could not be taken at
+  // all.
+  bool Unavailable() const { return unavailable_; }
 
  private:
   // Whether `refusal` is of a lock the job holds already.
@@ -40,6 +43,7 @@ class DeviceLocks {
   HidBackend& backend_;
   std::optional<ProcessLock> device_;
   std::optional<ProcessLock> loader_;
+  bool unavailable_ = false;
 };
 
 }  // namespace quorvane

@@ -126,6 +126,13 @@ TranslatableText EndingWords(const JobReport& report) {
                                        "Nothing was sent: other devices present cannot be told "
                                        "apart from this one. Load the devices one at a time."));
     case JobEnding::kBusyElsewhere:
+      if (report.lock_unavailable) {
+        return Own(QUORVANE_TRANSLATABLE("EndingWords",
+                                         "Nothing was sent: the device could not be kept from "
+                                         "other programs (the log tells why). Check that this "
+                                         "user may use the device, as the administrator's guide "
+                                         "tells."));
+      }
       return Own(QUORVANE_TRANSLATABLE("EndingWords",
                                        "Nothing was sent: another program is working on this "
                                        "device. Start again once it has finished."));

@@ -52,6 +52,9 @@ struct JobReport {
   std::string left_path;  // where it left the device (its loader, usually)
   JobEnding ending = JobEnding::kFailed;
   bool changed = false;  // it erased or wrote the device's flash
+  // kBusyElsewhere: no other program holds the device's lock, but it could not be taken at all
+  // (the device cannot be opened, something stands in its lock's place); the log tells why.
+  bool lock_unavailable = false;
   std::optional<FoundDevice> found;
   DownloadResult load = DownloadResult::DownloadFailed;  // kLoad
   bool update = false;   // a skip-same load: only the sectors that differed were written

@@ -33,6 +33,10 @@ constexpr std::array kForms{
     QUORVANE_TRANSLATABLE("JobTexts",
                           "The device restarted into its loader, but another program took the "
                           "loader first; nothing was written. It is left in its loading mode."),
+    QUORVANE_TRANSLATABLE("JobTexts",
+                          "The device restarted into its loader, which could not be kept from "
+                          "other programs (%1); nothing was written. It is left in its loading "
+                          "mode."),
     QUORVANE_TRANSLATABLE(
         "JobTexts",
         "Its device came back as this loader, which tells another serial number or none: %1"),

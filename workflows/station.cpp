@@ -117,9 +117,11 @@ std::string MachineSeat(const PresentDevice& device) {
   return DeviceSeat(device.info);
 }
 
-bool WorkedElsewhere(HidBackend& backend, const PresentDevice& device) {
-  if (device.info.path.empty()) return false;
-  return !backend.LockDevice(device.info).ok();
+DeviceHold HoldOf(HidBackend& backend, const PresentDevice& device) {
+  if (device.info.path.empty()) return DeviceHold::kFree;
+  const auto lock = backend.LockDevice(device.info, HidBackend::Access::kNow);
+  if (lock) return DeviceHold::kFree;
+  return lock.error().held ? DeviceHold::kHeldElsewhere : DeviceHold::kUnavailable;
 }
 
 bool StationJob::TakeMachineLock(Operator& op) {
@@ -177,6 +179,7 @@ void StationJob::RunTask(StationTask task, const LookupImage* image, Operator& o
   if (!TakeMachineLock(op)) {
     seat_.roster.Release(seat_.job);
     report_.ending = JobEnding::kBusyElsewhere;
+    report_.lock_unavailable = locks_.Unavailable();
     return;
   }
   switch (task) {
@@ -206,6 +209,7 @@ void StationJob::RunTask(StationTask task, const LookupImage* image, Operator& o
     report_.ending = JobEnding::kSkipped;
   }
   report_.changed = state.stop.device_changed;
+  report_.lock_unavailable = report_.ending == JobEnding::kBusyElsewhere && locks_.Unavailable();
   locks_.LetGo();
   const DeviceLink::Discovery& found = state.link.discovered();
   report_.left_path = found.identity.path;

@@ -151,9 +151,10 @@ struct StationChoice {
 };
 // A device's seat across the machine (DeviceSeat): its USB port where told, else its path.
 std::string MachineSeat(const PresentDevice& device);
-// Whether another program keeps the device now: its lock (HidBackend::LockDevice) is held, or
-// cannot be taken at all.
-bool WorkedElsewhere(HidBackend& backend, const PresentDevice& device);
+// Whether the device may be worked now: its lock (HidBackend::LockDevice) is free, another
+// program holds it, or it cannot be taken at all.
+enum class DeviceHold : std::uint8_t { kFree, kHeldElsewhere, kUnavailable };
+DeviceHold HoldOf(HidBackend& backend, const PresentDevice& device);
 
 StationChoice ChooseStationDevices(DeviceRoster& roster, const std::vector<std::string>& names,
                                    bool all);

@@ -120,8 +120,11 @@ DiscoveryResult AwaitLoader(LinkSession& session, StationSeat& seat,
       candidate.reset();
     } else if (!candidate || !SameEntry(*candidate, finding.loader)) {
       // Kept from every other program from the moment it is seen, before it is taken.
-      if (seat.locks != nullptr && !seat.locks->TakeLoader(finding.loader.info)) {
-        session.op.AppendLog(messages::kLoaderTakenElsewhere);
+      if (const auto taken = seat.locks != nullptr ? seat.locks->TakeLoader(finding.loader.info)
+                                                   : Result<void, LockRefusal>();
+          !taken) {
+        session.op.AppendLog(taken.error().held ? std::string(messages::kLoaderTakenElsewhere)
+                                                : messages::LoaderNotKept(taken.error().message));
         return DiscoveryResult::NotFound;
       }
       candidate = finding.loader;

@@ -77,4 +77,9 @@ std::string NotKeptFromOthers(std::string_view why) {
          "); nothing was sent.";
 }
 
+std::string LoaderNotKept(std::string_view why) {
+  return "The device restarted into its loader, which could not be kept from other programs (" +
+         std::string(why) + "); nothing was written. It is left in its loading mode.";
+}
+
 }  // namespace quorvane::messages

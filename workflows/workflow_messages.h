@@ -53,6 +53,9 @@ inline constexpr const char* kUnsureWhichCameBack =
     "written. It is left in its loading mode.";
 // A station's job whose device, where no port tells devices apart, came back where it was
 // without restarting (unplugged and plugged in again): a loader that comes later is not it.
+// The loader the device restarted into, whose lock could not be taken at all (`why`, in the
+// system's words).
+std::string LoaderNotKept(std::string_view why);
 // The loader the device restarted into, taken by another program before this job could.
 inline constexpr const char* kLoaderTakenElsewhere =
     "The device restarted into its loader, but another program took the loader first; nothing "

@@ -354,6 +354,10 @@
             <source>The station's record says the device holds this list already, so it was left alone.</source>
             <translation>工作站的记录表明设备中已是此列表，因此没有动它。</translation>
         </message>
+        <message>
+            <source>Nothing was sent: the device could not be kept from other programs (the log tells why). Check that this user may use the device, as the administrator's guide tells.</source>
+            <translation>没有发送任何内容：无法阻止其他程序使用该设备（原因见日志）。请按管理员指南检查此用户是否有权使用该设备。</translation>
+        </message>
     </context>
     <context>
         <name>JobTexts</name>
@@ -492,6 +496,10 @@
         <message>
             <source>The device restarted into its loader, but another program took the loader first; nothing was written. It is left in its loading mode.</source>
             <translation>设备已重启进入加载模式，但另一个程序先占用了它；没有写入任何内容。设备仍处于加载模式。</translation>
+        </message>
+        <message>
+            <source>The device restarted into its loader, which could not be kept from other programs (%1); nothing was written. It is left in its loading mode.</source>
+            <translation>设备已重启进入加载模式，但无法阻止其他程序使用它（%1）；没有写入任何内容。设备仍处于加载模式。</translation>
         </message>
     </context>
     <context>
