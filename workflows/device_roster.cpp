@@ -185,7 +185,7 @@ RestartFinding RestartSearch::Look(const std::vector<PresentDevice>& now,
                                    const std::function<bool(const PresentDevice&)>& claimed,
                                    bool others_restarting,
                                    std::chrono::steady_clock::time_point at) {
-  const RestartFinding finding = FindRestarted(baseline_, now, device_, claimed, others_restarting);
+  RestartFinding finding = FindRestarted(baseline_, now, device_, claimed, others_restarting);
   if (finding.kind != RestartFinding::Kind::kBackUnrestarted ||
       !NewLoaders(baseline_, now, device_, claimed).empty()) {
     back_since_.reset();
