@@ -90,6 +90,10 @@ bool ParseDeviceWords(const std::string& text, BusSettings& settings) {
       settings.port = word.substr(5);
     } else if (word == "renumber") {
       settings.renumber = true;
+    } else if (word == "linger") {
+      settings.while_restarting = BusSettings::WhileRestarting::kLingers;
+    } else if (word == "relist") {
+      settings.while_restarting = BusSettings::WhileRestarting::kListedAgain;
     } else if (word == "windows") {
       settings.windows_paths = true;
       settings.port.clear();
@@ -180,9 +184,25 @@ bool SimBus::PresentLocked() {
   return !(vanish_at_ && now >= *vanish_at_);
 }
 
+bool SimBus::ListedWhileRestartingLocked() {
+  // Gone from the bus and not pulled out: a restart under way.
+  if (unplugged_ || !appear_at_) return false;
+  ++listings_while_gone_;
+  switch (settings_.while_restarting) {
+    case BusSettings::WhileRestarting::kGone:
+      return false;
+    case BusSettings::WhileRestarting::kLingers:
+      return true;
+    case BusSettings::WhileRestarting::kListedAgain:
+      return listings_while_gone_ == 2;
+  }
+  return false;
+}
+
 std::vector<SimBus::Collection> SimBus::Enumerate() {
   std::lock_guard lock(mutex_);
-  if (!PresentLocked()) return {};
+  // Listed while gone, its entry is the application's it was, under the instance it had.
+  if (!PresentLocked() && !ListedWhileRestartingLocked()) return {};
   const std::uint16_t product = ProductIdOf(model_->mode());
   // Like hidraw, one path carries every collection; the keyboard's is listed first.
   const std::string at = PathLocked();
@@ -293,6 +313,7 @@ int SimBus::Write(int handle, const std::uint8_t* data, std::size_t length) {
     const auto now = clock_.Now();
     vanish_at_ = now + std::chrono::milliseconds(20);
     appear_at_ = now + settings_.restart_time;
+    listings_while_gone_ = 0;
     ++generation_;
     // This handle may still read what was sent; then its reads fail, as a closed node's do.
     it->second.generation = generation_;

@@ -35,8 +35,8 @@ bool ParseFaults(const std::string& text, Faults& faults, bool& stay,
 
 struct BusSettings;
 // The same list with the words that shape the device as well ("keyboard", "reportid=K",
-// "reportlen=N", "serial=S", "loaderserial=S", "port=P", "windows"); false on a word it does
-// not know.
+// "reportlen=N", "serial=S", "loaderserial=S", "port=P", "windows", "linger", "relist"); false
+// on a word it does not know.
 bool ParseDeviceWords(const std::string& text, BusSettings& settings);
 
 struct BusSettings {
@@ -61,6 +61,11 @@ struct BusSettings {
   // Listed as Windows lists a HID interface: a path made from vendor, product id and the
   // device's instance (its serial), so that it changes with the mode; no USB port told.
   bool windows_paths = false;
+  // How the listings show the device between the start of its restart and its loader, as
+  // Windows' may: not at all (as hidraw), its application entry still listed, or that entry
+  // listed once more after a listing that missed it.
+  enum class WhileRestarting : std::uint8_t { kGone, kLingers, kListedAgain };
+  WhileRestarting while_restarting = WhileRestarting::kGone;
   // The time the device runs by (and whoever talks to it): the system's when none is given.
   Clock* clock = nullptr;
 };
@@ -134,6 +139,9 @@ class SimBus {
   };
 
   bool PresentLocked();
+  // Whether a listing now shows the application entry of a device gone for its restart (see
+  // BusSettings::while_restarting); counts the listing.
+  bool ListedWhileRestartingLocked();
   std::string PathLocked() const;
   const std::string& SerialLocked() const;  // what it tells in the mode it is in
   void TraceLocked(char direction, const Report& report);
@@ -154,7 +162,8 @@ class SimBus {
   std::vector<std::size_t> lengths_;
   long nonzero_tails_ = 0;
   long generation_ = 0;
-  long restarts_ = 0;  // times the device came back as its loader
+  long restarts_ = 0;             // times the device came back as its loader
+  long listings_while_gone_ = 0;  // since the restart under way took it off the bus
   std::uint32_t instance_ = 0;
   bool unplugged_ = false;
   std::optional<std::chrono::steady_clock::time_point> vanish_at_;

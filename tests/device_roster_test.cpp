@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,75 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     Kind::kUnsure,
                     nullptr}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A wait for the loader over listings one every 100 ms, where no port is told: each listing
+// but the last leaves the search waiting; the last tells `last`. A Windows listing may show the
+// application entry of a device that has begun its restart once more before its loader, as a
+// new appearance where the device was.
+struct SearchCase {
+  const char* name;
+  std::vector<std::vector<PresentDevice>> listings;
+  RestartFinding::Kind last;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+std::vector<std::vector<PresentDevice>> Repeated(std::size_t times,
+                                                 const std::vector<PresentDevice>& listing) {
+  return std::vector<std::vector<PresentDevice>>(times, listing);
+}
+
+class Search : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(Search, AnApplicationBackWhereTheDeviceWasCountsOnceItStays) {
+  const SearchCase& c = GetParam();
+  RestartSearch search({kA, kB}, kA, std::chrono::milliseconds(1000));
+  const auto none = [](const PresentDevice&) { return false; };
+  const std::chrono::steady_clock::time_point start{};
+  for (std::size_t i = 0; i < c.listings.size(); ++i) {
+    SCOPED_TRACE(i);
+    const bool last = i + 1 == c.listings.size();
+    const RestartFinding finding = search.Look(
+        c.listings[i], none, false, start + std::chrono::milliseconds(100 * static_cast<int>(i)));
+    EXPECT_EQ(finding.kind, last ? c.last : Kind::kWaiting);
+    if (finding.kind == Kind::kTaken) {
+      EXPECT_EQ(finding.loader.info.path, kOtherLoader.info.path);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DeviceRoster, Search,
+    ::testing::Values(
+        SearchCase{"ListedOnceMoreThenItsLoader",
+                   {{kB}, {kReplugged, kB}, {kB}, {kB, kOtherLoader}},
+                   Kind::kTaken},
+        // Kept listed as it was: it has not left yet.
+        SearchCase{"LingersThenItsLoader",
+                   {{kA, kB}, {kA, kB}, {kA, kB}, {kB, kOtherLoader}},
+                   Kind::kTaken},
+        // Back twice, briefly, each time under a new appearance: each stay counts on its own.
+        SearchCase{"BackTwiceBrieflyThenItsLoader",
+                   {{kReplugged, kB},
+                    {kReplugged, kB},
+                    {kB},
+                    {Entry("app", "/dev/hidraw0", "", 9), kB},
+                    {kB, kOtherLoader}},
+                   Kind::kTaken},
+        // Plugged in again: told once it stayed the settling time, not before.
+        SearchCase{"PluggedInAgainStays", Repeated(11, {kReplugged, kB}), Kind::kBackUnrestarted},
+        // A loader beside an application back where the device was is never taken for it:
+        // told at once, whether the loader came with it or after it.
+        SearchCase{"BackWithALoader", {{kReplugged, kB, kOtherLoader}}, Kind::kBackUnrestarted},
+        SearchCase{"BackThenALoaderBeside",
+                   {{kB}, {kReplugged, kB}, {kReplugged, kB, kOtherLoader}},
+                   Kind::kBackUnrestarted},
+        // Two loaders are unsure, back or not.
+        SearchCase{
+            "BackThenTwoLoaders", {{kReplugged, kB}, {kB, kALoader, kOtherLoader}}, Kind::kUnsure}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DeviceRoster, OneListingAPeriodAndOneOwnerADevice) {

@@ -1,11 +1,11 @@
 // A station under random plugging, in the way distributed systems are tested in simulation: a
 // seed fixes the task (load, verify or erase every device), the devices (serials shared or not,
-// ports told or not, modes, what each holds, a device that never restarts, one unplugged or
-// stalled mid-transfer), a loader plugged in by hand and a stop request, each at a random
-// moment; one oracle judges every run. The devices and the station run by one virtual clock
-// with the program's own limits and pauses: a minute's wait in vain costs no real time.
-// QUORVANE_SEEDS sets how many seeds run (`make soak` runs 10,000); a failure names its seed
-// and prints every job's log.
+// ports told or not, listed or not while they restart, modes, what each holds, a device that
+// never restarts, one unplugged or stalled mid-transfer), a loader plugged in by hand and a
+// stop request, each at a random moment; one oracle judges every run. The devices and the
+// station run by one virtual clock with the program's own limits and pauses: a minute's wait in
+// vain costs no real time. QUORVANE_SEEDS sets how many seeds run (`make soak` runs 10,000); a
+// failure names its seed and prints every job's log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,6 +77,10 @@ Plan MakePlan(unsigned seed) {
   // Windows' or hidraw's.
   const bool ports = chance(0.5);
   const std::string place = ports ? "" : chance(0.5) ? "port=,windows" : "port=";
+  // A listing may show a restarting device's application entry still, or once more after one
+  // that missed it, as Windows' may; with ports told or none.
+  const int listing = pick(0, 3);
+  const std::string while_restarting = listing == 1 ? ",linger" : listing == 2 ? ",relist" : "";
   const auto serial = [&](int k) {
     switch (pick(0, 2)) {
       case 0:
@@ -91,6 +95,7 @@ Plan MakePlan(unsigned seed) {
     // Each answer takes 2 ms, so that a transfer takes time a stop or a plug can fall into.
     std::string words = serial(k) + ",delay=2";
     if (!place.empty()) words += "," + place;
+    words += while_restarting;
     const bool loader = chance(0.3);
     const bool stays = !loader && chance(0.12);
     const bool unplugged = chance(0.1);

@@ -148,6 +148,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {"serial=SAME,port=,stay", "serial=SAME,port=", "serial=OTHER,port="},
                     {false, true, true},
                     {messages::kLoaderNeverCame, "Complete!!", "Complete!!"}},
+        // A listing that shows a restarting device's application entry still, or once more
+        // (as Windows' may): it is restarting all the same, with a port told or none.
+        StationCase{"ListedWhileRestartingNoPorts",
+                    {"port=,windows,relist", "serial=OTHER,port=,windows,linger", "port=,relist"},
+                    {true, true, true},
+                    {"Complete!!", "Complete!!", "Complete!!"}},
+        StationCase{"ListedWhileRestartingWithPorts",
+                    {"relist", "linger"},
+                    {true, true},
+                    {"Complete!!", "Complete!!"}},
         // A loader that tells no serial is still the one that came for it.
         StationCase{"LoadersTellNoSerial",
                     {"serial=SAME,port=,windows,loaderserial=", "serial=SAME,port=,windows"},
@@ -542,6 +552,46 @@ TEST(RunArmed, ADeviceBackBeforeItsRestartWaitsForItsJobToEnd) {
     EXPECT_TRUE(std::is_permutation(events.begin() + 1, events.begin() + 3, middle.begin()));
     EXPECT_EQ(events.back(), "SIM0001 written");
     EXPECT_TRUE(Holds(devices[0], *image));
+  }
+}
+
+// Unplugged once it took its text commands and plugged in again where no port is told, also
+// where the listings show a restarting device's application entry once more: back where it
+// was, it stays, and its job tells so and writes nothing, a loader plugged in by hand then
+// left alone.
+TEST(Station, ADevicePluggedInAgainBeforeItsRestartIsToldSo) {
+  TempDir dir;
+  const auto image = ImageOf(dir, kList);
+  for (const char* words : {"port=", "port=,windows,relist", "port=,linger"}) {
+    SCOPED_TRACE(words);
+    Devices devices(std::vector<Devices::Shape>{{sim::Mode::kApplication, words},
+                                                {sim::Mode::kLoader, "serial=HAND,port="}});
+    devices[1].Unplug();
+    DeviceRoster roster(*devices.backend, DeviceVendorId, std::chrono::milliseconds(5), {},
+                        std::chrono::milliseconds(400));
+    const StationChoice choice = ChooseStationDevices(roster, {devices[0].path()}, false);
+    ASSERT_EQ(choice.chosen.size(), 1U);
+    StopRequest stop;
+    std::vector<std::unique_ptr<StationJob>> jobs;
+    jobs.push_back(
+        std::make_unique<StationJob>(roster, Fast(), choice.chosen[0], choice.present, stop));
+    RecordingOperator op;
+    std::jthread hand([&] {
+      PollUntil([&] { return devices[0].reports_from_host() >= 2; });
+      devices[0].Unplug();
+      SleepPause(100);
+      devices[0].Plug();
+      SleepPause(200);
+      devices[1].Plug();
+    });
+    RunStation(
+        jobs, StationTask::kLoad, image.get(), [&](std::size_t) -> Operator& { return op; },
+        [](int ms) { SleepPause(std::max(1, ms / 20)); });
+    hand.join();
+    EXPECT_FALSE(jobs[0]->report().Done());
+    EXPECT_TRUE(Told(op, messages::kBackUnrestarted));
+    EXPECT_FALSE(Holds(devices[0], *image));
+    EXPECT_EQ(devices[1].reports_from_host(), 0);
   }
 }
 

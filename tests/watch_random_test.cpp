@@ -1,11 +1,12 @@
 // A watching station under random plugging: a seed fixes the devices (serials shared or not,
-// ports told or not, present at the start or plugged in later, in their application or their
-// loader, one that never restarts, one unplugged for good mid-load, one pulled out and plugged
-// in again during its restart, its write or long after its load) and when each is plugged in,
-// and now and then an operator's stop. Everything runs by one virtual clock with the program's
-// own limits: a seed's two minutes cost milliseconds. The oracle: every device plugged in ends
-// holding the list unless its own fault or the stop stopped it, none is loaded more often than
-// it was plugged in, no job starts after the stop, and every job's lamp tells how it ended.
+// ports told or not, listed or not while they restart, present at the start or plugged in
+// later, in their application or their loader, one that never restarts, one unplugged for good
+// mid-load, one pulled out and plugged in again during its restart, its write or long after its
+// load) and when each is plugged in, and now and then an operator's stop. Everything runs by
+// one virtual clock with the program's own limits: a seed's two minutes cost milliseconds. The
+// oracle: every device plugged in ends holding the list unless its own fault or the stop
+// stopped it, none is loaded more often than it was plugged in, no job starts after the stop,
+// and every job's lamp tells how it ended.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,13 +62,15 @@ WatchPlan MakeWatchPlan(unsigned seed) {
   WatchPlan plan;
   plan.ports = chance(0.5);
   const std::string place = plan.ports ? "" : chance(0.5) ? ",port=,windows" : ",port=";
+  // Listed still while they restart, as in Windows' listings.
+  const std::string while_restarting = chance(0.3) ? ",linger" : "";
   const int n = pick(1, 5);
   for (int k = 0; k < n; ++k) {
     const int serial = pick(0, 2);
     std::string words = serial == 0   ? "serial=SAME"
                         : serial == 1 ? "serial=S" + std::to_string(k)
                                       : "noserial";
-    words += ",delay=2" + place;
+    words += ",delay=2" + place + while_restarting;
     const bool loader = chance(0.3);
     const bool stays = !loader && chance(0.1);
     const bool unplugged = chance(0.1);

@@ -136,12 +136,13 @@ bool DeviceRoster::RestartingFrom(const PresentDevice& device) const {
   });
 }
 
-RestartFinding FindRestarted(const std::vector<PresentDevice>& baseline,
-                             const std::vector<PresentDevice>& now, const PresentDevice& device,
-                             const std::function<bool(const PresentDevice&)>& claimed,
-                             bool others_restarting) {
-  using Kind = RestartFinding::Kind;
-  if (Lists(now, device)) return {};
+namespace {
+
+// The loaders of `now` that may be the device's: new since `baseline`, no other job's, on its
+// port where it tells one.
+std::vector<const PresentDevice*> NewLoaders(
+    const std::vector<PresentDevice>& baseline, const std::vector<PresentDevice>& now,
+    const PresentDevice& device, const std::function<bool(const PresentDevice&)>& claimed) {
   const std::string& port = device.info.port;
   std::vector<const PresentDevice*> candidates;
   for (const PresentDevice& d : now) {
@@ -149,6 +150,19 @@ RestartFinding FindRestarted(const std::vector<PresentDevice>& baseline,
     if (!port.empty() && d.info.port != port) continue;
     candidates.push_back(&d);
   }
+  return candidates;
+}
+
+}  // namespace
+
+RestartFinding FindRestarted(const std::vector<PresentDevice>& baseline,
+                             const std::vector<PresentDevice>& now, const PresentDevice& device,
+                             const std::function<bool(const PresentDevice&)>& claimed,
+                             bool others_restarting) {
+  using Kind = RestartFinding::Kind;
+  if (Lists(now, device)) return {};
+  const std::string& port = device.info.port;
+  const std::vector<const PresentDevice*> candidates = NewLoaders(baseline, now, device, claimed);
   if (candidates.size() > 1) return {Kind::kUnsure, {}};
   if (port.empty()) {
     const bool back_unrestarted = std::any_of(now.begin(), now.end(), [&](const auto& d) {
@@ -165,6 +179,21 @@ RestartFinding FindRestarted(const std::vector<PresentDevice>& baseline,
   }
   if (candidates.empty()) return {};
   return {Kind::kTaken, *candidates.front()};
+}
+
+RestartFinding RestartSearch::Look(const std::vector<PresentDevice>& now,
+                                   const std::function<bool(const PresentDevice&)>& claimed,
+                                   bool others_restarting,
+                                   std::chrono::steady_clock::time_point at) {
+  RestartFinding finding = FindRestarted(baseline_, now, device_, claimed, others_restarting);
+  if (finding.kind != RestartFinding::Kind::kBackUnrestarted ||
+      !NewLoaders(baseline_, now, device_, claimed).empty()) {
+    back_since_.reset();
+    return finding;
+  }
+  if (!back_since_) back_since_ = at;
+  if (at - *back_since_ >= settle_) return finding;
+  return {};
 }
 
 }  // namespace quorvane

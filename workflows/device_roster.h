@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "device/device_link.h"
@@ -135,5 +136,34 @@ RestartFinding FindRestarted(const std::vector<PresentDevice>& baseline,
                              const std::vector<PresentDevice>& now, const PresentDevice& device,
                              const std::function<bool(const PresentDevice&)>& claimed,
                              bool others_restarting);
+
+// FindRestarted over the listings of one wait for the loader. A Windows listing may keep the
+// application entry of a device that has begun its restart, or show it once more after a
+// listing that missed it: where no port is told, that is a new entry where the device was,
+// which FindRestarted alone takes for the device plugged in again. Here such an application,
+// alone, counts as back unrestarted only once it stayed listed for `settle` (a hand that pulls
+// a device out and plugs it in again leaves it there); while it is listed, no loader is taken,
+// and a new loader listed beside it is told at once, as FindRestarted tells it.
+//
+// What it cannot see: a device plugged in again and pulled out once more within `settle`,
+// then a loader plugged in by hand, which is taken as the restarted device's loader.
+class RestartSearch {
+ public:
+  RestartSearch(std::vector<PresentDevice> baseline, PresentDevice device,
+                std::chrono::milliseconds settle)
+      : baseline_(std::move(baseline)), device_(std::move(device)), settle_(settle) {}
+
+  // What `now`, listed at `at`, tells (the arguments as FindRestarted takes them).
+  RestartFinding Look(const std::vector<PresentDevice>& now,
+                      const std::function<bool(const PresentDevice&)>& claimed,
+                      bool others_restarting, std::chrono::steady_clock::time_point at);
+
+ private:
+  std::vector<PresentDevice> baseline_;
+  PresentDevice device_;
+  std::chrono::milliseconds settle_;
+  // Since when an application has been listed where the device was, alone.
+  std::optional<std::chrono::steady_clock::time_point> back_since_;
+};
 
 }  // namespace quorvane

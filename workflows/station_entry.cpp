@@ -94,9 +94,11 @@ DiscoveryResult AwaitLoader(LinkSession& session, StationSeat& seat,
   DeviceRoster& roster = seat.roster;
   const PresentDevice& device = seat.device;
   const auto claimed = [&](const PresentDevice& d) { return roster.Claimed(d); };
-  // Without a port, the one new loader is taken once it stayed the only one for a while.
+  // Without a port, the one new loader is taken once it stayed the only one for a while, and
+  // an application back where the device was is told once it stayed that long (RestartSearch).
   const std::chrono::milliseconds settle =
       device.info.port.empty() ? roster.settle() : std::chrono::milliseconds(0);
+  RestartSearch search(baseline, device, settle);
   std::optional<PresentDevice> candidate;
   std::chrono::steady_clock::time_point candidate_since;
   for (int poll = 0; poll < LoaderPolls; ++poll) {
@@ -106,7 +108,7 @@ DiscoveryResult AwaitLoader(LinkSession& session, StationSeat& seat,
     }
     const auto now = roster.Latest();
     const RestartFinding finding =
-        FindRestarted(baseline, now->devices, device, claimed, roster.OthersRestarting(seat.job));
+        search.Look(now->devices, claimed, roster.OthersRestarting(seat.job), roster.Now());
     if (finding.kind == RestartFinding::Kind::kBackUnrestarted) {
       session.op.AppendLog(messages::kBackUnrestarted);
       return DiscoveryResult::NotFound;
