@@ -33,8 +33,8 @@ class ProcessLock {
   static Result<ProcessLock, LockRefusal> NamedInFolder(const std::string& name,
                                                         const std::string& folder);
   // Locks the device node at `path` itself (not on Windows): whoever may open the device for
-  // reading and writing shares the lock, and nobody else can take it or block it. Refused for anything but a character
-  // device, and never taken through a link.
+  // reading and writing shares the lock, and nobody else can take it or block it. Refused for
+  // anything but a character device, and never taken through a link.
   static Result<ProcessLock, LockRefusal> OnDeviceNode(const std::string& path);
   // A lock that holds nothing, for what no other program can reach.
   static ProcessLock Unneeded();
