@@ -55,6 +55,8 @@ class LockingBackend : public sim::SimBackend {
  public:
   LockingBackend(sim::SimBus& bus, std::string folder)
       : SimBackend(bus), folder_(std::move(folder)) {}
+  // A write given up on still calls into this backend: it ends before the backend goes.
+  ~LockingBackend() override { EndAbandonedWrites(); }
   std::string DeviceLockFolder() const override { return folder_; }
   int Write(HidDevice* device, const std::uint8_t* data, std::size_t length) override {
     ++writes;

@@ -33,6 +33,8 @@ class ProgramBackend : public sim::SimBackend {
  public:
   ProgramBackend(sim::SimBus& bus, std::string folder)
       : sim::SimBackend(bus), folder_(std::move(folder)) {}
+  // A write given up on still calls into this backend: it ends before the backend goes.
+  ~ProgramBackend() override { EndAbandonedWrites(); }
   std::string DeviceLockFolder() const override { return folder_; }
   int Write(HidDevice* device, const std::uint8_t* data, std::size_t length) override {
     ++writes;
