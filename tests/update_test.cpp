@@ -7,13 +7,16 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "convert/conversion.h"
+#include "convert/image_reader.h"
 #include "tests/test_support.h"
 #include "tests/workflow_fixture.h"
 #include "workflows/jobs.h"
@@ -174,10 +177,11 @@ TEST(SectorUpdate, LeavesWhatAPlainLoadLeavesAndWritesOnlyWhatDiffers) {
       EXPECT_EQ(result, DownloadResult::DownloadDone);
       // Every sector written is told, and erased once.
       EXPECT_TRUE(Told(updated.op, messages::SectorsWritten(erases, sectors))) << erases;
+      // The index is written again with any sector, whether it differs or not.
       if (std::string(change.name) == "OnePriceChanged") {
-        EXPECT_LE(erases, 2u);
+        EXPECT_LE(erases, 3u);
       } else if (std::string(change.name) == "SomePricesChanged") {
-        EXPECT_LE(erases, 6u);  // a record may lie across two sectors
+        EXPECT_LE(erases, 7u);  // a record may lie across two sectors
       }
     }
   }
@@ -274,6 +278,101 @@ TEST(SectorUpdate, TheIndexIsErasedFirstAndWrittenLast) {
   }
   EXPECT_LT(last_written, lists->after->FlashAddress() + FlashSectorSize);
   EXPECT_TRUE(Told(h.op, messages::RestWrittenWhole(4)));
+}
+
+// The records a flash dump reads as: none where its region does not read as a whole list.
+std::optional<std::vector<std::string>> RecordsOn(const std::vector<std::uint8_t>& flash,
+                                                  const LookupImage& image) {
+  const std::span<const std::uint8_t> region(flash.data() + image.FlashAddress(),
+                                             flash.size() - image.FlashAddress());
+  auto decoded = DecodeDataRegion(region);
+  if (!decoded) return std::nullopt;
+  return decoded.value().records;
+}
+
+// Head office's changes that keep every record's length, so that the index stays as it was, and
+// one that moves it: each cut short by every fault the device may show, at frames spread from
+// the first erase to the last write, and by a stop. What the device holds then is the old list,
+// the new one whole, or what reads as no whole list; never a whole-looking mix of the two.
+TEST(SectorUpdate, CutShortNeverLeavesAMixThatReadsAsWhole) {
+  const struct {
+    const char* name;
+    void (*apply)(std::vector<Item>& items);
+  } changes[] = {
+      {"the first barcode's price, the index unchanged",
+       [](std::vector<Item>& items) {
+         auto first =
+             std::min_element(items.begin(), items.end(),
+                              [](const Item& a, const Item& b) { return a.barcode < b.barcode; });
+         first->price = first->price == "10.00" ? "10.01" : "10.00";
+       }},
+      {"prices across the list, the index unchanged",
+       [](std::vector<Item>& items) {
+         for (std::size_t k = 0; k < items.size(); k += items.size() / 5) {
+           items[k].price = items[k].price == "10.00" ? "10.01" : "10.00";
+         }
+       }},
+      {"a barcode inserted near the start, the index moved",
+       [](std::vector<Item>& items) {
+         items.push_back({"1000000000123", "New", "12.34"});
+       }},
+  };
+  for (const auto& change : changes) {
+    std::mt19937 random(11);
+    TempDir dir;
+    std::vector<Item> items = RandomList(random, 600);
+    const auto before = Convert(dir, items, "before.txt");
+    change.apply(items);
+    const auto after = Convert(dir, items, "after.txt");
+    // The update's frames, from its first to its last write.
+    long loading = 0;
+    long updating = 0;
+    std::optional<std::vector<std::string>> old_records;
+    std::optional<std::vector<std::string>> new_records;
+    {
+      Harness probe(sim::Mode::kLoader);
+      LoadPlain(probe, *before);
+      loading = probe.bus.reports_from_host();
+      old_records = RecordsOn(probe.bus.flash(), *before);
+      probe.state.skip_same = true;
+      ASSERT_EQ(LoadImageWorker(probe.state, *after, probe.op), DownloadResult::DownloadDone);
+      new_records = RecordsOn(probe.bus.flash(), *after);
+      ASSERT_TRUE(old_records && new_records && *old_records != *new_records);
+      const std::vector<sim::Report> frames = probe.frames();
+      for (long i = loading; i < static_cast<long>(frames.size()); ++i) {
+        if (frames[static_cast<std::size_t>(i)][1] == 0x48) updating = i - loading + 1;
+      }
+    }
+    ASSERT_GT(updating, 0);
+    const auto holds_no_mix = [&](Harness& h) {
+      const auto records = RecordsOn(h.bus.flash(), *before);
+      return !records || records == old_records || records == new_records;
+    };
+    for (const char* fault : {"noreply", "unplug", "corrupt", "refuse"}) {
+      for (long at = 1; at <= updating; at += std::max(1L, updating / 9)) {
+        SCOPED_TRACE(std::string(change.name) + ", " + fault + " at frame " + std::to_string(at) +
+                     " of " + std::to_string(updating));
+        Harness h(sim::Mode::kLoader, std::string(fault) + "@" + std::to_string(loading + at));
+        LoadPlain(h, *before);
+        h.state.skip_same = true;
+        if (LoadImageWorker(h.state, *after, h.op) == DownloadResult::DownloadFailed) {
+          EXPECT_TRUE(holds_no_mix(h));
+        }
+      }
+    }
+    for (int percent = 5; percent < 100; percent += 10) {
+      SCOPED_TRACE(std::string(change.name) + ", stopped at " + std::to_string(percent) + "%");
+      Harness h(sim::Mode::kLoader);
+      LoadPlain(h, *before);
+      h.op.on_progress = [&](std::string_view text) {
+        if (std::stoi(std::string(text)) >= percent) h.state.stop.requested = true;
+      };
+      h.state.skip_same = true;
+      if (LoadImageWorker(h.state, *after, h.op) == DownloadResult::DownloadFailed) {
+        EXPECT_TRUE(holds_no_mix(h));
+      }
+    }
+  }
 }
 
 }  // namespace

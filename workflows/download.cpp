@@ -130,10 +130,12 @@ struct Updated {
 };
 
 // Only the sectors that differ from the image, each read first up to its first difference.
-// The first sector, which holds the index that vouches for the rest, is erased before any
-// other is written and written last, so that an update stopped part way leaves no index over a
-// half-written body. After kReadAheadLimit differing sectors in a row the rest is written
-// without reading it: a barcode added or taken out has moved everything after it.
+// The first sector holds the index that vouches for the rest: once any sector differs, it is
+// erased before any other is written and written last, whether it differs itself or not (a
+// change of prices at the same lengths leaves the index as it was), so that an update cut
+// short leaves no index over a body it does not match. After kReadAheadLimit differing sectors
+// in a row the rest is written without reading it: a barcode added or taken out has moved
+// everything after it.
 Updated WriteDiffering(RegionWriter& writer, Operator& op) {
   const std::size_t sectors = writer.sectors();
   const auto read_work = [&](std::size_t s) {
@@ -149,7 +151,8 @@ Updated WriteDiffering(RegionWriter& writer, Operator& op) {
 
   Updated updated;
   bool reading = true;
-  bool index_differs = false;
+  bool index_differs = false;  // the first sector differs itself
+  bool index_erased = false;
   std::size_t in_a_row = 0;
   for (std::size_t s = 0; s < sectors; ++s) {
     if (reading) {
@@ -171,18 +174,23 @@ Updated WriteDiffering(RegionWriter& writer, Operator& op) {
         for (std::size_t rest = s + 1; rest < sectors; ++rest) progress.Plan(-read_work(rest));
       }
     }
-    progress.Plan(write_work(s));
-    if (s == 0) {
-      index_differs = true;
+    if (!index_erased) {
+      // The index goes first, whichever sector differs: it is written again last.
+      progress.Plan(write_work(0));
       if (!writer.GoOn() || !writer.Erase(0)) return updated;
       progress.Did(kEraseWork);
+      index_erased = true;
+    }
+    if (s == 0) {
+      index_differs = true;
       continue;
     }
+    progress.Plan(write_work(s));
     if (!writer.WriteSector(s, wrote)) return updated;
     progress.Did(kEraseWork);
     ++updated.written;
   }
-  if (index_differs) {
+  if (index_erased) {
     if (!writer.WriteSector(0, wrote, true)) return updated;
     ++updated.written;
   }
