@@ -58,6 +58,18 @@ StationSettings Fast() {
   return settings;
 }
 
+// One job on the device at `path`, as a station chose it; none where it is not present.
+std::vector<std::unique_ptr<StationJob>> JobOn(DeviceRoster& roster, const std::string& path,
+                                               const StopRequest& stop) {
+  const StationChoice choice = ChooseStationDevices(roster, {path}, false);
+  std::vector<std::unique_ptr<StationJob>> jobs;
+  if (choice.chosen.size() == 1) {
+    jobs.push_back(
+        std::make_unique<StationJob>(roster, Fast(), choice.chosen[0], choice.present, stop));
+  }
+  return jobs;
+}
+
 // A load of every device at once. Each row gives every device's words, whether it must end
 // holding the list, and a text its log must hold.
 struct StationCase {
@@ -494,12 +506,9 @@ TEST(Station, ALoaderNotChosenIsNeverTouched) {
     if (!c.before) devices[1].Unplug();
     DeviceRoster roster(*devices.backend, DeviceVendorId, std::chrono::milliseconds(5), {},
                         std::chrono::milliseconds(400));
-    const StationChoice choice = ChooseStationDevices(roster, {"/dev/hidraw-sim0"}, false);
-    ASSERT_EQ(choice.chosen.size(), 1U);
     StopRequest stop;
-    std::vector<std::unique_ptr<StationJob>> jobs;
-    jobs.push_back(
-        std::make_unique<StationJob>(roster, Fast(), choice.chosen[0], choice.present, stop));
+    std::vector<std::unique_ptr<StationJob>> jobs = JobOn(roster, "/dev/hidraw-sim0", stop);
+    ASSERT_EQ(jobs.size(), 1U);
     RecordingOperator op;
     std::jthread plug([&] {
       if (c.before) return;
@@ -569,12 +578,9 @@ TEST(Station, ADevicePluggedInAgainBeforeItsRestartIsToldSo) {
     devices[1].Unplug();
     DeviceRoster roster(*devices.backend, DeviceVendorId, std::chrono::milliseconds(5), {},
                         std::chrono::milliseconds(400));
-    const StationChoice choice = ChooseStationDevices(roster, {devices[0].path()}, false);
-    ASSERT_EQ(choice.chosen.size(), 1U);
     StopRequest stop;
-    std::vector<std::unique_ptr<StationJob>> jobs;
-    jobs.push_back(
-        std::make_unique<StationJob>(roster, Fast(), choice.chosen[0], choice.present, stop));
+    std::vector<std::unique_ptr<StationJob>> jobs = JobOn(roster, devices[0].path(), stop);
+    ASSERT_EQ(jobs.size(), 1U);
     RecordingOperator op;
     std::jthread hand([&] {
       PollUntil([&] { return devices[0].reports_from_host() >= 2; });
