@@ -36,6 +36,12 @@ TEST(EndingWords, EachEndingTellsWhatHappenedInBothLanguages) {
   JobReport check_failure = Ended(StationTask::kLoad, JobEnding::kFailed);
   check_failure.told = " Check failure!";
   // A failure whose last text is the one every job tells in its loader gets the failure's line.
+  // An update that failed while it read the device first wrote nothing; after it wrote, the
+  // device's text is explained.
+  JobReport failed_reading = Ended(StationTask::kLoad, JobEnding::kFailed);
+  failed_reading.told = "SPIR Check failure!";
+  JobReport failed_reading_back = failed_reading;
+  failed_reading_back.changed = true;
   JobReport failed_in_loader = Ended(StationTask::kVerify, JobEnding::kFailed);
   failed_in_loader.told = messages::kLeaveLoadingMode;
   const struct {
@@ -73,6 +79,13 @@ TEST(EndingWords, EachEndingTellsWhatHappenedInBothLanguages) {
       {"a failure the device's text explains", check_failure,
        "What the device holds is not what was written to it. Load it again; if this happens "
        "again, the device may be faulty.",
+       nullptr},
+      {"a failure while only reading", failed_reading,
+       "The device failed while its list was being read, before anything was written: it holds "
+       "what it held. Check the cable, then start again.",
+       "读取设备中的列表时出错，尚未写入任何内容：设备保持原样。请检查数据线，然后重新开始。"},
+      {"a failure reading back what was written", failed_reading_back,
+       "The device did not send back what was written to it. Check the cable and load it again.",
        nullptr},
       {"a failure told no better", failed_in_loader,
        "The job failed before anything was written: the log tells why. Check the cable, then "

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "base/translatable.h"
+#include "device/device_messages.h"
 #include "workflows/plain_words.h"
 #include "workflows/workflow_messages.h"
 
@@ -86,7 +87,20 @@ TranslatableText Stopped(const JobReport& report) {
                                          "device holds what it held."));
 }
 
+// A load that failed while it only read what the device holds (an update reads first): the
+// device's text speaks of what was written, but nothing was.
+bool FailedWhileOnlyReading(const JobReport& report) {
+  return report.task == StationTask::kLoad && !report.changed &&
+         (report.told == messages::kReadLoadFailure || report.told == messages::kReadCheckFailure);
+}
+
 TranslatableText Failed(const JobReport& report) {
+  if (FailedWhileOnlyReading(report)) {
+    return Own(QUORVANE_TRANSLATABLE("EndingWords",
+                                     "The device failed while its list was being read, before "
+                                     "anything was written: it holds what it held. Check the "
+                                     "cable, then start again."));
+  }
   if (const char* plain = ExplainedFailure(report)) return {"PlainWords", plain};
   if (report.changed) {
     return Own(QUORVANE_TRANSLATABLE("EndingWords",

@@ -376,6 +376,8 @@ ZH = {
         "设备已重启进入加载模式，但无法阻止其他程序使用它（%1）；没有写入任何内容。设备仍处于加载模式。",
     "Nothing was sent: the device could not be kept from other programs (the log tells why). Check that this user may use the device, as the administrator's guide tells.":
         "没有发送任何内容：无法阻止其他程序使用该设备（原因见日志）。请按管理员指南检查此用户是否有权使用该设备。",
+    "The device failed while its list was being read, before anything was written: it holds what it held. Check the cable, then start again.":
+        "读取设备中的列表时出错，尚未写入任何内容：设备保持原样。请检查数据线，然后重新开始。",
     "Its device came back as this loader, which tells another serial number or none: %1":
         "该设备以此加载模式重新出现，但它报告了另一个序列号或没有序列号：%1",
     "The device took the text commands; waiting for it to restart as its loader (%1 s left).":

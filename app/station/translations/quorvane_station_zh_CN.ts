@@ -358,6 +358,10 @@
             <source>Nothing was sent: the device could not be kept from other programs (the log tells why). Check that this user may use the device, as the administrator's guide tells.</source>
             <translation>没有发送任何内容：无法阻止其他程序使用该设备（原因见日志）。请按管理员指南检查此用户是否有权使用该设备。</translation>
         </message>
+        <message>
+            <source>The device failed while its list was being read, before anything was written: it holds what it held. Check the cable, then start again.</source>
+            <translation>读取设备中的列表时出错，尚未写入任何内容：设备保持原样。请检查数据线，然后重新开始。</translation>
+        </message>
     </context>
     <context>
         <name>JobTexts</name>
