@@ -31,9 +31,8 @@ Status AppendWhole(const std::string& path, std::string_view text);
 // the number counts on from the highest one `used` tells is taken already where the counter is
 // missing or below it (a counter lost or put back), so that a number never comes round again;
 // where `used` fails, nothing is appended. The number the line got.
-Result<std::uint64_t> AppendNumbered(
-    const std::string& path, const std::string& counter,
-    const std::function<std::string(std::uint64_t)>& line,
-    const std::function<Result<std::uint64_t>()>& used = {});
+Result<std::uint64_t> AppendNumbered(const std::string& path, const std::string& counter,
+                                     const std::function<std::string(std::uint64_t)>& line,
+                                     const std::function<Result<std::uint64_t>()>& used = {});
 
 }  // namespace quorvane
