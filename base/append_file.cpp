@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -201,7 +202,8 @@ Status AppendWhole(const std::string& path, std::string_view text) {
 }
 
 Result<std::uint64_t> AppendNumbered(const std::string& path, const std::string& counter,
-                                     const std::function<std::string(std::uint64_t)>& line) {
+                                     const std::function<std::string(std::uint64_t)>& line,
+                                     const std::function<Result<std::uint64_t>()>& used) {
   const std::filesystem::path counter_path(counter);
   const std::string parent = counter_path.parent_path().string();
   const auto folder = GuardedFolder::Open(parent.empty() ? "." : parent);
@@ -213,7 +215,14 @@ Result<std::uint64_t> AppendNumbered(const std::string& path, const std::string&
       [&]() -> Result<std::string> {
         const auto kept = ReadCounter(folder.value(), name);
         if (!kept) return kept.error();
-        number = kept.value() + 1;
+        number = kept.value();
+        if (used) {
+          const auto highest = used();
+          if (!highest) return highest.error();
+          number = std::max(number, highest.value());
+        }
+        if (number == UINT64_MAX) return Error{folder->PathOf(name) + " has no number left"};
+        ++number;
         const std::string text = std::to_string(number) + "\n";
         if (Status written = folder->WriteAtomically(
                 name, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, 0644);

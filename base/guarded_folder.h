@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/regular_file.h"
 #include "base/result.h"
 
 namespace quorvane {
@@ -61,6 +62,8 @@ class GuardedFolder {
   // Reads the regular file `name` whole, at most `limit` bytes; a link, a FIFO or a device is
   // refused without being opened for reading.
   Result<std::string> Read(const std::string& name, std::size_t limit) const;
+  // Opens the regular file `name` for reading, as Read does, for a file read piece by piece.
+  Result<FilePtr> OpenFile(const std::string& name) const;
   // Replaces `name` whole or not at all with `bytes`, given `mode`: a new file beside it,
   // written, flushed to the disk, then renamed over it, and the folder flushed. Every step's
   // failure (a full disk) is told; the old file then stays as it was.

@@ -138,10 +138,13 @@ bool GuardedFolder::Contains(const std::string& name) const {
   return fstatat(handle_->fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-Result<std::string> GuardedFolder::Read(const std::string& name, std::size_t limit) const {
-  const std::string path = PathOf(name);
+namespace {
+
+// The regular file `name` of the folder `folder`, opened for reading without following a link
+// and without blocking on a FIFO; the descriptor, else why not.
+Result<int> OpenEntry(int folder, const std::string& name, const std::string& path) {
   const int fd =
-      openat(handle_->fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     const int cause = errno;
     if (cause == ELOOP) return Error{path + " is a link, not a file"};
@@ -152,6 +155,29 @@ Result<std::string> GuardedFolder::Read(const std::string& name, std::size_t lim
     close(fd);
     return Error{path + " is not a regular file"};
   }
+  return fd;
+}
+
+}  // namespace
+
+Result<FilePtr> GuardedFolder::OpenFile(const std::string& name) const {
+  const std::string path = PathOf(name);
+  const auto fd = OpenEntry(handle_->fd, name, path);
+  if (!fd) return fd.error();
+  std::FILE* file = fdopen(fd.value(), "rb");
+  if (file == nullptr) {
+    const int cause = errno;
+    close(fd.value());
+    return Failed("Cannot read " + path, cause);
+  }
+  return FilePtr(file);
+}
+
+Result<std::string> GuardedFolder::Read(const std::string& name, std::size_t limit) const {
+  const std::string path = PathOf(name);
+  const auto opened = OpenEntry(handle_->fd, name, path);
+  if (!opened) return opened.error();
+  const int fd = opened.value();
   std::string content;
   char buffer[65536];
   for (;;) {

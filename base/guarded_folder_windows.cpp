@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "base/guarded_folder.h"
 #include "base/regular_file.h"
@@ -102,6 +103,14 @@ Result<std::string> GuardedFolder::Read(const std::string& name, std::size_t lim
   }
   if (std::ferror(opened->file.get())) return Error{"Cannot read " + path};
   return content;
+}
+
+Result<FilePtr> GuardedFolder::OpenFile(const std::string& name) const {
+  const std::string path = PathOf(name);
+  if (IsLink(path)) return Error{path + " is a link, not a file"};
+  auto opened = OpenRegularFile(path);
+  if (!opened) return Error{DescribeOpenFailure(path, opened.error())};
+  return std::move(opened->file);
 }
 
 Status GuardedFolder::WriteAtomically(const std::string& name, std::span<const std::uint8_t> bytes,

@@ -24,8 +24,8 @@ std::string Why(const RecordLine& line) {
   return line.result;
 }
 
-// A station's lines in the order it wrote them: by its sequence; lines without one (a file
-// named with --record) after, in the order read.
+// A station's lines in the order it wrote them: by its sequence (every line read has one), the
+// same number in the order read.
 std::vector<const RecordLine*> InOrder(std::vector<const GatheredLine*> lines) {
   std::stable_sort(lines.begin(), lines.end(), [](const GatheredLine* a, const GatheredLine* b) {
     const auto rank = [](const GatheredLine* l) {
@@ -128,23 +128,26 @@ std::vector<DeviceCount> Devices(const std::vector<const RecordLine*>& lines,
   return counted;
 }
 
-void Sequences(const std::vector<const RecordLine*>& lines, StationCount& count) {
-  std::vector<std::uint64_t> numbers;
-  for (const RecordLine* line : lines) {
-    if (line->sequence) numbers.push_back(*line->sequence);
-  }
-  std::sort(numbers.begin(), numbers.end());
+// The gaps and doubled numbers among a station's lines (in their order, by sequence), and how
+// many lines share a number with a line that says something else: those are damage, for which
+// of them tells what was done cannot be known. A line gathered twice is the same line twice.
+std::size_t Sequences(const std::vector<const RecordLine*>& lines, StationCount& count) {
+  std::size_t conflicting = 0;
   std::uint64_t next = 1;
-  for (std::size_t i = 0; i < numbers.size(); ++i) {
-    if (i > 0 && numbers[i] == numbers[i - 1]) {
-      if (count.duplicates.empty() || count.duplicates.back() != numbers[i]) {
-        count.duplicates.push_back(numbers[i]);
-      }
-      continue;
+  for (std::size_t i = 0; i < lines.size() && lines[i]->sequence;) {
+    const std::uint64_t number = *lines[i]->sequence;
+    std::size_t end = i + 1;
+    bool differ = false;
+    for (; end < lines.size() && lines[end]->sequence == number; ++end) {
+      differ = differ || !(*lines[end] == *lines[i]);
     }
-    if (numbers[i] > next) count.gaps.emplace_back(next, numbers[i] - 1);
-    next = numbers[i] + 1;
+    if (end - i > 1) count.duplicates.push_back(number);
+    if (differ) conflicting += end - i;
+    if (number > next) count.gaps.emplace_back(next, number - 1);
+    next = number + 1;
+    i = end;
   }
+  return conflicting;
 }
 
 }  // namespace
@@ -200,6 +203,7 @@ FleetReport MakeFleetReport(const Gathered& gathered, const std::string& list_sh
       count.damaged = file->second.first;
       count.foreign = file->second.second;
     }
+    count.damaged += Sequences(lines, count);
     count.sent = of_list != nullptr;
     if (!lines.empty()) count.last_time = lines.back()->time;
     const bool was_expected =
@@ -212,7 +216,6 @@ FleetReport MakeFleetReport(const Gathered& gathered, const std::string& list_sh
       ++(device.holds ? count.done : count.failed);
       if (device.holds && device.skipped) ++count.skipped;
     }
-    Sequences(lines, count);
     report.devices += count.devices.size();
     report.done += count.done;
     report.skipped += count.skipped;

@@ -17,20 +17,20 @@ struct FileLines {
   std::size_t damaged = 0;
 };
 
-// Every line of the file, each read up to kMostLineBytes; one longer, one that is no record
-// line and a last one without its line feed (cut short) are damage.
-FileLines ReadLines(std::FILE* file) {
-  FileLines read;
+}  // namespace
+
+std::size_t ReadRecordLines(std::FILE* file, const std::function<void(RecordLine&&)>& take) {
+  std::size_t damaged = 0;
   std::string text;
   bool too_long = false;
   const auto end_line = [&] {
     if (too_long) {
-      ++read.damaged;
+      ++damaged;
     } else if (!text.empty() && text != "\r") {
       if (auto line = ReadLine(text)) {
-        read.lines.push_back(std::move(line).value());
+        take(std::move(line).value());
       } else {
-        ++read.damaged;
+        ++damaged;
       }
     }
     text.clear();
@@ -50,8 +50,18 @@ FileLines ReadLines(std::FILE* file) {
       }
     }
   }
-  if (!text.empty() || too_long) ++read.damaged;  // cut short: no line feed
-  if (std::ferror(file)) ++read.damaged;
+  if (!text.empty() || too_long) ++damaged;  // cut short: no line feed
+  if (std::ferror(file)) ++damaged;
+  return damaged;
+}
+
+namespace {
+
+// Every line of the file, as ReadRecordLines reads it.
+FileLines ReadLines(std::FILE* file) {
+  FileLines read;
+  read.damaged =
+      ReadRecordLines(file, [&](RecordLine&& line) { read.lines.push_back(std::move(line)); });
   return read;
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,11 @@ struct Gathered {
   std::vector<GatheredFile> files;
   std::vector<std::string> unread;  // links and other entries that are not files, not read
 };
+
+// Reads the record lines of `file` from where it stands to its end, each up to kMostLineBytes,
+// handing each line that is a record to `take`; one longer, one that is no record line and a
+// last one without its line feed (cut short) are damage. The number of damaged lines.
+std::size_t ReadRecordLines(std::FILE* file, const std::function<void(RecordLine&&)>& take);
 
 // Reads the record files at `paths`: files, or folders read through for their .jsonl files.
 // Refused only where a path named cannot be read at all.

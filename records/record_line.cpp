@@ -42,9 +42,10 @@ Result<RecordLine> ReadLine(std::string_view text) {
   if (const auto it = json.find("skipped"); it != json.end() && it->is_boolean()) {
     line.skipped = it->get<bool>();
   }
-  if (const auto it = json.find("sequence"); it != json.end() && it->is_number_unsigned()) {
-    line.sequence = it->get<std::uint64_t>();
-  }
+  const auto sequence = json.find("sequence");
+  if (sequence == json.end() || !sequence->is_number_unsigned()) return Error{"no sequence"};
+  line.sequence = sequence->get<std::uint64_t>();
+  if (*line.sequence == 0 || *line.sequence > kMostSequence) return Error{"no sequence"};
   for (const char* key : {"station", "command", "device_key", "result", "list_sha256", "time",
                           "sequence", "skipped"}) {
     json.erase(key);

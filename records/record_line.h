@@ -22,11 +22,19 @@ struct RecordLine {
   std::string list_sha256;
   std::string time;  // local time with its UTC offset, as the station told it
   bool skipped = false;
+  // The station's number for the line (see station_log.h): read back only from 1 to
+  // kMostSequence; a line without one is not read at all (damage).
   std::optional<std::uint64_t> sequence;
   // The job's own fields (version, job, list, image, device, outcome, plain, log, ...), written
   // as they are and read back as they were.
   nlohmann::json rest = nlohmann::json::object();
+
+  bool operator==(const RecordLine&) const = default;
 };
+
+// The highest sequence number a line may carry: the largest whole number every JSON reader
+// holds exactly, so that no tool reading the records takes two numbers for one.
+inline constexpr std::uint64_t kMostSequence = (std::uint64_t{1} << 53) - 1;
 
 // The longest line a reader takes; a longer one is damage, not a record.
 inline constexpr std::size_t kMostLineBytes = 64 * 1024;
@@ -34,8 +42,10 @@ inline constexpr std::size_t kMostLineBytes = 64 * 1024;
 // The line as JSON, on one line and ended by a line feed; bytes that are not UTF-8 replaced.
 std::string LineText(const RecordLine& line);
 
-// Reads one line's text (without its line feed). Refused where it is no JSON object, or lacks
-// a command and a result: a line cut short or damaged.
+// Reads one line's text (without its line feed). Refused where it is no JSON object, lacks a
+// command and a result, or has no `sequence` that is a whole number from 1 to kMostSequence
+// (missing, null, text, negative, zero, with a fraction or larger): a line cut short or damaged,
+// which would otherwise sort as a station's newest.
 Result<RecordLine> ReadLine(std::string_view text);
 
 }  // namespace quorvane::records

@@ -1,11 +1,15 @@
 #include "records/station_log.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "base/append_file.h"
+#include "base/guarded_folder.h"
 #include "base/os.h"
+#include "records/gather.h"
 
 namespace quorvane::records {
 
@@ -19,6 +23,23 @@ void MakeOwnFolder(const std::string& folder) {
   if (fs::exists(folder, error)) return;
   fs::create_directories(folder, error);
   fs::permissions(folder, fs::perms::owner_all, error);
+}
+
+// The highest sequence number of the lines in the record of `folder`, read as a gathered file is
+// (each line bounded, damage passed over) and never through a link; 0 where it has none.
+Result<std::uint64_t> HighestInRecord(const std::string& folder) {
+  const auto guarded = GuardedFolder::Open(folder);
+  if (!guarded) return guarded.error();
+  const std::string name = fs::path(RecordFile(folder)).filename().string();
+  if (!guarded->Contains(name)) return std::uint64_t{0};
+  const auto file = guarded->OpenFile(name);
+  if (!file) return file.error();
+  std::uint64_t highest = 0;
+  ReadRecordLines(file->get(), [&](RecordLine&& line) {
+    highest = std::max(highest, line.sequence.value_or(0));
+  });
+  if (std::ferror(file->get())) return Error{"Cannot read " + guarded->PathOf(name)};
+  return highest;
 }
 
 }  // namespace
@@ -69,10 +90,15 @@ std::string SequenceFile(const std::string& folder) {
 }
 
 Result<std::uint64_t> AppendToStationLog(const std::string& folder, RecordLine& line) {
-  return AppendNumbered(RecordFile(folder), SequenceFile(folder), [&](std::uint64_t n) {
-    line.sequence = n;
-    return LineText(line);
-  });
+  // The counter is the station's word, the lines its evidence: a counter lost or put back
+  // counts on from the highest number the record holds.
+  return AppendNumbered(
+      RecordFile(folder), SequenceFile(folder),
+      [&](std::uint64_t n) {
+        line.sequence = n;
+        return LineText(line);
+      },
+      [&] { return HighestInRecord(folder); });
 }
 
 Status AppendToStation(RecordLine& line) {

@@ -25,7 +25,9 @@ std::string RecordFile(const std::string& folder);
 std::string SequenceFile(const std::string& folder);
 
 // Appends `line` to the record of the state folder `folder` with the next sequence number
-// (see AppendNumbered: a failure leaves a gap, never a number twice), and gives the number.
+// (see AppendNumbered: a failure leaves a gap, never a number twice), and gives the number. A
+// `sequence` file that is missing or below the highest number in the record (lost, put back
+// from a copy) counts on from that number: under the lock, the record is read through first.
 Result<std::uint64_t> AppendToStationLog(const std::string& folder, RecordLine& line);
 
 // The same into the state folder and under the station's name the settings give (StateFolder

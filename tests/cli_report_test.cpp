@@ -89,6 +89,47 @@ TEST(CliReport, CountsTheLatestLinePerDeviceForTheNewestList) {
   EXPECT_EQ(old["stations"][0]["duplicates"], nlohmann::json::parse("[2]"));
 }
 
+// Record sets edited by hand: a line whose sequence is no whole number from 1 on, or one that
+// takes a number another line already has with other words (a counter that went back), would
+// stand as the station's newest; both are damage, and the gate fails on them.
+TEST(CliReport, ASequenceThatCannotBePlacedIsDamage) {
+  const auto with_sequence = [](const std::string& line, const std::string& sequence) {
+    auto json = nlohmann::json::parse(line);
+    if (sequence.empty()) {
+      json.erase("sequence");
+    } else {
+      json["sequence"] = nlohmann::json::parse(sequence);
+    }
+    return json.dump() + "\n";
+  };
+  const std::string failed =
+      Line("shop-1", 1, "load", "1-1", "failed", kNew, "2026-12-17T09:00:00.000+01:00");
+  const std::string loaded =
+      Line("shop-1", 2, "load", "1-1", "ok", kNew, "2026-12-17T09:01:00.000+01:00");
+  for (const char* sequence : {"", "null", "\"7\"", "-1", "1.5"}) {
+    SCOPED_TRACE(sequence);
+    TempDir dir;
+    dir.Write("records.jsonl", failed + with_sequence(loaded, sequence));
+    const CliRun run = Cli({"report", "--json", "--min-done", dir.File("records.jsonl")});
+    EXPECT_EQ(run.code, 1) << run.out;
+    const auto report = nlohmann::json::parse(run.out);
+    EXPECT_EQ(report["result"], "damaged");
+    EXPECT_EQ(report["done"], 0);
+  }
+  // The station numbered 1 to 3, lost its counter and wrote 1 and 2 again.
+  TempDir dir;
+  dir.Write("records.jsonl",
+            failed + loaded +
+                Line("shop-1", 3, "verify", "1-1", "ok", kNew, "2026-12-17T09:02:00.000+01:00") +
+                Line("shop-1", 1, "load", "1-2", "ok", kNew, "2026-12-17T10:00:00.000+01:00") +
+                Line("shop-1", 2, "load", "1-2", "ok", kNew, "2026-12-17T10:01:00.000+01:00"));
+  const CliRun run = Cli({"report", "--json", "--min-done", dir.File("records.jsonl")});
+  EXPECT_EQ(run.code, 1) << run.out;
+  const auto report = nlohmann::json::parse(run.out);
+  EXPECT_EQ(report["result"], "damaged");
+  EXPECT_EQ(report["stations"][0]["duplicates"], nlohmann::json::parse("[1, 2]"));
+}
+
 // The gate an engine reads: the share of devices done, and every expected station heard from.
 TEST(CliReport, TheThresholdSetsTheExitStatus) {
   TempDir dir;

@@ -355,6 +355,124 @@ TEST(RecordedLists, TellsWhichListEachSeatHolds) {
   EXPECT_TRUE(RecordedLists(dir.File(""), "shopA").empty());
 }
 
+// A line's `sequence` is its place among the station's lines: only a whole number from 1 on is
+// one. Any other form is damage; read as a number it would sort after every other line and
+// stand as the station's newest word on a device.
+TEST(RecordLine, OnlyAWholePositiveNumberIsASequence) {
+  const auto with_sequence = [](std::string line, const char* sequence) {
+    line.pop_back();  // the line feed
+    auto json = nlohmann::json::parse(line);
+    json["device"] = {{"serial", "S1"}};
+    if (sequence == nullptr) {
+      json.erase("sequence");
+    } else {
+      json["sequence"] = nlohmann::json::parse(sequence);
+    }
+    return json.dump();
+  };
+  // The device failed, and a later line that cannot be placed says it holds the list.
+  const std::string failed = Line("shopA", 1, "load", "1-1", "failed", kList);
+  const std::string held = Line("shopA", 2, "load", "1-1", "ok", kList);
+  const char* damaged[] = {nullptr,
+                           "null",
+                           "\"7\"",
+                           "-1",
+                           "1.5",
+                           "0",
+                           "2.0",
+                           "1e3",
+                           "true",
+                           "[2]",
+                           "{\"n\":2}",
+                           "9007199254740992",
+                           "18446744073709551616"};
+  for (const char* sequence : damaged) {
+    SCOPED_TRACE(sequence == nullptr ? "missing" : sequence);
+    const std::string text = with_sequence(held, sequence);
+    EXPECT_FALSE(ReadLine(text).ok());
+    TempDir dir;
+    dir.Write("records.jsonl", failed + text + "\n");
+    const auto gathered = Gather({RecordFile(dir.File(""))});
+    ASSERT_TRUE(gathered.ok());
+    ASSERT_EQ(gathered->files.size(), 1u);
+    EXPECT_EQ(gathered->files[0].damaged, 1u);
+    const FleetReport report = MakeFleetReport(gathered.value(), kList, {});
+    EXPECT_EQ(report.damaged_stations, std::vector<std::string>{"shopA"});
+    EXPECT_EQ(report.done, 0u);
+    EXPECT_STREQ(Judge(report, {0.0, false}).result, "damaged");
+    EXPECT_FALSE(Judge(report, {0.0, false}).passed);
+    EXPECT_TRUE(RecordedHolding(dir.File(""), "shopA", kList).empty());
+    EXPECT_TRUE(RecordedLists(dir.File(""), "shopA").empty());
+  }
+  // The largest number every JSON reader holds exactly is still one.
+  const auto highest = ReadLine(with_sequence(held, "9007199254740991"));
+  ASSERT_TRUE(highest.ok());
+  EXPECT_EQ(highest->sequence, kMostSequence);
+}
+
+// Two lines with one number: the same line gathered twice is told and counted once; two that
+// say different things (a counter that went back) are damage, whichever comes first.
+TEST(FleetReport, LinesThatDifferUnderOneNumberAreDamage) {
+  const std::string first = Line("shopA", 1, "load", "1-1", "ok", kList);
+  const std::string second = Line("shopA", 2, "load", "1-2", "ok", kList);
+  const std::string failed_as_2 = Line("shopA", 2, "load", "1-2", "failed", kList);
+  const struct {
+    const char* name;
+    std::string record;
+    std::size_t damaged;
+    const char* result;  // with --min-done 100
+  } rows[] = {
+      {"Whole", first + second, 0, "ok"},
+      {"GatheredTwice", first + second + second, 0, "ok"},
+      {"OtherWordsAfter", first + second + failed_as_2, 2, "damaged"},
+      {"OtherWordsBefore", first + failed_as_2 + second, 2, "damaged"},
+      {"OfAnotherList", first + second + Line("shopA", 1, "erase", "1-1", "ok", ""), 2, "damaged"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    dir.Write("a.jsonl", row.record);
+    const auto gathered = Gather({dir.File("a.jsonl")});
+    ASSERT_TRUE(gathered.ok());
+    const FleetReport report = MakeFleetReport(gathered.value(), kList, {});
+    ASSERT_EQ(report.stations.size(), 1u);
+    EXPECT_EQ(report.stations[0].damaged, row.damaged);
+    EXPECT_STREQ(Judge(report, {100.0, false}).result, row.result);
+    EXPECT_EQ(Judge(report, {100.0, false}).passed, row.damaged == 0);
+  }
+}
+
+// The counter beside the record is the station's own file and may be lost or put back from a
+// copy: the next line is still numbered above every line the record holds, never with a
+// number a line already has.
+TEST(StationLog, ACounterLostOrPutBackCountsOnFromTheRecord) {
+  TempDir dir;
+  const std::string folder = dir.File("");
+  RecordLine line;
+  line.command = "load";
+  line.result = "ok";
+  for (int n = 0; n < 3; ++n) ASSERT_TRUE(AppendToStationLog(folder, line).ok());
+  const auto next = [&] {
+    const auto kept = AppendToStationLog(folder, line);
+    EXPECT_TRUE(kept.ok()) << kept.error().message;
+    return kept.ok() ? kept.value() : 0;
+  };
+  std::filesystem::remove(SequenceFile(folder));
+  EXPECT_EQ(next(), 4u);
+  EXPECT_EQ(testing::ReadFile(SequenceFile(folder)), "4\n");
+  dir.Write("sequence", "1\n");
+  EXPECT_EQ(next(), 5u);
+  // A counter ahead of the record (a line that was not written) stays ahead: a gap, told.
+  dir.Write("sequence", "9\n");
+  EXPECT_EQ(next(), 10u);
+  // The highest number counts wherever it stands, and damage is passed over.
+  dir.Write("records.jsonl", testing::ReadFile(RecordFile(folder)) +
+                                 Line("shopA", 20, "erase", "1-1", "ok", "") +
+                                 Line("shopA", 12, "erase", "1-1", "ok", "") + "{\"cut\n");
+  std::filesystem::remove(SequenceFile(folder));
+  EXPECT_EQ(next(), 21u);
+}
+
 // Every test has a state folder of its own (tests/own_state_folder.cpp), whatever the developer
 // exported: a job's records with no folder named land there, in a fresh temporary folder,
 // never in the machine's (/var/lib/quorvane) or the user's.
