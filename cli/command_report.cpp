@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "base/append_file.h"
 #include "base/atomic_file.h"
 #include "base/translatable.h"
 #include "cli/command.h"
@@ -326,6 +328,27 @@ void PrintText(std::FILE* out, const FleetReport& report, const records::GateVer
   }
 }
 
+// Where the page may go: never a file the report reads (one named, or a record file of a
+// folder it gathers), a link, or anything but a regular file; checked before anything is read.
+Status CheckPageTarget(const std::string& page, const std::vector<std::string>& paths) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (fs::is_symlink(fs::symlink_status(page, error))) {
+    return Error{page + " is a symbolic link; it is left as it is"};
+  }
+  const fs::path absolute = fs::absolute(page, error).lexically_normal();
+  for (const std::string& path : paths) {
+    const fs::path folder = fs::absolute(path, error).lexically_normal();
+    const auto [end, inside] =
+        std::mismatch(folder.begin(), folder.end(), absolute.begin(), absolute.end());
+    if (fs::is_directory(folder, error) && end == folder.end() &&
+        absolute.extension() == ".jsonl") {
+      return Error{page + " lies among the records this report reads"};
+    }
+  }
+  return CheckAppendTarget(page, paths);
+}
+
 Outcome RunReport(const ReportOptions& options, Console& console) {
   if (options.json && options.csv) {
     Complain(console, "--json and --csv exclude each other");
@@ -344,6 +367,12 @@ Outcome RunReport(const ReportOptions& options, Console& console) {
   if (options.max_silent < 0 || options.max_silent > 100) {
     Complain(console, "--max-silent is a percentage from 0 to 100");
     return Outcome::kUsage;
+  }
+  if (!options.html.empty()) {
+    if (const Status page = CheckPageTarget(options.html, options.paths); !page) {
+      Complain(console, "--html: " + NameForTerminal(page.error().message));
+      return Outcome::kUsage;
+    }
   }
   std::vector<std::string> expected;
   if (!options.expect.empty()) {

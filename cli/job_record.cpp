@@ -38,10 +38,13 @@ std::string DoneWord(const std::string& command) {
 
 Status JobRecord::Prepare(const std::vector<std::string>& others) {
   if (!keep_) return Status::Ok();
-  if (!options_.file.empty()) {
-    if (Status target = CheckAppendTarget(options_.file, others); !target) return target;
-  }
   const Result<std::string> folder = records::StateFolder(options_.state_dir);
+  if (!options_.file.empty()) {
+    // The station's own record keeps every job already: named again, each line would go twice.
+    std::vector<std::string> kept = others;
+    if (folder) kept.push_back(records::RecordFile(folder.value()));
+    if (Status target = CheckAppendTarget(options_.file, kept); !target) return target;
+  }
   if (!folder) {
     unkept_ = folder.error().message;
     return folder.error();

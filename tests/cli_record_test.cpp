@@ -54,13 +54,17 @@ TEST(CliRecord, TheTargetIsCheckedBeforeTheDevice) {
       {"a device", "/dev/full", "is a device, not a file"},
       {"in a missing folder", dir.File("no/such/runs.jsonl"), "does not exist"},
       {"the list itself", list, "is a file this run reads or writes"},
+      // Every job is kept there already: each line would go twice.
+      {"the station's own record", dir.File("state/records.jsonl"),
+       "is a file this run reads or writes"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string flash = dir.File("flash.bin");
     std::filesystem::remove(flash);
-    const CliRun run = DeviceCli({{"HIDSIM_MODE", "application"}, {"HIDSIM_FLASH", flash}},
-                                 {"load", "--record", row.record, list});
+    const CliRun run =
+        DeviceCli({{"HIDSIM_MODE", "application"}, {"HIDSIM_FLASH", flash}},
+                  {"load", "--state-dir", dir.File("state"), "--record", row.record, list});
     EXPECT_EQ(run.code, 2) << run.out;
     EXPECT_NE(run.out.find("quorvane-cli: cannot keep the record: "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(row.says), std::string::npos) << run.out;

@@ -245,5 +245,43 @@ TEST(CliReport, RecordTimesAreComparedInUtc) {
   EXPECT_FALSE(records::UtcMilliseconds("yesterday").has_value());
 }
 
+// Where --html may write is settled before anything is read: never over a file the report
+// reads, a record file among the folders it gathers, a link or anything but a regular file.
+TEST(CliReport, TheWebPageNeverGoesOverWhatTheReportReads) {
+  TempDir dir;
+  const std::string records = Fleet(dir);
+  const std::string one = dir.File("records/shop-1/records.jsonl");
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir.Write("elsewhere.html", "kept"), dir.File("link.html"));
+  const std::string kept = ReadFile(one);
+  const struct {
+    const char* name;
+    std::string page;
+    std::vector<std::string> read;
+  } cases[] = {
+      {"a record file it reads", one, {one}},
+      {"a record file of a folder it gathers", one, {records}},
+      {"a new record file in that folder", dir.File("records/page.jsonl"), {records}},
+      {"a FIFO", fifo, {records}},
+      {"a link", dir.File("link.html"), {records}},
+      {"a folder", dir.File("records"), {records}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> words = {"report", "--html", c.page};
+    words.insert(words.end(), c.read.begin(), c.read.end());
+    const CliRun run = Cli(words);
+    EXPECT_EQ(run.code, 2) << run.out;
+    EXPECT_NE(run.out.find("--html: "), std::string::npos) << run.out;
+  }
+  EXPECT_EQ(ReadFile(one), kept);
+  EXPECT_EQ(ReadFile(dir.File("elsewhere.html")), "kept");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("records/page.jsonl")));
+  // Beside the records, under another name, it is written.
+  EXPECT_EQ(Cli({"report", "--html", dir.File("records/report.html"), records}).code, 0);
+  EXPECT_FALSE(ReadFile(dir.File("records/report.html")).empty());
+}
+
 }  // namespace
 }  // namespace quorvane::testing
