@@ -209,18 +209,21 @@ Result<std::uint64_t> AppendNumbered(const std::string& path, const std::string&
   const auto folder = GuardedFolder::Open(parent.empty() ? "." : parent);
   if (!folder) return folder.error();
   const std::string name = counter_path.filename().string();
+  // Read before the lock (a file another handle locks cannot be read on Windows): a line
+  // appended meanwhile got a number the counter holds already, so the counter under the lock
+  // and this one together are above every number used. Where it cannot be read, the counter
+  // alone counts.
+  std::uint64_t highest = 0;
+  if (used) {
+    if (const auto found = used()) highest = found.value();
+  }
   std::uint64_t number = 0;
   const Status appended = AppendLocked(
       path,
       [&]() -> Result<std::string> {
         const auto kept = ReadCounter(folder.value(), name);
         if (!kept) return kept.error();
-        number = kept.value();
-        if (used) {
-          const auto highest = used();
-          if (!highest) return highest.error();
-          number = std::max(number, highest.value());
-        }
+        number = std::max(kept.value(), highest);
         if (number == UINT64_MAX) return Error{folder->PathOf(name) + " has no number left"};
         ++number;
         const std::string text = std::to_string(number) + "\n";

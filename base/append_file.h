@@ -27,10 +27,10 @@ Status AppendWhole(const std::string& path, std::string_view text);
 // `counter` (1 when there is none) is kept there, on the disk, before it is handed to `line`
 // and the line it makes is appended. Runs that share the file never get the same number; a
 // failure after the number was kept leaves a gap, never a number given twice, and one before
-// it appends nothing. Neither file is opened through a link. With `used`, also under the lock,
-// the number counts on from the highest one `used` tells is taken already where the counter is
-// missing or below it (a counter lost or put back), so that a number never comes round again;
-// where `used` fails, nothing is appended. The number the line got.
+// it appends nothing. Neither file is opened through a link. With `used` (asked just before
+// the lock), the number counts on from the highest one `used` tells is taken already where the
+// counter is missing or below it (a counter lost or put back), so that a number never comes
+// round again; where `used` cannot tell, the counter alone counts. The number the line got.
 Result<std::uint64_t> AppendNumbered(const std::string& path, const std::string& counter,
                                      const std::function<std::string(std::uint64_t)>& line,
                                      const std::function<Result<std::uint64_t>()>& used = {});
