@@ -88,44 +88,96 @@ std::string SerialOf(const RecordLine& line) {
   return serial != device->end() && serial->is_string() ? serial->get<std::string>() : "";
 }
 
+// A device is its seat and the serial its lines tell: devices swapped one after another at one
+// seat are each counted by their own latest line. A line that tells no serial is about the
+// device last seen at its seat; a seat's lines before any serial belong to the first serial it
+// tells.
+class SeatedDevices {
+ public:
+  DeviceCount* Find(const RecordLine& line) {
+    const auto it = devices_.find({line.device_key, SerialAt(line)});
+    return it != devices_.end() ? &it->second : nullptr;
+  }
+  DeviceCount& Take(const RecordLine& line) {
+    DeviceCount& device = devices_[{line.device_key, SerialAt(line)}];
+    device.key = line.device_key;
+    return device;
+  }
+  // Marks the line's serial as the one now at its seat.
+  void Seat(const RecordLine& line) {
+    const std::string serial = SerialOf(line);
+    if (serial.empty()) return;
+    const auto [seat, first] = seated_.try_emplace(line.device_key, serial);
+    if (first) {
+      if (const auto unnamed = devices_.find({line.device_key, ""}); unnamed != devices_.end()) {
+        auto node = devices_.extract(unnamed);
+        node.key().second = serial;
+        devices_.insert(std::move(node));
+      }
+    }
+    seat->second = serial;
+  }
+  std::vector<DeviceCount> Counted() && {
+    std::vector<DeviceCount> counted;
+    for (auto& [seat, device] : devices_) counted.push_back(std::move(device));
+    return counted;
+  }
+
+ private:
+  std::string SerialAt(const RecordLine& line) const {
+    const std::string serial = SerialOf(line);
+    if (!serial.empty()) return serial;
+    const auto seat = seated_.find(line.device_key);
+    return seat != seated_.end() ? seat->second : std::string();
+  }
+  std::map<std::pair<std::string, std::string>, DeviceCount> devices_;  // by seat, serial
+  std::map<std::string, std::string> seated_;                           // seat: serial last told
+};
+
 // Each device's state for `list` after every line of its station about it.
 std::vector<DeviceCount> Devices(const std::vector<const RecordLine*>& lines,
                                  const std::string& list) {
-  std::map<std::string, DeviceCount> devices;
+  SeatedDevices devices;
   for (const RecordLine* line : lines) {
     if (line->device_key.empty()) continue;
+    devices.Seat(*line);
     const bool of_list = WritesOrVerifies(*line) && line->list_sha256 == list;
     if (line->result == "busy") {
       // Another program worked on it: this job sent nothing, so it changes nothing.
-      if (of_list && !devices.contains(line->device_key)) {
-        devices[line->device_key] = {line->device_key, false, false, Why(*line), {}, {}};
+      if (of_list && devices.Find(*line) == nullptr) {
+        DeviceCount& device = devices.Take(*line);
+        device.why = Why(*line);
+        device.serial = SerialOf(*line);
       }
       continue;
     }
     if (of_list) {
-      DeviceCount& device = devices[line->device_key];
-      device.key = line->device_key;
+      DeviceCount& device = devices.Take(*line);
       device.holds = line->result == "ok";
       device.skipped = device.holds && line->skipped;
       device.why = device.holds ? std::string() : Why(*line);
-      device.serial = device.holds ? SerialOf(*line) : std::string();
+      // One that holds it tells the serial of the line that wrote it, none where that told none.
+      if (const std::string serial = SerialOf(*line); device.holds || !serial.empty()) {
+        device.serial = serial;
+      }
       device.time = device.holds ? line->time : std::string();
       continue;
     }
-    const auto it = devices.find(line->device_key);
-    if (it == devices.end() || !it->second.holds) continue;
-    DeviceCount& device = it->second;
+    DeviceCount* found = devices.Find(*line);
+    if (found == nullptr || !found->holds) continue;
+    DeviceCount& device = *found;
+    const auto lose = [&device](const char* why) {
+      device = {device.key, false, false, why, device.serial, {}};
+    };
     if (line->command == "erase") {
-      device = {device.key, false, false, "erased afterwards", {}, {}};
+      lose("erased afterwards");
     } else if (line->command == "load") {
-      device = {device.key, false, false, "loaded with another list afterwards", {}, {}};
+      lose("loaded with another list afterwards");
     } else if (line->command == "verify" && line->result == "ok" && !line->list_sha256.empty()) {
-      device = {device.key, false, false, "found holding another list afterwards", {}, {}};
+      lose("found holding another list afterwards");
     }
   }
-  std::vector<DeviceCount> counted;
-  for (auto& [key, device] : devices) counted.push_back(std::move(device));
-  return counted;
+  return std::move(devices).Counted();
 }
 
 // The gaps and doubled numbers among a station's lines (in their order, by sequence), and how

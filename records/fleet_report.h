@@ -2,8 +2,10 @@
 // evidence: a device holds the list only by a line of that list that ended ok (written, held it
 // already, verified the same) with no later line of its station about the same device (by the
 // station's sequence, never by the time a station claims) that erased it, wrote another list,
-// failed, was interrupted or found it different. A station with no device line for the list
-// has not done it; where it refused the list or found no device, its line says why.
+// failed, was interrupted or found it different. A device is its seat and its serial: devices
+// swapped one after another at one seat each count by their own latest line (a line that tells
+// no serial is about the seat's last). A station with no device line for the list has not done
+// it; where it refused the list or found no device, its line says why.
 #pragma once
 
 #include <cstddef>
@@ -22,13 +24,13 @@ struct DeviceCount {
   bool holds = false;
   bool skipped = false;  // held it already: nothing was written
   std::string why;       // for one that does not hold it: what its last line says
-  std::string serial;    // for one that holds it: the serial its line tells
+  std::string serial;    // the serial its lines tell; for one that holds it, its line's own
   std::string time;      // for one that holds it: when its line was written
 };
 
 struct StationCount {
   std::string station;
-  std::vector<DeviceCount> devices;  // those with a line of the list, by key
+  std::vector<DeviceCount> devices;  // those with a line of the list, by seat and serial
   std::size_t done = 0;
   std::size_t skipped = 0;
   std::size_t failed = 0;
