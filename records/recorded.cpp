@@ -53,7 +53,7 @@ std::vector<HeldList> RecordedLists(const std::string& state_folder, const std::
   for (const GatheredLine& line : record->lines) {
     if (!line.line.list_sha256.empty()) lists.insert(line.line.list_sha256);
   }
-  // A seat holds one list at most: a later line of another list ends the earlier one's hold.
+  // A device holds one list at most: a later line of another list ends the earlier one's hold.
   std::vector<HeldList> held;
   for (const std::string& list : lists) {
     for (DeviceCount& device : Holding(*record, list)) held.push_back({std::move(device), list});

@@ -1,8 +1,9 @@
 // What a station's own record says its devices hold, so that a run may leave alone a device
 // that needs nothing: every read of a device restarts it into its loader, where it waits for
 // a person. The rule is the fleet report's (a line of the list that ended ok with no later
-// line about the same seat). Its limit: a device swapped at its seat for another that tells
-// the same serial, or written on another machine, is taken for the one on record.
+// line about the same device: its seat and its serial). Its limit: a device swapped at its seat for
+// another that tells the same serial, or written on another machine, is taken for the one on
+// record.
 //
 //   for (const HeldList& held : RecordedLists(folder, "shop-12"))
 //     if (held.list_sha256 != wanted) ...  // on record as holding another list

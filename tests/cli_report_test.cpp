@@ -89,6 +89,37 @@ TEST(CliReport, CountsTheLatestLinePerDeviceForTheNewestList) {
   EXPECT_EQ(old["stations"][0]["duplicates"], nlohmann::json::parse("[2]"));
 }
 
+// Three devices, each with its own serial, loaded one after another at one port: the two that
+// failed and were swapped out are devices that do not hold the list.
+TEST(CliReport, DevicesSwappedAtOnePortCountEach) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.File("records/shop-1"));
+  std::string record;
+  const char* const results[] = {"failed", "failed", "ok"};
+  for (int n = 1; n <= 3; ++n) {
+    auto line = nlohmann::json::parse(Line("shop-1", n, "load", "1-1", results[n - 1], kNew,
+                                           "2026-12-17T09:00:0" + std::to_string(n) + ".000Z"));
+    line["device"] = {{"serial", "SN" + std::to_string(n)}};
+    record += line.dump() + "\n";
+  }
+  dir.Write("records/shop-1/records.jsonl", record);
+
+  const CliRun text = Cli({"report", dir.File("records")});
+  EXPECT_EQ(text.code, 0) << text.out;
+  EXPECT_NE(text.out.find("3 devices: 1 hold the list (33.3 %), 0 of them already did, 2 do not"),
+            std::string::npos)
+      << text.out;
+  const CliRun json = Cli({"report", "--json", dir.File("records")});
+  ASSERT_EQ(json.code, 0) << json.out;
+  const auto report = nlohmann::json::parse(json.out);
+  EXPECT_EQ(report["devices"], 3);
+  EXPECT_EQ(report["done"], 1);
+  EXPECT_EQ(report["failed"], 2);
+  EXPECT_EQ(report["result"], "incomplete");
+  EXPECT_EQ(report["stations"][0]["failed_devices"].size(), 2u);
+  EXPECT_NE(Cli({"report", "--min-done", "100", dir.File("records")}).code, 0);
+}
+
 // Record sets edited by hand: a line whose sequence is no whole number from 1 on, or one that
 // takes a number another line already has with other words (a counter that went back), would
 // stand as the station's newest; both are damage, and the gate fails on them.

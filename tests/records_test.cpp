@@ -291,6 +291,81 @@ TEST(StationLog, NumbersEveryLineOnceAndKeepsTheCounterFirst) {
 #endif
 }
 
+// `line` as told by a device with the serial `serial`.
+std::string WithSerial(std::string line, const std::string& serial) {
+  line.pop_back();  // the line feed
+  auto json = nlohmann::json::parse(line);
+  json["device"] = {{"serial", serial}};
+  return json.dump() + "\n";
+}
+
+// A device is its seat and its serial: devices swapped one after another at one port each count
+// by their own latest line; where lines tell no serial, or the same one, the seat is the device.
+TEST(FleetReport, CountsEachSerialAtASeatAsADevice) {
+  const auto load = [](std::uint64_t n, const std::string& seat, const std::string& result,
+                       const std::string& serial) {
+    const std::string line = Line("A", n, "load", seat, result, kList);
+    return serial.empty() ? line : WithSerial(line, serial);
+  };
+  const struct {
+    const char* name;
+    std::string record;
+    std::vector<std::string> expected;  // key/serial=holds or why, in the report's order
+  } rows[] = {
+      {"ThreeSerialsFailedFailedOk",
+       load(1, "1-1", "failed", "S1") + load(2, "1-1", "failed", "S2") + load(3, "1-1", "ok", "S3"),
+       {"1-1/S1=failed", "1-1/S2=failed", "1-1/S3=holds"}},
+      {"OneSerialFailedThenOk",
+       load(1, "1-1", "failed", "S1") + load(2, "1-1", "ok", "S1"),
+       {"1-1/S1=holds"}},
+      {"OneSerialOkThenFailed",
+       load(1, "1-1", "ok", "S1") + load(2, "1-1", "failed", "S1"),
+       {"1-1/S1=failed"}},
+      {"NoSerialFailedThenOk",
+       load(1, "1-1", "failed", "") + load(2, "1-1", "ok", ""),
+       {"1-1/=holds"}},
+      {"NoSerialOkThenFailed",
+       load(1, "1-1", "ok", "") + load(2, "1-1", "failed", ""),
+       {"1-1/=failed"}},
+      {"LinesBeforeTheFirstSerialAreItsDevices",
+       load(1, "1-1", "failed", "") + load(2, "1-1", "ok", "S1"),
+       {"1-1/S1=holds"}},
+      {"ALineWithoutSerialIsAboutTheSeatsLastDevice",
+       load(1, "1-1", "ok", "S1") + load(2, "1-1", "ok", "S2") + load(3, "1-1", "failed", "") +
+           Line("A", 4, "erase", "1-2", "ok", "") + load(5, "1-2", "ok", "S1") +
+           Line("A", 6, "erase", "1-2", "ok", ""),
+       {"1-1/S1=holds", "1-1/S2=failed", "1-2/S1=erased afterwards"}},
+      {"AnotherListOnANewSerialLeavesTheOldOne",
+       load(1, "1-1", "ok", "S1") + WithSerial(Line("A", 2, "load", "1-1", "ok", kOther), "S2"),
+       {"1-1/S1=holds"}},
+      {"ASharedSerialIsOneDeviceAtItsSeat",
+       load(1, "1-1", "ok", "0000") + load(2, "1-1", "failed", "0000") +
+           load(3, "1-2", "ok", "0000"),
+       {"1-1/0000=failed", "1-2/0000=holds"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    dir.Write("records.jsonl", row.record);
+    const auto gathered = Gather({dir.File("records.jsonl")});
+    ASSERT_TRUE(gathered.ok()) << gathered.error().message;
+    const FleetReport report = MakeFleetReport(gathered.value(), kList, {});
+    std::vector<std::string> got;
+    for (const StationCount& count : report.stations) {
+      for (const DeviceCount& device : count.devices) {
+        got.push_back(device.key + "/" + device.serial + "=" +
+                      (device.holds ? "holds" : device.why));
+      }
+    }
+    EXPECT_EQ(got, row.expected);
+    std::size_t holding = 0;
+    for (const std::string& device : row.expected) holding += device.ends_with("=holds");
+    EXPECT_EQ(report.devices, row.expected.size());
+    EXPECT_EQ(report.done, holding);
+    EXPECT_EQ(report.failed, row.expected.size() - holding);
+  }
+}
+
 // What a station's own record lets a run leave alone: the seats whose last line wrote or
 // verified the list, with their serial; nothing at all where the record cannot be trusted whole.
 TEST(RecordedHolding, TakesOnlyAWholeRecordsWordForADevice) {
@@ -318,6 +393,18 @@ TEST(RecordedHolding, TakesOnlyAWholeRecordsWordForADevice) {
       {"ADamagedLine", loaded + "{\"command\":\n", {}},
       {"AnotherStationsFile", with_serial(Line("shopB", 1, "load", "1-1", "ok", kList), "S1"), {}},
       {"NoSerialTold", Line("shopA", 1, "load", "1-1", "ok", kList), {}},
+      // Another device failed at the seat since: the one on record still holds it, by its own
+      // latest line; the new one is read.
+      {"AnotherSerialFailedAtItsSeat",
+       loaded + with_serial(Line("shopA", 3, "load", "1-1", "failed", kList), "S3"),
+       {"1-1=S1", "1-2=S2"}},
+      {"AnotherSerialLoadedAtItsSeat",
+       loaded + with_serial(Line("shopA", 3, "load", "1-1", "ok", kList), "S3"),
+       {"1-1=S1", "1-1=S3", "1-2=S2"}},
+      {"ItsSerialFailedSince",
+       loaded + with_serial(Line("shopA", 3, "load", "1-1", "ok", kList), "S3") +
+           with_serial(Line("shopA", 4, "load", "1-1", "failed", kList), "S1"),
+       {"1-1=S3", "1-2=S2"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
