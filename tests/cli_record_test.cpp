@@ -57,6 +57,8 @@ TEST(CliRecord, TheTargetIsCheckedBeforeTheDevice) {
       // Every job is kept there already: each line would go twice.
       {"the station's own record", dir.File("state/records.jsonl"),
        "is a file this run reads or writes"},
+      // Lines there leave the station no counter to number its next job by.
+      {"the station's sequence", dir.File("state/sequence"), "is a file this run reads or writes"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -314,5 +314,33 @@ TEST(CliReport, TheWebPageNeverGoesOverWhatTheReportReads) {
   EXPECT_FALSE(ReadFile(dir.File("records/report.html")).empty());
 }
 
+// However the gathered folder or the page is spelt (a trailing slash, as a shell completes a
+// folder, "." or "..", or a link on the way), a record file among them is left as it is.
+TEST(CliReport, TheWebPageNeverGoesOverARecordFileHoweverThePathsAreSpelt) {
+  TempDir dir;
+  const std::string records = Fleet(dir);
+  const std::string one = dir.File("records/shop-1/records.jsonl");
+  std::filesystem::create_directory_symlink(dir.File("records"), dir.File("via"));
+  const std::string kept = ReadFile(one);
+  const struct {
+    const char* name;
+    std::string page;
+    std::string read;
+  } cases[] = {
+      {"a folder with a trailing slash", one, records + "/"},
+      {"a folder named by ..", one, dir.File("records/shop-1/..")},
+      {"a folder named by .", one, dir.File("records/shop-1/.")},
+      {"a page through a link to the folder", dir.File("via/shop-1/records.jsonl"), records},
+      {"a folder read through a link", one, dir.File("via") + "/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("records/shop-1/records.jsonl", kept);
+    const CliRun run = Cli({"report", "--html", c.page, c.read});
+    EXPECT_EQ(run.code, 2) << run.out;
+    EXPECT_EQ(ReadFile(one), kept);
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::testing

@@ -560,6 +560,34 @@ TEST(StationLog, ACounterLostOrPutBackCountsOnFromTheRecord) {
   EXPECT_EQ(next(), 21u);
 }
 
+// A record whose last line was cut short (no line feed) keeps the next job's line whole, on a
+// line of its own; and no number is handed out that the record's reader takes for damage.
+TEST(StationLog, ALineCutShortOrACounterAtTheTopSpoilsNoNewLine) {
+  TempDir dir;
+  const std::string folder = dir.File("");
+  RecordLine line;
+  line.command = "load";
+  line.result = "ok";
+  line.station = "shopA";
+  ASSERT_TRUE(AppendToStationLog(folder, line).ok());
+  dir.Write("records.jsonl",
+            testing::ReadFile(RecordFile(folder)) + "{\"station\":\"shopA\",\"cut");
+  ASSERT_TRUE(AppendToStationLog(folder, line).ok());
+  auto gathered = Gather({RecordFile(folder)});
+  ASSERT_TRUE(gathered.ok());
+  EXPECT_EQ(gathered->lines.size(), 2u);
+  EXPECT_EQ(gathered->files.at(0).damaged, 1u);
+
+  dir.Write("sequence", std::to_string(kMostSequence) + "\n");
+  const auto kept = AppendToStationLog(folder, line);
+  if (kept.ok()) {
+    EXPECT_LE(kept.value(), kMostSequence);
+  }
+  gathered = Gather({RecordFile(folder)});
+  ASSERT_TRUE(gathered.ok());
+  EXPECT_EQ(gathered->files.at(0).damaged, 1u);
+}
+
 // Every test has a state folder of its own (tests/own_state_folder.cpp), whatever the developer
 // exported: a job's records with no folder named land there, in a fresh temporary folder,
 // never in the machine's (/var/lib/quorvane) or the user's.
