@@ -122,7 +122,7 @@ Result<std::uint64_t> ReadCounter(const GuardedFolder& folder, const std::string
 Status AppendLocked(const std::string& path, const Compose& compose, const Written& written,
                     bool follow_links = true) {
   const int fd = open(path.c_str(),
-                      O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                      O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
                           (follow_links ? 0 : O_NOFOLLOW),
                       0644);
   if (fd < 0) return Error{"Cannot open " + path + ": " + SystemText(errno)};
@@ -142,7 +142,11 @@ Status AppendLocked(const std::string& path, const Compose& compose, const Writt
     close(fd);
     return composed.error();
   }
-  const std::string& text = composed.value();
+  // A line cut short before (a crash, a hand edit) is ended first: it stays damage alone.
+  char last = '\n';
+  const bool cut_short =
+      info.st_size > 0 && pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n';
+  const std::string text = (cut_short ? "\n" : "") + composed.value();
   const off_t before = info.st_size;
   int cause = WriteAll(fd, text.data(), text.size());
   if (cause == 0 && fsync(fd) != 0) cause = errno;
@@ -160,7 +164,7 @@ Status AppendLocked(const std::string& path, const Compose& compose, const Writt
 #else
 Status AppendLocked(const std::string& path, const Compose& compose, const Written& written,
                     bool = true) {
-  const int fd = _open(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY, 0644);
+  const int fd = _open(path.c_str(), _O_RDWR | _O_APPEND | _O_CREAT | _O_BINARY, 0644);
   if (fd < 0) return Error{"Cannot open " + path + ": " + SystemText(errno)};
   // Runs that share the file take turns: the whole of it is locked while one appends.
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
@@ -179,8 +183,13 @@ Status AppendLocked(const std::string& path, const Compose& compose, const Writt
     unlock_and_close();
     return composed.error();
   }
-  const std::string& text = composed.value();
+  // A line cut short before (a crash, a hand edit) is ended first: it stays damage alone.
+  char last = '\n';
   const long long before = _lseeki64(fd, 0, SEEK_END);
+  if (before > 0 && _lseeki64(fd, before - 1, SEEK_SET) == before - 1) {
+    if (_read(fd, &last, 1) != 1) last = '\n';
+  }
+  const std::string text = (last != '\n' ? "\n" : "") + composed.value();
   const int count = _write(fd, text.data(), static_cast<unsigned>(text.size()));
   if (count != static_cast<int>(text.size()) || _commit(fd) != 0) {
     const int cause = count < 0 ? errno : ENOSPC;
@@ -224,7 +233,10 @@ Result<std::uint64_t> AppendNumbered(const std::string& path, const std::string&
         const auto kept = ReadCounter(folder.value(), name);
         if (!kept) return kept.error();
         number = std::max(kept.value(), highest);
-        if (number == UINT64_MAX) return Error{folder->PathOf(name) + " has no number left"};
+        // The largest whole number every reader of the lines holds exactly: 2^53 - 1.
+        if (number >= (std::uint64_t{1} << 53) - 1) {
+          return Error{folder->PathOf(name) + " has no number left"};
+        }
         ++number;
         const std::string text = std::to_string(number) + "\n";
         if (Status written = folder->WriteAtomically(

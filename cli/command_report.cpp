@@ -328,21 +328,36 @@ void PrintText(std::FILE* out, const FleetReport& report, const records::GateVer
   }
 }
 
+// A path as the system leads it, links and "." and ".." resolved, without a trailing slash.
+std::filesystem::path Resolved(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path real =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+  if (real.filename().empty()) real = real.parent_path();
+  return real;
+}
+
+// Whether `inner` lies inside the folder `folder`.
+bool Inside(const std::filesystem::path& inner, const std::filesystem::path& folder) {
+  const auto [end, ignored] =
+      std::mismatch(folder.begin(), folder.end(), inner.begin(), inner.end());
+  return end == folder.end();
+}
+
 // Where the page may go: never a file the report reads (one named, or a record file of a
-// folder it gathers), a link, or anything but a regular file; checked before anything is read.
+// folder it gathers), a station's counter beside its records, a link, or anything but a regular
+// file; checked before anything is read, however the paths are spelt.
 Status CheckPageTarget(const std::string& page, const std::vector<std::string>& paths) {
   namespace fs = std::filesystem;
   std::error_code error;
   if (fs::is_symlink(fs::symlink_status(page, error))) {
     return Error{page + " is a symbolic link; it is left as it is"};
   }
-  const fs::path absolute = fs::absolute(page, error).lexically_normal();
+  const fs::path real = Resolved(page);
   for (const std::string& path : paths) {
-    const fs::path folder = fs::absolute(path, error).lexically_normal();
-    const auto [end, inside] =
-        std::mismatch(folder.begin(), folder.end(), absolute.begin(), absolute.end());
-    if (fs::is_directory(folder, error) && end == folder.end() &&
-        absolute.extension() == ".jsonl") {
+    const fs::path folder = Resolved(path);
+    if (fs::is_directory(folder, error) && Inside(real, folder) &&
+        (real.extension() == ".jsonl" || real.filename() == "sequence")) {
       return Error{page + " lies among the records this report reads"};
     }
   }

@@ -42,7 +42,10 @@ Status JobRecord::Prepare(const std::vector<std::string>& others) {
   if (!options_.file.empty()) {
     // The station's own record keeps every job already: named again, each line would go twice.
     std::vector<std::string> kept = others;
-    if (folder) kept.push_back(records::RecordFile(folder.value()));
+    if (folder) {
+      kept.push_back(records::RecordFile(folder.value()));
+      kept.push_back(records::SequenceFile(folder.value()));
+    }
     if (Status target = CheckAppendTarget(options_.file, kept); !target) return target;
   }
   if (!folder) {

@@ -294,6 +294,7 @@ TEST(CliReport, TheWebPageNeverGoesOverWhatTheReportReads) {
       {"a record file it reads", one, {one}},
       {"a record file of a folder it gathers", one, {records}},
       {"a new record file in that folder", dir.File("records/page.jsonl"), {records}},
+      {"a station's counter in that folder", dir.File("records/shop-1/sequence"), {records}},
       {"a FIFO", fifo, {records}},
       {"a link", dir.File("link.html"), {records}},
       {"a folder", dir.File("records"), {records}},
