@@ -364,6 +364,15 @@ Status CheckPageTarget(const std::string& page, const std::vector<std::string>& 
   return CheckAppendTarget(page, paths);
 }
 
+// The report as one web page at `file`, where one is named.
+Status WritePage(const std::string& file, const FleetReport& report,
+                 const records::GateVerdict& verdict, const records::Gate& gate) {
+  if (file.empty()) return Status::Ok();
+  const std::string page = ReportHtml(report, verdict, gate.min_done.has_value());
+  return WriteFileAtomically(
+      file, std::span(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()));
+}
+
 Outcome RunReport(const ReportOptions& options, Console& console) {
   if (options.json && options.csv) {
     Complain(console, "--json and --csv exclude each other");
@@ -407,14 +416,9 @@ Outcome RunReport(const ReportOptions& options, Console& console) {
       records::MakeFleetReport(gathered.value(), options.list_sha256, expected);
   const records::Gate gate{options.min_done, options.allow_damaged, options.max_silent};
   const records::GateVerdict verdict = records::Judge(report, gate);
-  if (!options.html.empty()) {
-    const std::string page = ReportHtml(report, verdict, gate.min_done.has_value());
-    const Status written = WriteFileAtomically(
-        options.html, std::span(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()));
-    if (!written) {
-      Complain(console, NameForTerminal(written.error().message));
-      return Outcome::kIoError;
-    }
+  if (const Status written = WritePage(options.html, report, verdict, gate); !written) {
+    Complain(console, NameForTerminal(written.error().message));
+    return Outcome::kIoError;
   }
   if (options.json) {
     PrintJson(console, ReportJson(report, gate, verdict.result));

@@ -129,6 +129,14 @@ struct Updated {
   std::size_t written = 0;  // sectors
 };
 
+// Erases the first sector, planning its writing again (`work`) as well.
+bool EraseIndex(RegionWriter& writer, WorkProgress& progress, std::int64_t work) {
+  progress.Plan(work);
+  if (!writer.GoOn() || !writer.Erase(0)) return false;
+  progress.Did(kEraseWork);
+  return true;
+}
+
 // Only the sectors that differ from the image, each read first up to its first difference.
 // The first sector holds the index that vouches for the rest: once any sector differs, it is
 // erased before any other is written and written last, whether it differs itself or not (a
@@ -174,11 +182,8 @@ Updated WriteDiffering(RegionWriter& writer, Operator& op) {
         for (std::size_t rest = s + 1; rest < sectors; ++rest) progress.Plan(-read_work(rest));
       }
     }
-    if (!index_erased) {
-      // The index goes first, whichever sector differs: it is written again last.
-      progress.Plan(write_work(0));
-      if (!writer.GoOn() || !writer.Erase(0)) return updated;
-      progress.Did(kEraseWork);
+    if (!index_erased) {  // the index goes first, whichever sector differs
+      if (!EraseIndex(writer, progress, write_work(0))) return updated;
       index_erased = true;
     }
     if (s == 0) {

@@ -85,6 +85,17 @@ std::optional<std::vector<PresentDevice>> SendTextCommands(LinkSession& session,
   return baseline;
 }
 
+// The loader a job sees for its device, kept from every other program from that moment, before
+// it is taken; false, told, where another program has it or it cannot be kept.
+bool LoaderKeptFromOthers(LinkSession& session, StationSeat& seat, const PresentDevice& loader) {
+  if (seat.locks == nullptr) return true;
+  const auto taken = seat.locks->TakeLoader(loader.info);
+  if (taken) return true;
+  session.op.AppendLog(taken.error().held ? std::string(messages::kLoaderTakenElsewhere)
+                                          : messages::LoaderNotKept(taken.error().message));
+  return false;
+}
+
 // Waits for the loader the listings show the device restarted into, after `baseline`, and
 // takes it as the job's (see RestartIntoLoader).
 DiscoveryResult AwaitLoader(LinkSession& session, StationSeat& seat,
@@ -121,14 +132,7 @@ DiscoveryResult AwaitLoader(LinkSession& session, StationSeat& seat,
     if (finding.kind != RestartFinding::Kind::kTaken) {
       candidate.reset();
     } else if (!candidate || !SameEntry(*candidate, finding.loader)) {
-      // Kept from every other program from the moment it is seen, before it is taken.
-      if (const auto taken = seat.locks != nullptr ? seat.locks->TakeLoader(finding.loader.info)
-                                                   : Result<void, LockRefusal>();
-          !taken) {
-        session.op.AppendLog(taken.error().held ? std::string(messages::kLoaderTakenElsewhere)
-                                                : messages::LoaderNotKept(taken.error().message));
-        return DiscoveryResult::NotFound;
-      }
+      if (!LoaderKeptFromOthers(session, seat, finding.loader)) return DiscoveryResult::NotFound;
       candidate = finding.loader;
       candidate_since = roster.Now();
     }
